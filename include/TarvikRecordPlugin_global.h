@@ -1,0 +1,106 @@
+// Codes and names shared by the host, the engine and the widgets. Core-only on purpose: the record
+// engine includes it without pulling in any GUI module.
+#ifndef TARVIKRECORDPLUGIN_GLOBAL_H
+#define TARVIKRECORDPLUGIN_GLOBAL_H
+
+#include <QtCore/QString>
+
+// Command codes of TarvikPluginInterface::operate.
+enum API_SCHEMA {
+    REGISTER_CALLBACK = 0,
+    PUSH_EVENT = 1,
+    START_PLAYRECORD = 2,
+    SET_FILE_PATH = 3,
+    POLLING_EVENT = 4,
+    START_RECORD = 5,
+    REGISTER_POST_PLAYRECORDCALLBACK = 6,
+    REGISTER_POST_RECORDCALLBACK = 7,
+    PAUSE_RECORD = 8,
+    STOP_RECORD = 9,
+    DELETE_RECORD = 10,
+    APPLY_SETTING = 11,
+    PLAY_RECORD = 12,
+    IMPORT_RECORD = 13,
+    GET_RECORDBAR = 14,
+    REGISTER_PUSHCALLBACK = 15,
+    RECORD_EVENT = 16,
+    WATCH_EVENT = 17,
+    SET_APP_PACKAGE = 18,
+    RUNNING_FILTER = 19,
+    GET_RUNNING_TYPE = 20,
+    SET_WINDOW_SIZE = 21,
+    GET_WINDOW_SIZE = 22,
+    GET_RECORD_PACKAGENAME = 23,
+    GET_PLAYRECORD_PACKAGENAME = 24,
+    STOP_RUNNING = 25,
+    SET_MAINUI = 26
+};
+
+// Event types of TarvikPluginEvent, all above QEvent::User.
+enum RECORD_PLUGIN_EVENT {
+    APPLY_RECORD_SETTING = 6555,
+    START_RECORDING = 6556,
+    IMPORT_RECORDING = 6557,
+    DELETE_RECORDFILE = 6558,
+    CHECK_RESOLUTION_REQUEST = 6559,
+    OPEN_CONFIG_WINDOW = 6560,
+    STOP_RECORDING = 6561,
+    STOP_PLAYRECORDING = 6562,
+    START_WORKING = 6563,
+    EMPTY_RECORD = 6564,
+    THEME_CHANGED = 6565,
+    BOSS_KEY_ENABLED = 6566,
+    BOSS_KEY_DISABLED = 6567,
+    DUPLICATED_RECORDNAME = 6568,
+    PAUSE_PLAYRECORD = 6569,
+    WRONG_RECORD_FORMAT = 6570,
+    JSON_PARSE_ERROR = 6571
+};
+
+// Answer of GET_RUNNING_TYPE.
+enum RUNNING_TYPE {
+    TYPE_RECORDING = 0,
+    TYPE_PLAYRECORDING = 1,
+    TYPE_NONE = 2,
+    TYPE_PAUSED = 3
+};
+
+// Widget kinds offered through TarvikPluginInterface::widget.
+enum UI_TYPE {
+    RECORD_VIEW = 0
+};
+
+// Operations behind a record list entry's icons. Scoped, because DELETE_RECORD and PLAY_RECORD
+// are command codes as well.
+enum class LIST_OPT {
+    DELETE_RECORD = 0,
+    PLAY_RECORD = 1,
+    OPEN_DIRECTORY = 2,
+    CONFIG_RECORD = 3
+};
+
+enum THEME_STYLE {
+    THEME_BLACK = 0,
+    THEME_WHITE = 1
+};
+
+// Keys of a record description. Every writer and reader goes through these names.
+static const QString keyDataTime = QStringLiteral("dateTime");
+static const QString keyWidth = QStringLiteral("width");
+static const QString keyHeight = QStringLiteral("height");
+static const QString keyName = QStringLiteral("name");
+static const QString keyPackageName = QStringLiteral("packageName");
+static const QString keyFileName = QStringLiteral("fileName");
+static const QString keyHours = QStringLiteral("hours");
+static const QString keyMinute = QStringLiteral("minute");
+static const QString keySecond = QStringLiteral("second");
+static const QString keyRepeatTimes = QStringLiteral("repeatTimes");
+static const QString keyManualStops = QStringLiteral("manualStop");
+static const QString keyTarvikId = QStringLiteral("tarvikId");
+static const QString keyDuration = QStringLiteral("duration");
+static const QString keyDisplayName = QStringLiteral("displayName");
+
+// The step clock counts milliseconds; record times are microseconds.
+static const int timeRate = 1000;
+
+#endif // TARVIKRECORDPLUGIN_GLOBAL_H

@@ -1,0 +1,79 @@
+// The one header a host needs: the interface it drives and the event it exchanges with the plugin.
+// It depends on Qt Core only (QWidget is named, never used), so a host compiles against it alone.
+#ifndef TARVIK_INTERFACE_H
+#define TARVIK_INTERFACE_H
+
+#include <QtCore/QEvent>
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QtPlugin>
+
+class QWidget;
+
+class TarvikPluginInterface
+{
+public:
+    virtual ~TarvikPluginInterface() {}
+    virtual QString name() const = 0;
+    virtual int type() const = 0;
+    virtual void init() = 0;
+    virtual QVariant operate(int schema, const QVariantList& args) = 0;
+    virtual void stop() = 0;
+    virtual QWidget* widget(int type) = 0;
+    virtual int version() const = 0;
+};
+
+#define TarvikPluginInterface_iid "com.tarvik.halvorntech"
+Q_DECLARE_INTERFACE(TarvikPluginInterface, TarvikPluginInterface_iid)
+
+// Every notice between plugin and host. The Qt event type is always the code itself: the
+// number registerEventType() hands back is ignored on purpose, hosts switch on the fixed codes.
+class TarvikPluginEvent : public QEvent
+{
+    Q_GADGET
+public:
+    explicit TarvikPluginEvent(QEvent::Type type)
+        : QEvent(type)
+        , m_eventType(type)
+    {
+        QEvent::registerEventType(int(type));
+    }
+    virtual ~TarvikPluginEvent() {}
+
+    QEvent::Type eventType() const { return m_eventType; }
+    QWidget* widget() const { return m_widget; }
+    int messageType() const { return m_msgType; }
+    int pluginType() const { return m_pluginType; }
+    QString pluginName() const { return m_pluginName; }
+    QString text() const { return m_text; }
+    int getWindowWidth() const { return m_windowWidth; }
+    int getWindowHeight() const { return m_windowHeight; }
+    QString getPackageName() const { return m_pacakgeName; }
+    int getTarvikId() const { return m_tarvikId; }
+
+    void setPluginName(const QString& name) { m_pluginName = name; }
+    void setMessageType(int type) { m_msgType = type; }
+    void setPluginType(int type) { m_pluginType = type; }
+    void setWidget(QWidget* widget) { m_widget = widget; }
+    void setText(const QString& text) { m_text = text; }
+    void setWindowWidth(int width) { m_windowWidth = width; }
+    void setWindowHeight(int height) { m_windowHeight = height; }
+    void setPackageName(const QString& packageName) { m_pacakgeName = packageName; }
+    void setTarvikId(int id) { m_tarvikId = id; }
+
+private:
+    QString m_pluginName;
+    QString m_text;
+    QString m_pacakgeName;
+    int m_pluginType = 0;
+    int m_msgType = 0;
+    int m_windowWidth = 0;
+    int m_windowHeight = 0;
+    int m_tarvikId = 0;
+    QEvent::Type m_eventType;
+    QWidget* m_widget = nullptr;
+};
+
+#endif // TARVIK_INTERFACE_H

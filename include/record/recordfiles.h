@@ -1,0 +1,36 @@
+// Plain file operations on record file pairs, shared by the capture thread, the replay thread,
+// the record list and the settings panel, so that every caller names and writes pairs alike.
+#ifndef TARVIK_RECORDFILES_H
+#define TARVIK_RECORDFILES_H
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QString>
+
+namespace RecordFiles {
+
+// "<application dir>/config/record/", with the trailing slash.
+QString recordDirectory();
+
+// Creates the record directory when it is missing; false when it does not exist afterwards.
+bool ensureRecordDirectory();
+
+// The step file of a description and the description of a step file. Only the extension at the
+// end of the file name is swapped: ".config" inside a directory name (~/.config/app/) must never
+// turn into another directory. A path without the expected extension comes back unchanged.
+QString stepFileOf(const QString& descriptionPath);
+QString descriptionOf(const QString& stepFilePath);
+
+// First free "<dir><name>.<suffix>", then "<dir><name>(n).<suffix>" with n from 1, gaps reused.
+// directory must end with "/".
+QString freeName(const QString& directory, const QString& name, const QString& suffix);
+
+// Atomic writes: the old file (if any) stays whole until the new contents are complete on disk.
+// On failure nothing at path changes and false is returned.
+bool writeFileAtomically(const QString& path, const QByteArray& contents);
+bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format);
+
+} // namespace RecordFiles
+
+#endif // TARVIK_RECORDFILES_H

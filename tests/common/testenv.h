@@ -1,0 +1,66 @@
+// Every test executable owns its world: the offscreen platform, a temporary HOME (the host's theme
+// file lives below it) and an empty record directory below its own executable's directory. Each
+// executable is built into a folder of its own, so tests running in parallel share nothing.
+#ifndef TARVIK_TESTENV_H
+#define TARVIK_TESTENV_H
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace TestEnv {
+
+inline QString recordDirectory()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+}
+
+// Removes and recreates the record directory; call it in init() for a clean slate per test.
+inline void resetRecordDirectory()
+{
+    QDir(recordDirectory()).removeRecursively();
+    QDir().mkpath(recordDirectory());
+}
+
+// Writes the host's theme setting file below the temporary HOME ("" removes it).
+inline void writeThemeFile(const QByteArray& contents)
+{
+    const QString dir = QDir::homePath() + QStringLiteral("/.halvorn");
+    QDir().mkpath(dir);
+    QFile file(dir + QStringLiteral("/appcenter.cfg"));
+    if (contents.isNull()) {
+        file.remove();
+        return;
+    }
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(contents);
+}
+
+} // namespace TestEnv
+
+#define TARVIK_TEST_MAIN(TestObject)                                           \
+    int main(int argc, char** argv)                                            \
+    {                                                                          \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                    \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                           \
+        QTemporaryDir home;                                                    \
+        if (!home.isValid()) {                                                 \
+            std::fprintf(stderr, "cannot create a temporary HOME\n");          \
+            return 1;                                                          \
+        }                                                                      \
+        qputenv("HOME", home.path().toLocal8Bit());                            \
+        QApplication app(argc, argv);                                          \
+        TestEnv::resetRecordDirectory();                                       \
+        TestObject tc;                                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                                             \
+        const int rc = QTest::qExec(&tc, argc, argv);                          \
+        QDir(TestEnv::recordDirectory()).removeRecursively();                  \
+        return rc;                                                             \
+    }
+
+#endif // TARVIK_TESTENV_H
