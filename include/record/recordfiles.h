@@ -18,12 +18,14 @@ bool ensureRecordDirectory();
 
 // The step file of a description and the description of a step file. Only the extension at the
 // end of the file name is swapped: ".config" inside a directory name (~/.config/app/) must never
-// turn into another directory. A path without the expected extension comes back unchanged.
+// turn into another directory. A path without the expected extension, or whose file name is the
+// extension alone (no base name), comes back unchanged.
 QString stepFileOf(const QString& descriptionPath);
 QString descriptionOf(const QString& stepFilePath);
 
 // First free "<dir><name>.<suffix>", then "<dir><name>(n).<suffix>" with n from 1, gaps reused.
-// directory must end with "/".
+// directory must end with "/". A dangling symbolic link counts as taken. The result is never a
+// path that exists.
 QString freeName(const QString& directory, const QString& name, const QString& suffix);
 
 // Atomic writes: the old file (if any) stays whole until the new contents are complete on disk.

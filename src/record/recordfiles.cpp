@@ -1,0 +1,102 @@
+#include "record/recordfiles.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+namespace {
+
+const QString stepExtension = QStringLiteral(".record");
+const QString descriptionExtension = QStringLiteral(".config");
+
+// Only the extension at the very end of the file name is swapped. A file name that is nothing but
+// the extension (a directory such as "~/.config") has no base name and is not a record file.
+QString swapExtension(const QString& path, const QString& from, const QString& to)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const int fileNameLength = path.size() - (slash + 1);
+    if (!path.endsWith(from) || fileNameLength <= from.size())
+        return path;
+    return path.left(path.size() - from.size()) + to;
+}
+
+// A dangling symbolic link counts as taken: writing through it would create a file elsewhere.
+bool isTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+namespace RecordFiles {
+
+QString recordDirectory()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+}
+
+bool ensureRecordDirectory()
+{
+    const QString directory = recordDirectory();
+    QDir().mkpath(directory);
+    return QFileInfo(directory).isDir();
+}
+
+QString stepFileOf(const QString& descriptionPath)
+{
+    return swapExtension(descriptionPath, descriptionExtension, stepExtension);
+}
+
+QString descriptionOf(const QString& stepFilePath)
+{
+    return swapExtension(stepFilePath, stepExtension, descriptionExtension);
+}
+
+QString freeName(const QString& directory, const QString& name, const QString& suffix)
+{
+    const QString plain = directory + name + QLatin1Char('.') + suffix;
+    if (!isTaken(plain))
+        return plain;
+
+    auto candidate = [&](int n) {
+        return QStringLiteral("%1%2.%3").arg(directory + name, QStringLiteral("(%1)").arg(n), suffix);
+    };
+
+    // As many tries as there are regular files: the taken plain name is one of them, so with regular
+    // files in the way a free number is always among them.
+    const int fileCount = QDir(directory).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks).size();
+    int n = 1;
+    for (int round = 0; round < fileCount; ++round) {
+        const QString path = candidate(n);
+        if (!isTaken(path))
+            return path;
+        ++n;
+    }
+    // Directories or links named like candidates can still fill every try. Handing back the taken
+    // plain name would let a caller overwrite a record, so keep counting until a name is free.
+    while (isTaken(candidate(n)))
+        ++n;
+    return candidate(n);
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& contents)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(contents) != contents.size()) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format)
+{
+    return writeFileAtomically(path, QJsonDocument(object).toJson(format));
+}
+
+} // namespace RecordFiles
