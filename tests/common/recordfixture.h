@@ -1,0 +1,77 @@
+// Writes record file pairs for tests: a step file of given steps and a description naming it.
+#ifndef TARVIK_RECORDFIXTURE_H
+#define TARVIK_RECORDFIXTURE_H
+
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QVector>
+#include <QtCore/QtEndian>
+
+#include <cstdint>
+
+struct FixtureStep {
+    uint16_t type;
+    uint16_t code;
+    uint32_t value;
+    uint32_t stepId;
+    uint32_t eventType;
+};
+
+inline QByteArray encodeSteps(const QVector<FixtureStep>& steps)
+{
+    QByteArray bytes(steps.size() * 16, '\0');
+    char* out = bytes.data();
+    for (const FixtureStep& s : steps) {
+        qToLittleEndian<quint16>(s.type, out);
+        qToLittleEndian<quint16>(s.code, out + 2);
+        qToLittleEndian<quint32>(s.value, out + 4);
+        qToLittleEndian<quint32>(s.stepId, out + 8);
+        qToLittleEndian<quint32>(s.eventType, out + 12);
+        out += 16;
+    }
+    return bytes;
+}
+
+// A description as a capture writes it, for a step file at stepPath; extra keys override.
+inline QJsonObject captureDescription(const QString& stepPath, uint32_t durationUs, const QJsonObject& extra = {})
+{
+    QJsonObject o;
+    o.insert(keyFileName, stepPath);
+    o.insert(keyDataTime, QStringLiteral("2026-12-22 10:00:00"));
+    o.insert(keyWidth, 720);
+    o.insert(keyHeight, 1280);
+    o.insert(keyName, QStringLiteral("Notes"));
+    o.insert(keyPackageName, QStringLiteral("com.example.notes"));
+    o.insert(keyTarvikId, 3);
+    o.insert(keyDuration, int(durationUs));
+    o.insert(keyRepeatTimes, 1);
+    o.insert(keyManualStops, false);
+    o.insert(keyHours, 0);
+    o.insert(keyMinute, 0);
+    o.insert(keySecond, 1);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Writes <dir><base>.record and <dir><base>.config; returns the description path.
+inline QString writeRecordPair(const QString& dir, const QString& base, const QVector<FixtureStep>& steps,
+                               uint32_t durationUs, const QJsonObject& extra = {})
+{
+    const QString stepPath = dir + base + QStringLiteral(".record");
+    const QString configPath = dir + base + QStringLiteral(".config");
+    writeBytes(stepPath, encodeSteps(steps));
+    writeBytes(configPath, QJsonDocument(captureDescription(stepPath, durationUs, extra)).toJson(QJsonDocument::Compact));
+    return configPath;
+}
+
+#endif // TARVIK_RECORDFIXTURE_H

@@ -1,0 +1,240 @@
+// Codes 0 to 9 of operate(), driven only through the loaded plugin, as a host would.
+#include "pluginfixture.h"
+#include "pushrecorder.h"
+#include "recordfixture.h"
+#include "testenv.h"
+
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtTest/QtTest>
+
+#include <atomic>
+
+namespace {
+
+// The capture accepts events only once its clock runs; a refused event writes this line at once,
+// on the calling thread, which is the only readiness a host can observe through operate().
+std::atomic<int> g_refusedEvents{0};
+QtMessageHandler g_previousHandler = nullptr;
+
+void countRefusals(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Sorry, You can't record right now until you are ready.")))
+        ++g_refusedEvents;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+QVariant pointer(PushEventCallback callback)
+{
+    return QVariant::fromValue(reinterpret_cast<void*>(callback));
+}
+
+QStringList recordFiles()
+{
+    return QDir(TestEnv::recordDirectory()).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestEngineCommands : public QObject
+{
+    Q_OBJECT
+
+    // Sends one event (type 0, code 0) until the running capture takes it; the accepted one is
+    // the record's first step.
+    bool feedUntilAccepted(TarvikPluginInterface* plugin)
+    {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const int before = g_refusedEvents;
+            plugin->operate(POLLING_EVENT, {0, 0, 0, 0});
+            if (g_refusedEvents == before)
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase() { g_previousHandler = qInstallMessageHandler(countRefusals); }
+    void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
+
+    void init()
+    {
+        TestEnv::resetRecordDirectory();
+        PushRecorder::instance().clear();
+    }
+
+    void codesWithoutHandler_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("post play record callback") << 6;
+        QTest::newRow("post record callback") << 7;
+        QTest::newRow("one past the last code") << 27;
+        QTest::newRow("negative") << -1;
+        QTest::newRow("int min") << std::numeric_limits<int>::min();
+    }
+
+    void codesWithoutHandler()
+    {
+        QFETCH(int, code);
+        PluginFixture fixture;
+        fixture.plugin->init();
+        QTest::ignoreMessage(QtWarningMsg, "Q_UNREACHABLE was reached");
+        QVERIFY(!fixture.plugin->operate(code, {}).isValid());
+        fixture.plugin->stop();
+    }
+
+    void badArgumentsAreRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("check");
+        const QString dir = TestEnv::recordDirectory();
+        QTest::newRow("callback missing") << int(REGISTER_CALLBACK) << QVariantList{} << "!args.empty ()";
+        QTest::newRow("callback null") << int(REGISTER_CALLBACK) << QVariantList{QVariant::fromValue<void*>(nullptr)} << "nullptr != callback";
+        QTest::newRow("callback as text") << int(REGISTER_CALLBACK) << QVariantList{QStringLiteral("0x1234")} << "nullptr != callback";
+        QTest::newRow("push three values") << int(PUSH_EVENT) << QVariantList{1, 2, 3} << "args.size () == 4";
+        QTest::newRow("push five values") << int(PUSH_EVENT) << QVariantList{1, 2, 3, 4, 5} << "args.size () == 4";
+        QTest::newRow("replay without callback") << int(START_PLAYRECORD) << QVariantList{dir + "x.config"} << "m_callbackRegistered";
+        QTest::newRow("file path missing") << int(SET_FILE_PATH) << QVariantList{} << "args.size () == 1";
+        QTest::newRow("file path empty") << int(SET_FILE_PATH) << QVariantList{QString()} << "!path.isEmpty ()";
+        QTest::newRow("file path twice") << int(SET_FILE_PATH) << QVariantList{dir, dir} << "args.size () == 1";
+        QTest::newRow("polling none") << int(POLLING_EVENT) << QVariantList{} << "args.size () == 4";
+        QTest::newRow("start record empty directory") << int(START_RECORD) << QVariantList{QString()} << "!path.isEmpty ()";
+        QTest::newRow("start record never given a directory") << int(START_RECORD) << QVariantList{}
+                                                               << "!m_recordThread->recordingPath ().isEmpty ()";
+    }
+
+    void badArgumentsAreRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, check);
+        PluginFixture fixture;
+        fixture.plugin->init();
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Precondition failed: ") + check));
+        QVERIFY(!fixture.plugin->operate(code, args).isValid());
+        fixture.plugin->stop(); // a capture started by mistake would be written out here
+        QVERIFY(recordFiles().isEmpty());
+        QCOMPARE(PushRecorder::instance().count(), 0);
+    }
+
+    void replayWithoutCallbackIsRefusedEvenAfterAFailedRegistration()
+    {
+        PluginFixture fixture;
+        fixture.plugin->init();
+        fixture.plugin->operate(REGISTER_CALLBACK, {QVariant::fromValue<void*>(nullptr)});
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_callbackRegistered");
+        QVERIFY(!fixture.plugin->operate(START_PLAYRECORD, {TestEnv::recordDirectory() + "x.config"}).isValid());
+        fixture.plugin->stop();
+    }
+
+    void recordThenReplayEndToEnd()
+    {
+        PluginFixture fixture;
+        TarvikPluginInterface* plugin = fixture.plugin;
+        plugin->init();
+        const QString dir = TestEnv::recordDirectory();
+
+        QVERIFY(!plugin->operate(SET_FILE_PATH, {dir}).isValid());
+        QVERIFY(!plugin->operate(START_RECORD, {}).isValid());
+        QVERIFY(feedUntilAccepted(plugin));
+        const QVector<QVector<int>> fed = {{3, 57, 12, 0}, {3, 53, 360, 0}, {1, 330, 1, 1}, {0, 0, -1, 0}};
+        for (const QVector<int>& e : fed)
+            QVERIFY(!plugin->operate(POLLING_EVENT, {e[0], e[1], e[2], e[3]}).isValid());
+        QVERIFY(!plugin->operate(STOP_RECORD, {}).isValid());
+
+        const QString config = dir + QStringLiteral("操作录制.config");
+        const QString steps = dir + QStringLiteral("操作录制.record");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(config), 10000);
+        QFile stepFile(steps);
+        QVERIFY(stepFile.open(QIODevice::ReadOnly));
+        QCOMPARE(stepFile.size(), qint64(16 * (fed.size() + 1)));
+        QFile configFile(config);
+        QVERIFY(configFile.open(QIODevice::ReadOnly));
+        const QJsonObject description = QJsonDocument::fromJson(configFile.readAll()).object();
+        QCOMPARE(description.value(keyFileName).toString(), steps);
+
+        QVERIFY(!plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)}).isValid());
+        QVERIFY(!plugin->operate(START_PLAYRECORD, {config}).isValid());
+        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), fed.size() + 1, 10000);
+        const QVector<PushedEvent> pushed = PushRecorder::instance().events();
+        QCOMPARE(pushed.first().type, 0);
+        for (int i = 0; i < fed.size(); ++i) {
+            const PushedEvent& p = pushed.at(i + 1);
+            QCOMPARE(QVector<int>({p.type, p.code, p.value, p.eventType}), fed.at(i));
+            QVERIFY(p.thread != QThread::currentThreadId()); // the replay pushes from its own thread
+        }
+
+        // PUSH_EVENT calls the callback at once, on the caller's thread.
+        QVERIFY(!plugin->operate(PUSH_EVENT, {3, 47, 1, 0}).isValid());
+        const PushedEvent direct = PushRecorder::instance().events().last();
+        QCOMPARE(QVector<int>({direct.type, direct.code, direct.value, direct.eventType}), QVector<int>({3, 47, 1, 0}));
+        QCOMPARE(direct.thread, QThread::currentThreadId());
+        plugin->stop();
+    }
+
+    void startRecordWithTwoValuesIgnoresThemAndStarts()
+    {
+        PluginFixture fixture;
+        TarvikPluginInterface* plugin = fixture.plugin;
+        plugin->init();
+        plugin->operate(SET_FILE_PATH, {TestEnv::recordDirectory()});
+        QVERIFY(!plugin->operate(START_RECORD, {QStringLiteral("/nowhere/"), 7}).isValid());
+        QVERIFY(feedUntilAccepted(plugin));
+        plugin->operate(STOP_RECORD, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(TestEnv::recordDirectory() + QStringLiteral("操作录制.config")), 10000);
+        QVERIFY(!QDir(QStringLiteral("/nowhere")).exists());
+        plugin->stop();
+    }
+
+    void stopRecordBeforeStartDoesNothing()
+    {
+        PluginFixture fixture;
+        fixture.plugin->init();
+        QVERIFY(!fixture.plugin->operate(STOP_RECORD, {}).isValid());
+        QVERIFY(!fixture.plugin->operate(PAUSE_RECORD, {}).isValid());
+        fixture.plugin->stop();
+        QVERIFY(recordFiles().isEmpty());
+    }
+
+    void pushEventAfterPauseCallsNothing()
+    {
+        // A record that replays until stopped keeps the engine replay running while we look.
+        const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Endless"),
+                                               {{1, 2, 3, 0, 0}, {1, 2, 3, 60000000, 0}}, 120000000,
+                                               QJsonObject{{keyManualStops, true}});
+        PluginFixture fixture;
+        TarvikPluginInterface* plugin = fixture.plugin;
+        plugin->init();
+        plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});
+        plugin->operate(PUSH_EVENT, {9, 9, 9, 9});
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        plugin->operate(START_PLAYRECORD, {config});
+        // The first step, due at once, shows that the replay loop runs; the next is a minute away.
+        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), 2, 10000);
+        QVERIFY(!plugin->operate(PAUSE_RECORD, {}).isValid());
+        plugin->operate(PUSH_EVENT, {9, 9, 9, 9});
+        QCOMPARE(PushRecorder::instance().count(), 2);
+        plugin->stop(); // interrupts the endless replay and waits for it
+    }
+
+    void secondReplayWhileRunningIsRefused()
+    {
+        const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Endless"),
+                                               {{1, 2, 3, 60000000, 0}}, 120000000,
+                                               QJsonObject{{keyManualStops, true}});
+        PluginFixture fixture;
+        fixture.plugin->init();
+        fixture.plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});
+        fixture.plugin->operate(START_PLAYRECORD, {config});
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: !m_playThread->isRunning ()");
+        QVERIFY(!fixture.plugin->operate(START_PLAYRECORD, {config}).isValid());
+        fixture.plugin->stop();
+    }
+};
+
+TARVIK_TEST_MAIN(TestEngineCommands)
+#include "tst_enginecommands.moc"
