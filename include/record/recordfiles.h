@@ -28,9 +28,15 @@ QString descriptionOf(const QString& stepFilePath);
 // path that exists.
 QString freeName(const QString& directory, const QString& name, const QString& suffix);
 
+// Step file path for a new record: the first of "<dir><name>.record", "<dir><name>(n).record"
+// (n from 1, gaps reused) whose step file and description are both free, so a new record never
+// takes over a description that another record (an imported one, say) left under that name.
+QString freeStepFileName(const QString& directory, const QString& name);
+
 // Atomic writes: the old file (if any) stays whole until the new contents are complete on disk.
 // On failure nothing at path changes and false is returned.
 bool writeFileAtomically(const QString& path, const QByteArray& contents);
+bool writeFileAtomically(const QString& path, const char* data, qint64 size);
 bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format);
 
 } // namespace RecordFiles

@@ -6,8 +6,14 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QThread>
+#include <QtCore/QtGlobal>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 class QWidget;
 
@@ -46,6 +52,15 @@ public:
     // Step file path of the next (or current) capture.
     QString recordingPath() const;
 
+    // Test seam, for tests only: replaces the capture clock by a function returning milliseconds.
+    // It is called from the GUI thread and the capture thread alike, so it must be thread-safe
+    // (read an atomic). Lets tests stamp at exact times and reach the 32-bit step time limit
+    // (about 71 minutes) at once. Set it before start(); an empty function restores the real clock.
+    void setClockForTesting(std::function<qint64()> nowMilliseconds);
+
+    // Latest step time a record can hold: the last whole millisecond below 2^32 microseconds.
+    static constexpr quint64 longestStepTime = 4294967000ull;
+
 signals:
     void sigFileWritten(const QString& fileName);
     void sigThreadEnd(const QString& packageName);
@@ -58,8 +73,33 @@ protected:
     void run() override;
 
 private:
-    class Private;
-    Private* const d;
+    qint64 clockMicroseconds() const;
+    quint64 activeTimeLocked(qint64 now) const;
+    void choosePath(const QString& directory);
+    void postToMainUI(int eventType, bool withPackage, bool withTarvikId) const;
+    void finishCapture(const QString& path, const std::vector<_STEP_INPUT_EVENT>& steps, quint64 durationUs);
+
+    // Guards the step queue, the clock, the running and pause state and the step file path; the
+    // capture thread sleeps on m_wakeUp.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wakeUp;
+
+    std::vector<_STEP_INPUT_EVENT> m_recordSteps; // stamped, not yet moved into the capture buffer
+    QPair<int, int> m_resolution {0, 0};
+    QString m_recordingPath;
+    QString m_directory; // last directory given to setFilePath
+    bool m_pathChosenForNextCapture = false;
+    std::atomic<bool> m_threadRunning {false};
+    QElapsedTimer m_countTimer;
+    std::function<qint64()> m_testClock;
+    qint64 m_startTime = 0;
+    bool m_pauseRecord = false;
+    QString m_pacakgeName;
+    QString m_applicationName;
+    qint64 m_pauseTime = 0;
+    qint64 m_pauseStarTime = 0;
+    int m_tarvikId = 0;
+    QWidget* m_mainUI = nullptr;
 };
 
 static_assert(sizeof(RecordThread::_STEP_INPUT_EVENT) == 16, "a step is 16 bytes on disk");

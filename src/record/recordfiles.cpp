@@ -81,12 +81,33 @@ QString freeName(const QString& directory, const QString& name, const QString& s
     return candidate(n);
 }
 
+QString freeStepFileName(const QString& directory, const QString& name)
+{
+    auto isFree = [](const QString& stepPath) {
+        return !isTaken(stepPath) && !isTaken(descriptionOf(stepPath));
+    };
+    const QString plain = directory + name + stepExtension;
+    if (isFree(plain))
+        return plain;
+    for (int n = 1;; ++n) {
+        const QString candidate = directory + name + QStringLiteral("(%1)").arg(n) + stepExtension;
+        if (isFree(candidate))
+            return candidate;
+    }
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& contents)
+{
+    return writeFileAtomically(path, contents.constData(), contents.size());
+}
+
+bool writeFileAtomically(const QString& path, const char* data, qint64 size)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(contents) != contents.size()) {
+    if (file.write(data, size) != size) {
+        // Drops the temporary file; the file at path is left as it was.
         file.cancelWriting();
         file.commit();
         return false;

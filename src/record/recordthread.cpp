@@ -1,0 +1,328 @@
+#include "record/recordthread.h"
+
+#include "interface.h"
+#include "record/precondition.h"
+#include "record/recordfiles.h"
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonObject>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <chrono>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "steps are written from memory as they are, and step files are little-endian");
+
+constexpr quint64 RecordThread::longestStepTime;
+
+namespace {
+
+// The loop also wakes on its own this often: an interruption requested through a plain QThread
+// pointer cannot notify the condition, and the end at the time limit is noticed by a clock reading.
+constexpr std::chrono::milliseconds selfWakeInterval(50);
+
+bool isTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+RecordThread::RecordThread()
+    : QThread(nullptr)
+{
+}
+
+RecordThread::~RecordThread()
+{
+    // Destroying a running QThread takes the process down; end the capture the normal way instead.
+    if (isRunning()) {
+        requestInterruption();
+        wait();
+    }
+}
+
+void RecordThread::setFilePath(const QString& directory)
+{
+    TARVIK_REFUSE_UNLESS(directory.endsWith(QLatin1Char('/')), "directory.endsWith (\"/\")");
+    QDir().mkpath(directory);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_directory = directory;
+    choosePath(directory);
+    m_pathChosenForNextCapture = true;
+}
+
+void RecordThread::choosePath(const QString& directory)
+{
+    const QString baseName = QStringLiteral("%1%2").arg(m_applicationName, tr("操作录制"));
+    QString path = directory + baseName + QStringLiteral(".record");
+    // The description beside the step file must be free as well, or writing it would replace
+    // another record's description.
+    if (isTaken(path) || isTaken(RecordFiles::descriptionOf(path))) {
+        RecordFiles::ensureRecordDirectory();
+        path = RecordFiles::freeStepFileName(RecordFiles::recordDirectory(), baseName);
+    }
+    m_recordingPath = path;
+}
+
+void RecordThread::setPackageName(const QString& packageName)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pacakgeName = packageName;
+}
+
+void RecordThread::setAppName(const QString& appName)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_applicationName = appName;
+}
+
+void RecordThread::setTarvikId(int tarvikId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tarvikId = tarvikId;
+}
+
+void RecordThread::setResolution(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resolution = qMakePair(width, height);
+}
+
+void RecordThread::setMainUI(QWidget* mainUI)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mainUI = mainUI;
+}
+
+void RecordThread::setClockForTesting(std::function<qint64()> nowMilliseconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_testClock = std::move(nowMilliseconds);
+}
+
+QString RecordThread::recordingPath() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recordingPath;
+}
+
+QString RecordThread::findBestMatchName(const QString& name, const QString& suffix)
+{
+    return RecordFiles::freeName(RecordFiles::recordDirectory(), name, suffix);
+}
+
+qint64 RecordThread::clockMicroseconds() const
+{
+    const qint64 milliseconds = m_testClock ? m_testClock() : m_countTimer.elapsed();
+    return milliseconds * timeRate;
+}
+
+quint64 RecordThread::activeTimeLocked(qint64 now) const
+{
+    // While paused the capture's time stands still at the start of the pause.
+    const qint64 until = m_pauseRecord ? m_pauseStarTime : now;
+    const qint64 active = until - m_startTime - m_pauseTime;
+    return active < 0 ? 0 : quint64(active);
+}
+
+void RecordThread::pollingEvent(int type, int code, int value, int eventType)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_threadRunning && !m_pauseRecord) {
+            const qint64 now = clockMicroseconds();
+            if (activeTimeLocked(now) <= longestStepTime) {
+                _STEP_INPUT_EVENT step;
+                step.type = uint16_t(type);
+                step.code = uint16_t(code);
+                step.value = uint32_t(value);
+                step.stepId = uint32_t(now) - uint32_t(m_startTime) - uint32_t(m_pauseTime);
+                step.eventType = uint32_t(eventType);
+                const bool wasEmpty = m_recordSteps.empty();
+                m_recordSteps.push_back(step);
+                if (wasEmpty)
+                    m_wakeUp.notify_one();
+                return;
+            }
+        }
+    }
+    qDebug("Sorry, You can't record right now until you are ready.");
+}
+
+void RecordThread::pauseRecord(bool pause)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const bool wasPaused = m_pauseRecord;
+        m_pauseRecord = pause;
+        if (m_threadRunning) {
+            if (pause) {
+                m_pauseStarTime = clockMicroseconds();
+            } else if (wasPaused) {
+                // A resume without a pause has nothing to account: adding it would push later
+                // step times below earlier ones.
+                m_pauseTime += clockMicroseconds() - m_pauseStarTime;
+            }
+        }
+    }
+    m_wakeUp.notify_all();
+}
+
+void RecordThread::slotPauseRecord(bool pause)
+{
+    pauseRecord(pause);
+}
+
+void RecordThread::stopRecord()
+{
+    requestInterruption();
+}
+
+void RecordThread::slotStopRecord()
+{
+    stopRecord();
+}
+
+void RecordThread::requestInterruption()
+{
+    QThread::requestInterruption();
+    // Taking the lock orders the flag before the waiting loop's next test of it.
+    { std::lock_guard<std::mutex> lock(m_mutex); }
+    m_wakeUp.notify_all();
+}
+
+void RecordThread::postToMainUI(int eventType, bool withPackage, bool withTarvikId) const
+{
+    if (!m_mainUI)
+        return;
+    auto* event = new TarvikPluginEvent(QEvent::Type(eventType));
+    if (withPackage)
+        event->setPackageName(m_pacakgeName);
+    if (withTarvikId)
+        event->setTarvikId(m_tarvikId);
+    QCoreApplication::postEvent(m_mainUI, event);
+}
+
+void RecordThread::run()
+{
+    QString path;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A capture never reuses the path of an earlier one on this thread, nor a path taken since.
+        const bool pathTaken = isTaken(m_recordingPath) || isTaken(RecordFiles::descriptionOf(m_recordingPath));
+        if ((!m_pathChosenForNextCapture || pathTaken) && !m_directory.isEmpty())
+            choosePath(m_directory);
+        m_pathChosenForNextCapture = false;
+        path = m_recordingPath;
+        m_recordSteps.clear();
+    }
+
+    // Creating the step file reserves its name; NewOnly never opens an existing record.
+    QFile stepFile(path);
+    if (path.isEmpty() || !stepFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        postToMainUI(EMPTY_RECORD, true, false);
+        emit sigThreadEnd(m_pacakgeName);
+        qDebug("File not exists!");
+        return;
+    }
+    stepFile.close();
+
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pauseTime = 0;
+        m_pauseStarTime = 0;
+        m_countTimer.start();
+        m_startTime = clockMicroseconds();
+        m_pauseRecord = false;
+        m_threadRunning = true;
+    }
+    // Posted once events are accepted, so a host that starts feeding on it loses none.
+    postToMainUI(START_WORKING, false, false);
+
+    std::vector<_STEP_INPUT_EVENT> buffer;
+    std::vector<_STEP_INPUT_EVENT> batch;
+    bool reachedLimit = false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!isInterruptionRequested()) {
+        m_wakeUp.wait_for(lock, selfWakeInterval, [this] {
+            return isInterruptionRequested() || (!m_recordSteps.empty() && !m_pauseRecord);
+        });
+        if (!m_pauseRecord && !m_recordSteps.empty()) {
+            batch.swap(m_recordSteps);
+            lock.unlock();
+            buffer.insert(buffer.end(), batch.begin(), batch.end());
+            batch.clear();
+            lock.lock();
+        }
+        if (activeTimeLocked(clockMicroseconds()) > longestStepTime) {
+            reachedLimit = true;
+            break;
+        }
+    }
+    // Stop accepting first, then take what is queued: every accepted event ends up in the record.
+    const quint64 duration = std::min(activeTimeLocked(clockMicroseconds()), quint64(longestStepTime));
+    m_threadRunning = false;
+    batch.swap(m_recordSteps);
+    m_recordSteps.clear();
+    m_countTimer.invalidate();
+    lock.unlock();
+    buffer.insert(buffer.end(), batch.begin(), batch.end());
+
+    if (reachedLimit)
+        qDebug("Record reached the longest time a step file can hold, capture ended");
+    finishCapture(path, buffer, duration);
+}
+
+void RecordThread::finishCapture(const QString& path, const std::vector<_STEP_INPUT_EVENT>& steps, quint64 durationUs)
+{
+    if (steps.empty()) {
+        QFile::remove(path);
+        postToMainUI(EMPTY_RECORD, true, false);
+        emit sigThreadEnd(m_pacakgeName);
+        return;
+    }
+
+    // The whole step file or none: a failed write leaves no half record behind.
+    const qint64 size = qint64(steps.size()) * qint64(sizeof(_STEP_INPUT_EVENT));
+    if (!RecordFiles::writeFileAtomically(path, reinterpret_cast<const char*>(steps.data()), size)) {
+        qDebug("File write failed when save record");
+        QFile::remove(path);
+        emit sigThreadEnd(m_pacakgeName);
+        postToMainUI(EMPTY_RECORD, true, false);
+        return;
+    }
+    emit sigThreadEnd(m_pacakgeName);
+
+    QJsonObject description;
+    description.insert(keyFileName, path);
+    description.insert(keyWidth, m_resolution.first);
+    description.insert(keyHeight, m_resolution.second);
+    description.insert(keyDataTime, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    description.insert(keyHours, 0);
+    description.insert(keyMinute, 0);
+    description.insert(keySecond, 1);
+    description.insert(keyRepeatTimes, 1);
+    description.insert(keyManualStops, false);
+    description.insert(keyPackageName, m_pacakgeName);
+    description.insert(keyTarvikId, m_tarvikId);
+    description.insert(keyName, m_applicationName);
+    description.insert(keyDuration, int(int32_t(uint32_t(durationUs))));
+
+    const QString descriptionPath = RecordFiles::descriptionOf(path);
+    if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
+        qDebug("File open failed when save record");
+        QFile::remove(path);
+        postToMainUI(EMPTY_RECORD, true, false);
+        return;
+    }
+    postToMainUI(STOP_RECORDING, true, true);
+    emit sigFileWritten(descriptionPath);
+}
