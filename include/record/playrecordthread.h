@@ -52,7 +52,7 @@ protected:
 
 private:
     class Private;
-    Private* const d;
+    const std::unique_ptr<Private> d;
 };
 
 #endif // TARVIK_PLAYRECORDTHREAD_H

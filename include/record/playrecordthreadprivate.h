@@ -1,4 +1,4 @@
-// The replay thread's in-memory copy of a record description.
+// The replay thread's in-memory copy of a record description, and the replay schedule built on it.
 #ifndef TARVIK_PLAYRECORDTHREADPRIVATE_H
 #define TARVIK_PLAYRECORDTHREADPRIVATE_H
 
@@ -24,5 +24,31 @@ public:
     QString name;
     uint32_t duration = 0;
 };
+
+// Replay times are 64-bit microseconds: the step file's 32-bit times are only where round 1
+// starts, and a 255-hour loop interval alone is far beyond 32 bits.
+namespace ReplaySchedule {
+
+// The pause between two rounds.
+inline int64_t loopInterval(const PlayRecordThreadPrivate& info)
+{
+    return int64_t(info.hours) * 3600000000LL + int64_t(info.minute) * 60000000LL
+        + int64_t(info.second) * 1000000LL;
+}
+
+// When the copy of a step in the given round (the first round is 1) is due.
+inline int64_t dueTime(uint32_t stepId, int64_t round, const PlayRecordThreadPrivate& info)
+{
+    return int64_t(stepId) + (round - 1) * (loopInterval(info) + int64_t(info.duration));
+}
+
+// Rounds end on the duration alone: the loop interval delays the steps of the next round, not the
+// end of the current one.
+inline int64_t roundEnd(int64_t round, const PlayRecordThreadPrivate& info)
+{
+    return int64_t(info.duration) * round;
+}
+
+} // namespace ReplaySchedule
 
 #endif // TARVIK_PLAYRECORDTHREADPRIVATE_H
