@@ -12,6 +12,11 @@
 
 class QWidget;
 
+// The host's function that injects one input event into the instance. The plugin calls it from
+// replay threads and from the GUI thread, so it must be safe to call from any thread; its result
+// is ignored.
+typedef void* (*PushEventCallback)(int type, int code, int value, int eventType);
+
 class TarvikPluginInterface
 {
 public:
