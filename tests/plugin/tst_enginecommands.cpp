@@ -125,6 +125,7 @@ private slots:
     {
         PluginFixture fixture;
         fixture.plugin->init();
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != callback");
         fixture.plugin->operate(REGISTER_CALLBACK, {QVariant::fromValue<void*>(nullptr)});
         QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_callbackRegistered");
         QVERIFY(!fixture.plugin->operate(START_PLAYRECORD, {TestEnv::recordDirectory() + "x.config"}).isValid());
