@@ -3,7 +3,11 @@
 #ifndef TARVIKRECORDPLUGIN_GLOBAL_H
 #define TARVIKRECORDPLUGIN_GLOBAL_H
 
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 // Command codes of TarvikPluginInterface::operate.
 enum API_SCHEMA {
@@ -102,5 +106,27 @@ static const QString keyDisplayName = QStringLiteral("displayName");
 
 // The step clock counts milliseconds; record times are microseconds.
 static const int timeRate = 1000;
+
+// The host's current theme code from its setting file (~/.halvorn/appcenter.cfg, INI, key
+// config/window_qss_mode). The host may change the file at any time, so it is read anew on every
+// call. A missing or unreadable file or key means the host's default, the white theme; a value
+// that is no number means black. Codes other than 0 and 1 are returned as they are: widgets map
+// them to the black theme themselves. Internal linkage: every compile unit gets its own copy.
+static inline int getThemeId()
+{
+    const QString path = QDir::home().absoluteFilePath(QStringLiteral(".halvorn/appcenter.cfg"));
+    const QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        qDebug().noquote() << "Theme setting file unreadable, white theme:" << path;
+    const QString value =
+        settings.value(QStringLiteral("config/window_qss_mode"), QStringLiteral("1")).toString();
+    bool isNumber = false;
+    const int themeId = value.toInt(&isNumber, 10);
+    if (!isNumber)
+        qDebug().noquote() << "Theme setting is no number, black theme:" << value;
+    else if (themeId != THEME_BLACK && themeId != THEME_WHITE)
+        qDebug().noquote() << "Theme setting is no theme code, black theme:" << themeId;
+    return isNumber ? themeId : 0;
+}
 
 #endif // TARVIKRECORDPLUGIN_GLOBAL_H

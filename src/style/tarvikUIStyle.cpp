@@ -1,0 +1,103 @@
+#include "style/tarvikUIStyle.h"
+
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QWidget>
+
+#include <cmath>
+
+namespace {
+
+struct DensityFactor {
+    int density;
+    float factor;
+};
+
+// Densities that are not listed here keep the designed sizes.
+const DensityFactor densityTable[] = {
+    {96, 1.0f},   {120, 1.25f}, {144, 1.5f}, {168, 1.75f},
+    {192, 2.0f},  {216, 2.25f}, {240, 2.5f}, {288, 3.0f},
+};
+
+} // namespace
+
+qreal ComputerInfo::pixelRatioForDensity(qreal logicalDotsPerInch)
+{
+    // Truncating a value outside int's range is undefined, so such values never reach the cast.
+    if (!std::isfinite(logicalDotsPerInch) || logicalDotsPerInch < 0 || logicalDotsPerInch > 1e6)
+        return 1.0;
+    const int density = int(logicalDotsPerInch);
+    float factor = 1.0f;
+    for (const DensityFactor& row : densityTable) {
+        if (row.density == density)
+            factor = row.factor;
+    }
+    return qreal(factor);
+}
+
+qreal ComputerInfo::getPrimaryScreenPixelRatioEx()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1.0;
+    return pixelRatioForDensity(screen->logicalDotsPerInch());
+}
+
+qreal ComputerInfo::getPrimaryScreenPixelRatio()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QRect ComputerInfo::getPrimaryScreenGeometry()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+QRect ComputerInfo::getTotalScreenGeometry()
+{
+    QRect total = getPrimaryScreenGeometry();
+    if (total.isNull())
+        return total;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        const QRect g = screen->geometry();
+        total.setTopLeft(QPoint(qMin(total.left(), g.left()), qMin(total.top(), g.top())));
+        total.setBottomRight(QPoint(qMax(total.right(), g.right()), qMax(total.bottom(), g.bottom())));
+    }
+    return total;
+}
+
+namespace TarvikStyle {
+
+int scaled(int designedPixels, qreal factor)
+{
+    return int(designedPixels * factor);
+}
+
+int themeRow(int themeId)
+{
+    return themeId == THEME_WHITE ? 1 : 0;
+}
+
+QString whiteValue(int themeId)
+{
+    return themeId == THEME_WHITE ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void setWhite(QWidget* widget, int themeId)
+{
+    widget->setProperty("white", whiteValue(themeId));
+}
+
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace TarvikStyle

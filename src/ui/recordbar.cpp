@@ -1,0 +1,191 @@
+// RecordBar: construction, sizes, theme and painting.
+#include "ui/recordbar.h"
+
+#include "TarvikRecordPlugin_global.h"
+#include "style/tarvikUIStyle.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+
+namespace {
+
+enum ThemeColumn {
+    PauseIcon = 0,
+    ResumeIcon = 1,
+    TextColour = 2,
+    BackgroundColour = 3
+};
+
+const int dotSide = 12;
+const int controlSide = 32;
+
+QPixmap iconAt(const QString& resource, int side)
+{
+    return QPixmap(resource).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+} // namespace
+
+RecordBar::RecordBar(QWidget* parent)
+    : QWidget(parent)
+{
+    init();
+    decorate();
+    configuration();
+    construct();
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+RecordBar::~RecordBar() = default;
+
+void RecordBar::init()
+{
+    m_themeId = getThemeId();
+    TarvikStyle::setWhite(this, m_themeId);
+
+    m_thememVariable.clear();
+    m_thememVariable << QList<QVariant>{QStringLiteral(":/pause_white@2x"), QStringLiteral(":/start_white@2x"),
+                                        QVariant::fromValue(QColor(QStringLiteral("#FFFFFF"))),
+                                        QVariant::fromValue(QColor(QStringLiteral("#402E33")))};
+    m_thememVariable << QList<QVariant>{QStringLiteral(":/pause_black@2x"), QStringLiteral(":/start_black@2x"),
+                                        QVariant::fromValue(QColor(QStringLiteral("#1C1C1C"))),
+                                        QVariant::fromValue(QColor(QStringLiteral("#F4F4F4")))};
+
+    m_statusIcon = new QLabel(this);
+    m_statusText = new QLabel(this);
+    m_pauseBtn = new QLabel(this);
+    m_stopBtn = new QLabel(this);
+    m_pauseBtn->setToolTip(tr("暂停录制"));
+
+    m_backgroundColor = themeValue(BackgroundColour).value<QColor>();
+    m_bPaused = true;
+    m_runTimer = -1;
+    m_manualStopEnabeld = false;
+}
+
+void RecordBar::decorate()
+{
+    const qreal r = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    const int dot = TarvikStyle::scaled(dotSide, r);
+    const int control = TarvikStyle::scaled(controlSide, r);
+
+    // The dot and the pause icon follow the current mode and role, so that a resize in play mode
+    // or while paused does not show the wrong picture.
+    const QString dotResource = m_recordMode == MODE_PLAY ? QStringLiteral(":/greendot@2x") : QStringLiteral(":/reddot@2x");
+    m_statusIcon->setPixmap(iconAt(dotResource, dot));
+    m_pauseBtn->setPixmap(themePixmap(m_pauseBtn->objectName() == QLatin1String("StartBtn") ? ResumeIcon : PauseIcon));
+    m_stopBtn->setPixmap(iconAt(QStringLiteral(":/stop@2x"), control));
+    m_pauseBtn->setFixedSize(control, control);
+    m_stopBtn->setFixedSize(control, control);
+    m_statusText->setFixedSize(TarvikStyle::scaled(126, r), TarvikStyle::scaled(34, r));
+    m_statusText->setScaledContents(true);
+
+    m_statusIcon->setAlignment(Qt::AlignCenter);
+    m_statusText->setAlignment(Qt::AlignCenter);
+    m_stopBtn->setAlignment(Qt::AlignCenter);
+    m_pauseBtn->setAlignment(Qt::AlignCenter | Qt::AlignRight);
+
+    setFixedSize(TarvikStyle::scaled(205, r), TarvikStyle::scaled(34, r));
+}
+
+void RecordBar::configuration()
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+
+    m_pauseBtn->setObjectName(QStringLiteral("PauseBtn"));
+    m_stopBtn->setObjectName(QStringLiteral("StopBtn"));
+    m_pauseBtn->installEventFilter(this);
+    m_stopBtn->installEventFilter(this);
+
+    m_backgroundColor = themeValue(BackgroundColour).value<QColor>();
+    if (m_recordMode == MODE_RECORD)
+        m_statusText->setText(tr("录制操作:00:00::00"));
+    else
+        m_statusText->setText(tr("执行操作:1/%1").arg(m_repeatTime));
+
+    QPalette palette = m_statusText->palette();
+    palette.setColor(QPalette::WindowText, themeValue(TextColour).value<QColor>());
+    m_statusText->setPalette(palette);
+}
+
+void RecordBar::construct()
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(8);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addSpacing(8);
+    layout->addWidget(m_statusIcon);
+    layout->addWidget(m_statusText);
+    layout->addStretch();
+    layout->addWidget(m_pauseBtn);
+    layout->addWidget(m_stopBtn);
+}
+
+QVariant RecordBar::themeValue(int column) const
+{
+    return m_thememVariable.at(TarvikStyle::themeRow(m_themeId)).value(column);
+}
+
+QPixmap RecordBar::themePixmap(int column) const
+{
+    const int side = TarvikStyle::scaled(controlSide, ComputerInfo::getPrimaryScreenPixelRatioEx());
+    return iconAt(themeValue(column).toString(), side);
+}
+
+void RecordBar::setPauseRole(const QString& role, int pixmapColumn)
+{
+    m_pauseBtn->setObjectName(role);
+    m_pauseBtn->setPixmap(themePixmap(pixmapColumn));
+}
+
+void RecordBar::setRecordMode(int mode)
+{
+    QString dot;
+    if (mode == MODE_PLAY) {
+        m_pauseBtn->setToolTip(tr("暂停执行"));
+        m_stopBtn->setToolTip(tr("停止执行"));
+        dot = QStringLiteral(":/greendot@2x");
+    } else if (mode == MODE_RECORD) {
+        m_pauseBtn->setToolTip(tr("暂停录制"));
+        m_stopBtn->setToolTip(tr("停止录制"));
+        dot = QStringLiteral(":/reddot@2x");
+    }
+    const int side = TarvikStyle::scaled(dotSide, ComputerInfo::getPrimaryScreenPixelRatioEx());
+    m_statusIcon->setPixmap(dot.isEmpty() ? QPixmap() : iconAt(dot, side));
+    m_recordMode = RECORD_MODE(mode);
+}
+
+void RecordBar::setThemeId(int themeId)
+{
+    m_themeId = themeId;
+    const bool pauses = m_pauseBtn->objectName().contains(QLatin1String("PauseBtn"), Qt::CaseSensitive);
+    m_pauseBtn->setPixmap(themePixmap(pauses ? PauseIcon : ResumeIcon));
+    QPalette palette = m_statusText->palette();
+    palette.setColor(QPalette::WindowText, themeValue(TextColour).value<QColor>());
+    m_statusText->setPalette(palette);
+    update();
+}
+
+void RecordBar::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(QRectF(rect()), 14, 14, Qt::AbsoluteSize);
+    painter.fillPath(path, QBrush(themeValue(BackgroundColour).value<QColor>(), Qt::SolidPattern));
+    painter.end();
+    QWidget::paintEvent(event);
+}
+
+void RecordBar::resizeEvent(QResizeEvent* event)
+{
+    if (event->size() != event->oldSize())
+        decorate();
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,238 @@
+// RecordConfigDialog: construction, sizes and theme.
+#include "ui/recordconfigdialog.h"
+
+#include "interface.h"
+#include "style/tarvikUIStyle.h"
+#include "TarvikRecordPlugin_global.h"
+#include "ui/viewmap.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QVBoxLayout>
+
+#include <initializer_list>
+
+namespace {
+
+const char labelStyleSheet[] = "QLabel[white='true']{color:#1C1C1C;}QLabel[white='false']{color:#FFFFFF;}";
+
+QWidget* rowWidget(QWidget* parent, QLayout* layout)
+{
+    auto* row = new QWidget(parent);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setLayout(layout);
+    return row;
+}
+
+} // namespace
+
+RecordConfigDialog::RecordConfigDialog(QWidget* parent)
+    : QWidget(parent)
+{
+    init();
+    decorate();
+    layoutUI();
+    configuration();
+}
+
+RecordConfigDialog::~RecordConfigDialog()
+{
+    // By value, not only under m_fileName: the record list registers a panel under the path it
+    // asked for, also when that description could not be loaded and m_fileName stayed empty.
+    for (auto it = g_viewMap.begin(); it != g_viewMap.end();) {
+        if (it.value() == this)
+            it = g_viewMap.erase(it);
+        else
+            ++it;
+    }
+}
+
+void RecordConfigDialog::init()
+{
+    m_themeId = getThemeId();
+    TarvikStyle::setWhite(this, m_themeId);
+
+    m_groupStopCondition = new QWidget(this);
+    m_groupLoopDelay = new QWidget(this);
+    m_labelLoopDelay = new QLabel(this);
+    m_labelManualStop = new QLabel(this);
+    m_labelStopCondition = new QLabel(this);
+    m_labelRunTimes = new QLabel(this);
+    m_rdbtnLoopRun = new QRadioButton(this);
+    m_rdBtnManualRun = new QRadioButton(this);
+    m_spinBoxHours = new QSpinBox(this);
+    m_spinBoxLoopRun = new QSpinBox(this);
+    m_spinboxMinutes = new QSpinBox(this);
+    m_spinboxSeconds = new QSpinBox(this);
+}
+
+void RecordConfigDialog::decorate()
+{
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    using TarvikStyle::scaled;
+    m_groupStopCondition->setFixedWidth(scaled(308, f));
+    m_groupLoopDelay->setFixedWidth(scaled(308, f));
+    for (QSpinBox* box : {m_spinBoxHours, m_spinBoxLoopRun, m_spinboxMinutes, m_spinboxSeconds})
+        box->setFixedSize(scaled(68, f), scaled(32, f));
+    for (QRadioButton* button : {m_rdbtnLoopRun, m_rdBtnManualRun})
+        button->setFixedSize(scaled(16, f), scaled(16, f));
+    m_labelLoopDelay->setFixedHeight(scaled(13, f));
+    m_labelStopCondition->setFixedHeight(scaled(28, f));
+}
+
+void RecordConfigDialog::layoutUI()
+{
+    auto* buttons = new QButtonGroup(this);
+    buttons->addButton(m_rdbtnLoopRun);
+    buttons->addButton(m_rdBtnManualRun);
+
+    m_labelTimes = new QLabel(tr("次数"), this);
+    auto* roundsRow = new QHBoxLayout;
+    roundsRow->setContentsMargins(0, 0, 0, 0);
+    roundsRow->addWidget(m_rdbtnLoopRun);
+    roundsRow->addWidget(m_labelRunTimes);
+    roundsRow->addSpacing(8);
+    roundsRow->addWidget(m_spinBoxLoopRun);
+    roundsRow->addWidget(m_labelTimes);
+    QWidget* roundsWidget = rowWidget(this, roundsRow);
+
+    auto* manualRow = new QHBoxLayout;
+    manualRow->setContentsMargins(0, 0, 0, 0);
+    manualRow->addWidget(m_rdBtnManualRun);
+    manualRow->addSpacing(8);
+    manualRow->addWidget(m_labelManualStop);
+    QWidget* manualWidget = rowWidget(this, manualRow);
+
+    auto* conditionRows = new QVBoxLayout;
+    conditionRows->setContentsMargins(0, 0, 0, 0);
+    conditionRows->addWidget(roundsWidget);
+    conditionRows->addSpacing(14);
+    conditionRows->addWidget(manualWidget);
+
+    auto* stopCondition = new QHBoxLayout;
+    stopCondition->setContentsMargins(0, 0, 0, 0);
+    stopCondition->addWidget(m_labelStopCondition, 0, Qt::AlignTop | Qt::AlignVCenter);
+    stopCondition->addSpacing(8);
+    stopCondition->addLayout(conditionRows);
+    stopCondition->addStretch();
+    m_groupStopCondition->setLayout(stopCondition);
+    m_groupStopCondition->setFixedHeight(75);
+    m_groupStopCondition->setContentsMargins(0, 0, 0, 0);
+
+    m_labelHourColon = new QLabel(tr(":"), this);
+    m_labelSecondColon = new QLabel(tr(":"), this);
+    auto* loopDelay = new QHBoxLayout;
+    loopDelay->setContentsMargins(0, 0, 0, 0);
+    loopDelay->setSpacing(8);
+    loopDelay->addWidget(m_labelLoopDelay);
+    loopDelay->addWidget(m_spinBoxHours);
+    loopDelay->addWidget(m_labelHourColon);
+    loopDelay->addWidget(m_spinboxMinutes);
+    loopDelay->addWidget(m_labelSecondColon);
+    loopDelay->addWidget(m_spinboxSeconds);
+    m_groupLoopDelay->setLayout(loopDelay);
+    m_groupLoopDelay->setFixedHeight(32);
+    m_groupLoopDelay->setContentsMargins(0, 0, 0, 0);
+
+    auto* panel = new QVBoxLayout(this);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(22);
+    panel->addWidget(m_groupStopCondition);
+    panel->addWidget(m_groupLoopDelay);
+
+    m_themeWidgetMap.insert(QStringLiteral("spinBoxHours"), m_spinBoxHours);
+    m_themeWidgetMap.insert(QStringLiteral("spinBoxLoopRun"), m_spinBoxLoopRun);
+    m_themeWidgetMap.insert(QStringLiteral("spinBoxMinutes"), m_spinboxMinutes);
+    m_themeWidgetMap.insert(QStringLiteral("spinBoxSeconds"), m_spinboxSeconds);
+    m_themeWidgetMap.insert(QStringLiteral("rdbtnLoopRun"), m_rdbtnLoopRun);
+    m_themeWidgetMap.insert(QStringLiteral("rdbtnManualRun"), m_rdBtnManualRun);
+    m_themeWidgetMap.insert(QStringLiteral("hourSpacer"), m_labelHourColon);
+    m_themeWidgetMap.insert(QStringLiteral("secondSpacer"), m_labelSecondColon);
+    m_themeWidgetMap.insert(QStringLiteral("labelStopCondition"), m_labelStopCondition);
+    m_themeWidgetMap.insert(QStringLiteral("labelLoopDelay"), m_labelLoopDelay);
+    m_themeWidgetMap.insert(QStringLiteral("labelRunTimes"), m_labelRunTimes);
+    m_themeWidgetMap.insert(QStringLiteral("labelManualStop"), m_labelManualStop);
+
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_labelHourColon, m_labelSecondColon, m_spinBoxHours,
+                                                           m_spinBoxLoopRun, m_spinboxMinutes, m_spinboxSeconds,
+                                                           m_rdbtnLoopRun, m_rdBtnManualRun})
+        TarvikStyle::setWhite(widget, m_themeId);
+
+    QString styleSheet;
+    for (const QString& resource : {QStringLiteral(":/radiobutton.qss"), QStringLiteral(":/spinbox.qss")}) {
+        QFile file(resource);
+        if (file.open(QIODevice::ReadOnly))
+            styleSheet += QString::fromUtf8(file.readAll());
+    }
+    if (!styleSheet.isEmpty())
+        setStyleSheet(styleSheet);
+
+    for (QLabel* label : {m_labelStopCondition, m_labelLoopDelay, m_labelRunTimes, m_labelManualStop,
+                          m_labelHourColon, m_labelSecondColon, m_labelTimes}) {
+        TarvikStyle::setWhite(label, m_themeId);
+        label->setStyleSheet(QLatin1String(labelStyleSheet));
+    }
+}
+
+void RecordConfigDialog::configuration()
+{
+    m_labelRunTimes->setText(tr("执行"));
+    m_labelLoopDelay->setText(tr("循环间隔"));
+    m_labelManualStop->setText(tr("手动停止循环"));
+    m_labelStopCondition->setText(tr("停止条件"));
+
+    m_spinBoxLoopRun->setValue(1);
+    m_spinBoxLoopRun->setRange(1, 999);
+    m_spinBoxHours->setRange(0, 23);
+    m_spinboxMinutes->setRange(0, 59);
+    m_spinboxSeconds->setRange(0, 59);
+
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void RecordConfigDialog::setThemeId(int themeId)
+{
+    qDebug() << "Theme Changed property";
+    m_themeId = themeId;
+    TarvikStyle::setWhite(this, m_themeId);
+    TarvikStyle::repolish(this);
+    for (QWidget* widget : qAsConst(m_themeWidgetMap)) {
+        TarvikStyle::setWhite(widget, m_themeId);
+        TarvikStyle::repolish(widget);
+    }
+    TarvikStyle::setWhite(m_labelTimes, m_themeId);
+    TarvikStyle::repolish(m_labelTimes);
+}
+
+bool RecordConfigDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event && event->type() == QEvent::Type(THEME_CHANGED)) {
+        if (auto* themeEvent = dynamic_cast<TarvikPluginEvent*>(event)) {
+            setThemeId(themeEvent->messageType());
+            event->accept();
+            // Passed on: a panel that ended the delivery here would keep the record list, the
+            // other panels and the bars made before it in the old theme.
+            return false;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool RecordConfigDialog::event(QEvent* event)
+{
+    return QWidget::event(event);
+}
+
+void RecordConfigDialog::resizeEvent(QResizeEvent* event)
+{
+    if (event->oldSize() != event->size())
+        decorate();
+    QWidget::resizeEvent(event);
+}

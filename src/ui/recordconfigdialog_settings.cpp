@@ -1,0 +1,111 @@
+// RecordConfigDialog: loading the replay settings of a description and writing them back.
+#include "ui/recordconfigdialog.h"
+
+#include "record/recordfiles.h"
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonParseError>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
+
+namespace {
+
+// A value outside the box's range is shown at the nearest end; the description keeps its value
+// until the user applies.
+void setClamped(QSpinBox* box, const QString& key, int value)
+{
+    if (value < box->minimum() || value > box->maximum())
+        qDebug().noquote() << "Replay setting" << key << value << "out of range, shown as"
+                           << qBound(box->minimum(), value, box->maximum());
+    box->setValue(value);
+}
+
+// Write bits are honoured even where the file system would let this process write anyway (as
+// root): a description marked read-only is meant to stay as it is.
+bool isReadOnly(const QString& path)
+{
+    const QFileInfo info(path);
+    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & writeBits);
+}
+
+} // namespace
+
+QJsonObject readJsonFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QJsonObject();
+    const QByteArray data = file.readAll();
+    file.close();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonObject();
+    return document.object();
+}
+
+void RecordConfigDialog::setFileName(const QString& fileName)
+{
+    const QJsonObject object = readJsonFromFile(fileName);
+    if (object.isEmpty()) {
+        qDebug().noquote() << tr("Invalid json entity or wrong format of json file!") << m_fileName;
+        return;
+    }
+
+    const bool manualStop = object.value(keyManualStops).toBool();
+    if (manualStop)
+        m_rdBtnManualRun->setChecked(true);
+    else
+        m_rdbtnLoopRun->setChecked(true);
+
+    setClamped(m_spinBoxLoopRun, keyRepeatTimes, object.value(keyRepeatTimes).toInt());
+    setClamped(m_spinBoxHours, keyHours, object.value(keyHours).toInt());
+    setClamped(m_spinboxMinutes, keyMinute, object.value(keyMinute).toInt());
+    setClamped(m_spinboxSeconds, keySecond, object.value(keySecond).toInt());
+    m_fileName = fileName;
+}
+
+void RecordConfigDialog::applySettings()
+{
+    // A description that is gone stays gone: writing would make a new file of five keys.
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName)) {
+        qDebug() << "Read file error!";
+        return;
+    }
+
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Open file error!";
+        return;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    // Only an object can take the replay keys; anything else would be replaced, not updated.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qDebug() << "Parse json file error";
+        return;
+    }
+
+    QJsonObject object = document.object();
+    object.insert(keyHours, m_spinBoxHours->value());
+    object.insert(keyMinute, m_spinboxMinutes->value());
+    object.insert(keySecond, m_spinboxSeconds->value());
+    object.insert(keyRepeatTimes, m_spinBoxLoopRun->value());
+    object.insert(keyManualStops, m_rdBtnManualRun->isChecked());
+
+    // Written whole or not at all: the old description stays intact until the new one is on disk.
+    if (isReadOnly(m_fileName) || !RecordFiles::writeDescription(m_fileName, object, QJsonDocument::Indented)) {
+        qDebug() << "File write error!";
+        return;
+    }
+
+    setFileName(m_fileName);
+}

@@ -1,0 +1,3 @@
+#include "ui/viewmap.h"
+
+QMap<QString, RecordConfigDialog*> g_viewMap;
