@@ -1,0 +1,779 @@
+// The replay thread driven as its owners drive it: record file pairs in the record directory, a
+// host window collecting the posted events and a push callback recording what reaches the instance.
+#include "record/playrecordthread.h"
+
+#include "hostwindow.h"
+#include "pushrecorder.h"
+#include "recordfixture.h"
+#include "testenv.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
+
+#include <chrono>
+#include <climits>
+#include <mutex>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Time-based checks allow this much slack: machines are shared and may have two cores.
+const int slackMs = 80;
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Log lines from any thread, kept in order; the test's own message handler still sees them.
+class LogCapture
+{
+public:
+    static LogCapture& instance()
+    {
+        static LogCapture capture;
+        return capture;
+    }
+
+    static void install() { instance().m_previous = qInstallMessageHandler(&LogCapture::handle); }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+
+    QStringList lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+
+    bool contains(const QString& line) const { return lines().contains(line); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        LogCapture& self = instance();
+        {
+            std::lock_guard<std::mutex> lock(self.m_mutex);
+            self.m_lines << message;
+        }
+        if (self.m_previous)
+            self.m_previous(type, context, message);
+    }
+
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+struct Mark {
+    int value;
+    Clock::time_point at;
+};
+
+// A replay thread with its host window and a record of its signals, taken on the emitting thread
+// so that their times are those of the replay, not of the GUI thread's event loop.
+class Replay
+{
+public:
+    HostWindow window;
+    PlayRecordThread thread;
+
+    explicit Replay(const QString& descriptionPath, bool withHost = true)
+    {
+        thread.setFileName(descriptionPath);
+        if (withHost) {
+            thread.setMainUI(&window);
+            thread.registerCallback(&PushRecorder::callback);
+        }
+        QObject::connect(&thread, &PlayRecordThread::roundComplete, [this](int round) { mark(&m_rounds, round); });
+        QObject::connect(&thread, &PlayRecordThread::repeatTime, [this](int times) { mark(&m_repeatTimes, times); });
+        QObject::connect(&thread, &PlayRecordThread::sigThreadEnd, [this](const QString& fileName) {
+            mark(&m_ends, 0);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_endFileNames << fileName;
+        });
+    }
+
+    ~Replay()
+    {
+        thread.requestInterruption();
+        thread.wait();
+    }
+
+    void start()
+    {
+        startedAt = Clock::now();
+        thread.start();
+    }
+
+    QVector<Mark> rounds() const { return marks(m_rounds); }
+    QVector<Mark> repeatTimes() const { return marks(m_repeatTimes); }
+    QVector<Mark> ends() const { return marks(m_ends); }
+    QStringList endFileNames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_endFileNames;
+    }
+
+    Clock::time_point startedAt;
+
+private:
+    void mark(QVector<Mark>* list, int value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        list->push_back({value, Clock::now()});
+    }
+
+    QVector<Mark> marks(const QVector<Mark>& list) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return list;
+    }
+
+    mutable std::mutex m_mutex;
+    QVector<Mark> m_rounds;
+    QVector<Mark> m_repeatTimes;
+    QVector<Mark> m_ends;
+    QStringList m_endFileNames;
+};
+
+QString recordDir()
+{
+    return TestEnv::recordDirectory();
+}
+
+QVector<FixtureStep> stepsAt(const QList<int>& milliseconds)
+{
+    QVector<FixtureStep> steps;
+    int n = 0;
+    for (int ms : milliseconds)
+        steps.push_back({3, 57, uint32_t(n++), uint32_t(ms) * 1000u, 1});
+    return steps;
+}
+
+QString writeDescription(const QString& base, const QByteArray& contents)
+{
+    const QString path = recordDir() + base + QStringLiteral(".config");
+    writeBytes(path, contents);
+    return path;
+}
+
+QJsonObject replaySettings(int repeatTimes, bool manualStop, int hours, int minute, int second)
+{
+    QJsonObject o;
+    o.insert(keyRepeatTimes, repeatTimes);
+    o.insert(keyManualStops, manualStop);
+    o.insert(keyHours, hours);
+    o.insert(keyMinute, minute);
+    o.insert(keySecond, second);
+    return o;
+}
+
+const QString package = QStringLiteral("com.example.notes");
+
+} // namespace
+
+class PlayRecordThreadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { LogCapture::install(); }
+
+    void init()
+    {
+        TestEnv::resetRecordDirectory();
+        PushRecorder::instance().clear();
+        LogCapture::instance().clear();
+    }
+
+    void loadsRecordInformation_data()
+    {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<qulonglong>("duration");
+        QTest::addColumn<uint>("repeatTimes");
+        QTest::addColumn<qulonglong>("width");
+
+        QTest::newRow("as a capture writes it") << QJsonObject() << 0 << 0 << 1 << 2000000ull << 1u << 720ull;
+        QTest::newRow("settings panel values") << replaySettings(999, true, 23, 59, 59) << 23 << 59 << 59 << 2000000ull
+                                               << 999u << 720ull;
+        QTest::newRow("hours 300 keeps the low 8 bits")
+            << QJsonObject{{keyHours, 300}, {keyMinute, 261}, {keySecond, -1}} << 44 << 5 << 255 << 2000000ull << 1u
+            << 720ull;
+        QTest::newRow("negative duration is taken modulo 2^32")
+            << QJsonObject{{keyDuration, -1}} << 0 << 0 << 1 << 4294967295ull << 1u << 720ull;
+        QTest::newRow("most negative duration")
+            << QJsonObject{{keyDuration, INT_MIN}} << 0 << 0 << 1 << 2147483648ull << 1u << 720ull;
+        QTest::newRow("negative repeatTimes and width")
+            << QJsonObject{{keyRepeatTimes, -1}, {keyWidth, -1}} << 0 << 0 << 1 << 2000000ull << 4294967295u
+            << qulonglong(size_t(-1));
+    }
+
+    void loadsRecordInformation()
+    {
+        QFETCH(QJsonObject, extra);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("Notes"), stepsAt({500}), 2000000, extra);
+        PlayRecordThread thread;
+        QVERIFY(!thread.recordInfo());
+        thread.setTarvikId(7);
+        thread.setFileName(path);
+        QSignalSpy repeatSpy(&thread, &PlayRecordThread::repeatTime);
+        thread.init();
+
+        const auto info = thread.recordInfo();
+        QVERIFY(info);
+        QTEST(int(info->hours), "hours");
+        QTEST(int(info->minute), "minute");
+        QTEST(int(info->second), "second");
+        QTEST(qulonglong(info->duration), "duration");
+        QTEST(uint(info->repeatTimes), "repeatTimes");
+        QTEST(qulonglong(info->width), "width");
+        QCOMPARE(info->height, size_t(1280));
+        QCOMPARE(info->manualStop, extra.value(keyManualStops).toBool());
+        QCOMPARE(info->dataFileName, recordDir() + QStringLiteral("Notes.record"));
+        QCOMPARE(info->packageName, package);
+        QCOMPARE(info->name, QStringLiteral("Notes"));
+        QCOMPARE(info->recordDate, QStringLiteral("2026-12-22 10:00:00"));
+        QCOMPARE(info->tarvikId, 7); // the thread's instance id, not the description's
+        QCOMPARE(repeatSpy.count(), 1);
+        QCOMPARE(repeatSpy.at(0).at(0).toInt(), int(info->repeatTimes));
+    }
+
+    void keysOfTheWrongTypeReadAsEmpty()
+    {
+        const QJsonObject description{{keyFileName, 5},       {keyDuration, QStringLiteral("2000000")},
+                                      {keyRepeatTimes, true}, {keyManualStops, 1},
+                                      {keyHours, QStringLiteral("2")}, {keyPackageName, QJsonArray{1}},
+                                      {keyWidth, 720.5},      {keyDataTime, QJsonObject{}}};
+        PlayRecordThread thread;
+        thread.setFileName(writeDescription(QStringLiteral("wrong"), QJsonDocument(description).toJson()));
+        thread.init();
+        const auto info = thread.recordInfo();
+        QVERIFY(info);
+        QVERIFY(info->dataFileName.isEmpty());
+        QCOMPARE(info->duration, 0u);
+        QCOMPARE(info->repeatTimes, 0u);
+        QCOMPARE(info->manualStop, false);
+        QCOMPARE(int(info->hours), 0);
+        QVERIFY(info->packageName.isEmpty());
+        QCOMPARE(info->width, size_t(0));
+        QVERIFY(info->recordDate.isEmpty());
+    }
+
+    void refusedDescriptionClearsTheRecordInformation_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("logLine");
+
+        const QString notExists = QStringLiteral("Read file error: File not exsits!");
+        const QString parseFailed = QStringLiteral("Read file error: Parse json file failed!");
+        const QString invalid = QStringLiteral("Parse json error: Invalid json object.");
+        QTest::newRow("missing") << "missing" << QByteArray() << notExists;
+        QTest::newRow("unreadable") << "directory" << QByteArray() << QStringLiteral("Read file error: File can not be read");
+        QTest::newRow("empty") << "file" << QByteArray("") << parseFailed;
+        QTest::newRow("not JSON") << "file" << QByteArray("fileName=x.record") << parseFailed;
+        QTest::newRow("array") << "file" << QByteArray("[{\"duration\": 5}]") << invalid;
+        QTest::newRow("empty object") << "file" << QByteArray("{}") << invalid;
+    }
+
+    void refusedDescriptionClearsTheRecordInformation()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, logLine);
+
+        PlayRecordThread thread;
+        thread.setFileName(writeRecordPair(recordDir(), QStringLiteral("earlier"), stepsAt({0}), 1000, replaySettings(4, true, 1, 2, 3)));
+        thread.init();
+        QCOMPARE(thread.recordInfo()->repeatTimes, 4u);
+
+        const QString path = recordDir() + QStringLiteral("refused.config");
+        if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QLatin1String("file"))
+            QVERIFY(writeBytes(path, contents));
+        thread.setFileName(path);
+        QSignalSpy repeatSpy(&thread, &PlayRecordThread::repeatTime);
+        QTest::ignoreMessage(QtDebugMsg, logLine.toUtf8().constData());
+        thread.init();
+
+        const auto info = thread.recordInfo();
+        QVERIFY(info->dataFileName.isEmpty());
+        QCOMPARE(info->repeatTimes, 0u);
+        QCOMPARE(info->duration, 0u);
+        QCOMPARE(info->manualStop, false);
+        QCOMPARE(int(info->hours) + int(info->minute) + int(info->second), 0);
+        QVERIFY(info->packageName.isEmpty());
+        QCOMPARE(repeatSpy.count(), 1);
+        QCOMPARE(repeatSpy.at(0).at(0).toInt(), 0);
+    }
+
+    void refusedStepFileEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("size");
+
+        QTest::newRow("missing") << "missing" << 0;
+        QTest::newRow("33 bytes") << "file" << 33;
+        QTest::newRow("17 bytes") << "file" << 17;
+        QTest::newRow("a directory") << "directory" << 0;
+        QTest::newRow("description refused") << "no description" << 0;
+    }
+
+    void refusedStepFileEndsAtOnce()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, size);
+
+        const QString stepPath = recordDir() + QStringLiteral("bad.record");
+        QString path = writeDescription(QStringLiteral("bad"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson());
+        if (kind == QLatin1String("file"))
+            QVERIFY(writeBytes(stepPath, QByteArray(size, '\x01')));
+        else if (kind == QLatin1String("directory"))
+            QVERIFY(QDir().mkpath(stepPath));
+        else if (kind == QLatin1String("no description"))
+            path = recordDir() + QStringLiteral("absent.config");
+
+        Replay replay(path);
+        replay.thread.setTarvikId(7);
+        replay.start();
+        QVERIFY(replay.thread.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), QList<int>{STOP_PLAYRECORDING}, 5000);
+
+        QCOMPARE(PushRecorder::instance().count(), 0);
+        QCOMPARE(replay.endFileNames(), QStringList{path});
+        const HostEvent end = replay.window.events.at(0);
+        QCOMPARE(end.tarvikId, 7);
+        QCOMPARE(end.packageName, kind == QLatin1String("no description") ? QString() : package);
+        QVERIFY(LogCapture::instance().contains(QStringLiteral("Exception when read file.")));
+        QVERIFY(!LogCapture::instance().contains(QStringLiteral("Start play recording")));
+    }
+
+    void roundSchedule_data()
+    {
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<QList<int>>("stepMs");
+        QTest::addColumn<int>("repeatTimes");
+        QTest::addColumn<int>("intervalSeconds");
+        QTest::addColumn<QList<int>>("pushMs");
+        QTest::addColumn<QList<int>>("roundMs");
+        QTest::addColumn<int>("endMs");
+
+        QTest::newRow("three rounds, 1 s apart")
+            << 2000 << QList<int>{500, 1500} << 3 << 1 << QList<int>{500, 1500, 3500, 4500, 6500, 7500}
+            << QList<int>{2000, 4500} << 7500;
+        QTest::newRow("one round ends at the duration")
+            << 2000 << QList<int>{500, 1500} << 1 << 1 << QList<int>{500, 1500} << QList<int>{} << 2000;
+        QTest::newRow("three rounds, no interval")
+            << 200 << QList<int>{50, 150} << 3 << 0 << QList<int>{50, 150, 250, 350, 450, 550}
+            << QList<int>{200, 400} << 600;
+        QTest::newRow("steps on the round edges")
+            << 300 << QList<int>{0, 300} << 2 << 0 << QList<int>{0, 300, 300, 600} << QList<int>{300} << 600;
+    }
+
+    void roundSchedule()
+    {
+        QFETCH(int, durationMs);
+        QFETCH(QList<int>, stepMs);
+        QFETCH(int, repeatTimes);
+        QFETCH(int, intervalSeconds);
+        QFETCH(QList<int>, pushMs);
+        QFETCH(QList<int>, roundMs);
+        QFETCH(int, endMs);
+
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("schedule"), stepsAt(stepMs), uint32_t(durationMs) * 1000u,
+                                             replaySettings(repeatTimes, false, 0, 0, intervalSeconds));
+        Replay replay(path);
+        replay.start();
+        QVERIFY(replay.thread.wait(endMs + 10000));
+
+        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        QCOMPARE(pushes.size(), pushMs.size());
+        const Clock::time_point origin = pushes.at(0).at;
+        for (int i = 0; i < pushes.size(); ++i) {
+            QCOMPARE(pushes.at(i).value, i % stepMs.size());
+            QVERIFY(pushes.at(i).thread != QThread::currentThreadId());
+            const double expected = pushMs.at(i) - pushMs.at(0);
+            QVERIFY2(qAbs(msBetween(origin, pushes.at(i).at) - expected) < slackMs,
+                     qPrintable(QStringLiteral("push %1 at %2 ms, expected %3").arg(i).arg(msBetween(origin, pushes.at(i).at)).arg(expected)));
+        }
+
+        const QVector<Mark> rounds = replay.rounds();
+        QCOMPARE(rounds.size(), roundMs.size());
+        for (int i = 0; i < rounds.size(); ++i) {
+            QCOMPARE(rounds.at(i).value, i + 2);
+            const double expected = roundMs.at(i) - pushMs.at(0);
+            QVERIFY2(qAbs(msBetween(origin, rounds.at(i).at) - expected) < slackMs,
+                     qPrintable(QStringLiteral("round %1 at %2 ms, expected %3").arg(i + 2).arg(msBetween(origin, rounds.at(i).at)).arg(expected)));
+        }
+
+        QCOMPARE(replay.ends().size(), 1);
+        QVERIFY(qAbs(msBetween(origin, replay.ends().at(0).at) - (endMs - pushMs.at(0))) < slackMs);
+        QCOMPARE(replay.repeatTimes().size(), 1);
+        QCOMPARE(replay.repeatTimes().at(0).value, repeatTimes);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+        const QStringList log = LogCapture::instance().lines();
+        QVERIFY(log.indexOf(QStringLiteral("Play record thread started")) < log.indexOf(QStringLiteral("Start play recording")));
+        QVERIFY(log.indexOf(QStringLiteral("Start play recording")) < log.indexOf(QStringLiteral("End of play reocrd")));
+    }
+
+    void pauseWithAccountingShiftsLaterPushes()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
+        Replay replay(path);
+        replay.thread.setTarvikId(7);
+        replay.start();
+        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), 1, 5000);
+
+        const Clock::time_point pausedAt = Clock::now();
+        replay.thread.slotPausePaly(true);
+        QTest::qWait(500);
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        const Clock::time_point resumedAt = Clock::now();
+        replay.thread.slotPausePaly(false);
+        QVERIFY(replay.thread.wait(10000));
+
+        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        QCOMPARE(pushes.size(), 2);
+        const double paused = msBetween(pausedAt, resumedAt);
+        QVERIFY2(qAbs(msBetween(pushes.at(0).at, pushes.at(1).at) - (600 + paused)) < slackMs,
+                 qPrintable(QString::number(msBetween(pushes.at(0).at, pushes.at(1).at))));
+        QVERIFY(qAbs(msBetween(pushes.at(0).at, replay.ends().at(0).at) - (800 + paused)) < slackMs);
+
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
+                                  (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
+        for (int i = 1; i < 4; ++i) {
+            QCOMPARE(replay.window.events.at(i).packageName, package);
+            QCOMPARE(replay.window.events.at(i).tarvikId, 7);
+        }
+        QCOMPARE(replay.window.events.at(1).messageType, 1);
+        QCOMPARE(replay.window.events.at(2).messageType, 0);
+    }
+
+    void pauseWithoutAccountingReleasesDueSteps()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
+        Replay replay(path);
+        replay.start();
+        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), 1, 5000);
+
+        replay.thread.pausePlay(true);
+        QTest::qWait(700); // past the second step's due time
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        const Clock::time_point resumedAt = Clock::now();
+        replay.thread.pausePlay(false);
+        QVERIFY(replay.thread.wait(10000));
+
+        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        QCOMPARE(pushes.size(), 2);
+        QVERIFY2(msBetween(resumedAt, pushes.at(1).at) < slackMs, qPrintable(QString::number(msBetween(resumedAt, pushes.at(1).at))));
+        QVERIFY(qAbs(msBetween(pushes.at(0).at, replay.ends().at(0).at) - 800) < slackMs);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+    }
+
+    void pauseOutsideTheLoopPostsNothing()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("idle"), stepsAt({0}), 20000);
+        Replay replay(path);
+        replay.thread.slotPausePaly(true); // not running yet: flag only, and the start clears it
+        replay.start();
+        QVERIFY(replay.thread.wait(10000));
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+    }
+
+    void runsUntilStopped_data()
+    {
+        QTest::addColumn<int>("repeatTimes");
+        QTest::addColumn<bool>("manualStop");
+
+        QTest::newRow("manual stop") << 1 << true;
+        QTest::newRow("manual stop ignores repeatTimes") << 2 << true;
+        QTest::newRow("repeatTimes 0") << 0 << false;
+        QTest::newRow("negative repeatTimes") << -1 << false;
+    }
+
+    void runsUntilStopped()
+    {
+        QFETCH(int, repeatTimes);
+        QFETCH(bool, manualStop);
+
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("loop"), stepsAt({10}), 100000,
+                                             replaySettings(repeatTimes, manualStop, 0, 0, 0));
+        Replay replay(path);
+        replay.start();
+        QTRY_VERIFY_WITH_TIMEOUT(replay.rounds().size() >= 4, 10000);
+        QVERIFY(replay.thread.isRunning());
+
+        replay.thread.slotStopPlay();
+        QVERIFY(replay.thread.wait(5000));
+        const QVector<Mark> rounds = replay.rounds();
+        for (int i = 0; i < rounds.size(); ++i)
+            QCOMPARE(rounds.at(i).value, i + 2);
+        const int pushes = PushRecorder::instance().count();
+        QVERIFY(pushes == rounds.size() || pushes == rounds.size() + 1);
+        QCOMPARE(replay.endFileNames(), QStringList{path});
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+    }
+
+    void stopWakesASleepingReplay_data()
+    {
+        QTest::addColumn<QString>("how");
+
+        QTest::newRow("stopPlay") << "stopPlay";
+        QTest::newRow("slotStopPlay") << "slotStopPlay";
+        QTest::newRow("requestInterruption") << "requestInterruption";
+        QTest::newRow("interruption through a QThread pointer") << "QThread";
+        QTest::newRow("stop while paused") << "paused";
+    }
+
+    void stopWakesASleepingReplay()
+    {
+        QFETCH(QString, how);
+
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("long"), stepsAt({30000}), 60000000);
+        Replay replay(path);
+        replay.start();
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::instance().contains(QStringLiteral("Start play recording")), 5000);
+        if (how == QLatin1String("paused"))
+            replay.thread.slotPausePaly(true);
+        QTest::qWait(100); // let it fall asleep
+
+        if (how == QLatin1String("stopPlay") || how == QLatin1String("paused"))
+            replay.thread.stopPlay();
+        else if (how == QLatin1String("slotStopPlay"))
+            QVERIFY(QMetaObject::invokeMethod(&replay.thread, "slotStopPlay"));
+        else if (how == QLatin1String("requestInterruption"))
+            replay.thread.requestInterruption();
+        else
+            static_cast<QThread*>(&replay.thread)->requestInterruption();
+
+        QVERIFY(replay.thread.wait(2000)); // instead of the 30 s until the step is due
+        QCOMPARE(PushRecorder::instance().count(), 0);
+        QCOMPARE(replay.ends().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.count(STOP_PLAYRECORDING), 1, 5000);
+        QVERIFY(LogCapture::instance().contains(QStringLiteral("End of play reocrd")));
+    }
+
+    void stopWhileLoadingIsKept()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("early"), stepsAt({0}), 5000000);
+        Replay replay(path);
+        // Emitted at the end of the load, on the replay thread, before the loop starts.
+        QObject::connect(&replay.thread, &PlayRecordThread::repeatTime, &replay.thread, [&replay] { replay.thread.stopPlay(); },
+                         Qt::DirectConnection);
+        replay.start();
+        QVERIFY(replay.thread.wait(2000));
+        QCOMPARE(PushRecorder::instance().count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+    }
+
+    void twoHourLoopIntervalHoldsTheNextRound()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("hours"), stepsAt({10}), 100000,
+                                             replaySettings(2, false, 2, 0, 0));
+        Replay replay(path);
+        replay.start();
+        QTRY_COMPARE_WITH_TIMEOUT(replay.rounds().size(), 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        QVERIFY(replay.thread.isRunning());
+        replay.thread.stopPlay();
+        QVERIFY(replay.thread.wait(5000));
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        QCOMPARE(replay.rounds().at(0).value, 2);
+    }
+
+    void scheduleArithmetic_data()
+    {
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<uint>("duration");
+        QTest::addColumn<uint>("stepId");
+        QTest::addColumn<qlonglong>("round");
+        QTest::addColumn<qlonglong>("interval");
+        QTest::addColumn<qlonglong>("due");
+
+        QTest::newRow("first round is the step time") << 0 << 0 << 1 << 2000000u << 500000u << 1ll << 1000000ll << 500000ll;
+        QTest::newRow("text example, third round") << 0 << 0 << 1 << 2000000u << 1500000u << 3ll << 1000000ll << 7500000ll;
+        QTest::newRow("two hours") << 2 << 0 << 0 << 100000u << 10000u << 2ll << 7200000000ll
+                                   << 10000ll + 7200000000ll + 100000ll;
+        QTest::newRow("largest interval") << 255 << 255 << 255 << 0u << 0u << 2ll << 933555000000ll << 933555000000ll;
+        QTest::newRow("longest duration, no wrap")
+            << 0 << 0 << 0 << 4294967295u << 4294967295u << 3ll << 0ll << 3ll * 4294967295ll;
+    }
+
+    void scheduleArithmetic()
+    {
+        QFETCH(int, hours);
+        QFETCH(int, minute);
+        QFETCH(int, second);
+        QFETCH(uint, duration);
+        QFETCH(uint, stepId);
+        QFETCH(qlonglong, round);
+
+        PlayRecordThreadPrivate info;
+        info.hours = uint8_t(hours);
+        info.minute = uint8_t(minute);
+        info.second = uint8_t(second);
+        info.duration = duration;
+        QTEST(qlonglong(ReplaySchedule::loopInterval(info)), "interval");
+        QTEST(qlonglong(ReplaySchedule::dueTime(stepId, round, info)), "due");
+        QCOMPARE(qlonglong(ReplaySchedule::roundEnd(round, info)), qlonglong(duration) * round);
+    }
+
+    void emptyStepFileEndsAfterTheDuration()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("empty"), {}, 300000, replaySettings(3, true, 0, 0, 0));
+        Replay replay(path);
+        replay.start();
+        QVERIFY(replay.thread.wait(10000));
+        QCOMPARE(PushRecorder::instance().count(), 0);
+        QVERIFY(msBetween(replay.startedAt, replay.ends().at(0).at) >= 295);
+        QVERIFY(replay.rounds().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+    }
+
+    void stepValuesReachTheCallback_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("eventType");
+
+        QTest::newRow("(3, 57, -1, 1) at one second")
+            << QByteArray::fromHex("03003900FFFFFFFF40420F0001000000") << 3 << 57 << -1 << 1;
+        QTest::newRow("high bits") << QByteArray::fromHex("FFFF00800000008000000000FFFFFFFF") << 65535 << 32768 << INT_MIN << -1;
+    }
+
+    void stepValuesReachTheCallback()
+    {
+        QFETCH(QByteArray, step);
+        const QString stepPath = recordDir() + QStringLiteral("values.record");
+        QVERIFY(writeBytes(stepPath, step));
+        Replay replay(writeDescription(QStringLiteral("values"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson()));
+        replay.start();
+        QVERIFY(replay.thread.wait(10000));
+
+        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        QCOMPARE(pushes.size(), 1);
+        QTEST(pushes.at(0).type, "type");
+        QTEST(pushes.at(0).code, "code");
+        QTEST(pushes.at(0).value, "value");
+        QTEST(pushes.at(0).eventType, "eventType");
+    }
+
+    void reusedThreadReplaysOnlyWhatItLoaded_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<int>("pushes");
+        QTest::addColumn<QList<int>>("events");
+
+        const QList<int> refused{STOP_PLAYRECORDING};
+        QTest::newRow("second description missing") << QByteArray() << 0 << refused;
+        QTest::newRow("second description not JSON") << QByteArray("{\"fileName\":") << 0 << refused;
+        QTest::newRow("second description empty object") << QByteArray("{}") << 0 << refused;
+        QTest::newRow("second description valid") << QByteArray("valid") << 2 << QList<int>{START_WORKING, STOP_PLAYRECORDING};
+    }
+
+    void reusedThreadReplaysOnlyWhatItLoaded()
+    {
+        QFETCH(QByteArray, second);
+        const QString first = writeRecordPair(recordDir(), QStringLiteral("first"), stepsAt({0}), 20000);
+        Replay replay(first);
+        replay.start();
+        QVERIFY(replay.thread.wait(10000));
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.events.size(), 2, 5000);
+        replay.window.events.clear();
+        PushRecorder::instance().clear();
+
+        QString next = recordDir() + QStringLiteral("second.config");
+        if (second == "valid")
+            next = writeRecordPair(recordDir(), QStringLiteral("second"), stepsAt({0, 5}), 20000);
+        else if (!second.isNull())
+            QVERIFY(writeBytes(next, second));
+        replay.thread.setFileName(next);
+        replay.start();
+        QVERIFY(replay.thread.wait(10000));
+
+        QTEST(PushRecorder::instance().count(), "pushes");
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types().size(), 2 - int(second != "valid"), 5000);
+        QTEST(replay.window.types(), "events");
+        QCOMPARE(replay.endFileNames(), (QStringList{first, next}));
+    }
+
+    void runsWithoutCallbackOrWindow()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("bare"), stepsAt({0, 50}), 100000);
+        Replay replay(path, false);
+        replay.start();
+        QVERIFY(replay.thread.wait(10000));
+        QCOMPARE(PushRecorder::instance().count(), 0);
+        QCOMPARE(replay.ends().size(), 1);
+        QVERIFY(msBetween(replay.startedAt, replay.ends().at(0).at) >= 95);
+        QTest::qWait(20);
+        QVERIFY(replay.window.events.isEmpty());
+    }
+
+    void pushEventCallsTheCallbackUnlessPaused()
+    {
+        PlayRecordThread thread;
+        thread.pushEvent(1, 2, 3, 4); // no callback yet
+        QCOMPARE(PushRecorder::instance().count(), 0);
+
+        thread.registerCallback(&PushRecorder::callback);
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != callback");
+        thread.registerCallback(nullptr);
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != w");
+        thread.setMainUI(nullptr);
+
+        thread.pushEvent(1, 2, -3, 4);
+        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        QCOMPARE(pushes.size(), 1);
+        QCOMPARE(pushes.at(0).value, -3);
+        QCOMPARE(pushes.at(0).thread, QThread::currentThreadId());
+
+        thread.pausePlay(true);
+        thread.pushEvent(1, 2, 3, 4);
+        QCOMPARE(PushRecorder::instance().count(), 1);
+        thread.pausePlay(false);
+        thread.pushEvent(1, 2, 3, 4);
+        QCOMPARE(PushRecorder::instance().count(), 2);
+    }
+
+    void millionStepsReplay()
+    {
+        const int count = 1000000;
+        QVector<FixtureStep> steps;
+        steps.reserve(count);
+        for (int i = 0; i < count; ++i)
+            steps.push_back({1, 0, uint32_t(i), uint32_t(i / (count / 4)) * 1000u, 0});
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("million"), steps, 5000);
+        Replay replay(path);
+        replay.start();
+        QVERIFY(replay.thread.wait(120000));
+
+        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        QCOMPARE(pushes.size(), count);
+        for (int i = 0; i < count; ++i) {
+            if (pushes.at(i).value != i)
+                QFAIL(qPrintable(QStringLiteral("push %1 carries step %2").arg(i).arg(pushes.at(i).value)));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+    }
+};
+
+TARVIK_TEST_MAIN(PlayRecordThreadTest)
+#include "tst_playrecordthread.moc"
