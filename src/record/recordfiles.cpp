@@ -104,9 +104,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents)
 bool writeFileAtomically(const QString& path, const char* data, qint64 size)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QFileDevice drops what a short write left over when it flushes
+    // (the file size limit, a full disk) and still reports success, so commit would install a
+    // truncated file. The size check catches any such loss before the old file is replaced.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(data, size) != size) {
+    if (file.write(data, size) != size || file.size() != size) {
         // Drops the temporary file; the file at path is left as it was.
         file.cancelWriting();
         file.commit();
