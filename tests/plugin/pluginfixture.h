@@ -5,6 +5,7 @@
 
 #include "interface.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPluginLoader>
 #include <QtCore/QPointer>
 
@@ -19,7 +20,12 @@ public:
     }
 
     // The loader's instance is shared per library; destroying it gives the next test a fresh one.
-    ~PluginFixture() { delete m_object.data(); }
+    ~PluginFixture()
+    {
+        delete m_object.data();
+        // Bars and finished threads go by deleteLater; let them go before the next test looks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     QPluginLoader& loader() { return m_loader; }
     QObject* object() const { return m_object; }
