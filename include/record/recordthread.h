@@ -17,6 +17,16 @@
 
 class QWidget;
 
+// One capture per run(). The step file is created when the capture starts, which reserves its
+// name; the steps are written in one atomic write at the end, then the description beside it, so
+// a record on disk is always whole. A capture started again without a new setFilePath picks a
+// free name in the last directory given and never touches the earlier record. Every event that
+// pollingEvent accepted is written; events after the stop, or that would be stamped past
+// longestStepTime, are refused. A capture reaching that limit ends by itself and writes its record.
+//
+// Reports at the end: with steps, sigThreadEnd, STOP_RECORDING, sigFileWritten; without steps or
+// when the step file cannot be created, EMPTY_RECORD then sigThreadEnd; when the steps or the
+// description cannot be written, sigThreadEnd then EMPTY_RECORD, and no file is left.
 class RecordThread : public QThread
 {
     Q_OBJECT
@@ -33,6 +43,7 @@ public:
     RecordThread();
     ~RecordThread() override;
 
+    // directory must end with "/"; it is created when missing. setAppName comes first.
     void setFilePath(const QString& directory);
     void setPackageName(const QString& packageName);
     void setAppName(const QString& appName);
@@ -41,6 +52,7 @@ public:
     void setMainUI(QWidget* mainUI);
 
     void pollingEvent(int type, int code, int value, int eventType);
+    // A resume without a preceding pause is ignored; a repeated pause restarts the pause interval.
     void pauseRecord(bool pause);
     void stopRecord();
 
