@@ -110,11 +110,12 @@ bool RecordBar::eventFilter(QObject* watched, QEvent* event)
 {
     TARVIK_REFUSE_UNLESS(nullptr != watched && nullptr != event, "nullptr != watched && nullptr != event", false);
 
-    // A receiver of the click signals may delete the bar; then nothing of it may be touched.
+    // A receiver of the click signals may delete the bar, and its controls with it: then nothing
+    // of it may be touched, and the event must not go on to the deleted control.
     if (watched == m_pauseBtn && !handlePauseControl(event))
-        return false;
+        return true;
     if (watched == m_stopBtn && !handleStopControl(event))
-        return false;
+        return true;
 
     if (event->type() == QEvent::Type(THEME_CHANGED)) {
         if (auto* themeEvent = dynamic_cast<TarvikPluginEvent*>(event))

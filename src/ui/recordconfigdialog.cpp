@@ -159,6 +159,10 @@ void RecordConfigDialog::layoutUI()
     m_themeWidgetMap.insert(QStringLiteral("labelLoopDelay"), m_labelLoopDelay);
     m_themeWidgetMap.insert(QStringLiteral("labelRunTimes"), m_labelRunTimes);
     m_themeWidgetMap.insert(QStringLiteral("labelManualStop"), m_labelManualStop);
+    // Named as registered, so that the host (and a test) can find each themed child by name.
+    for (auto it = m_themeWidgetMap.cbegin(); it != m_themeWidgetMap.cend(); ++it)
+        it.value()->setObjectName(it.key());
+    m_labelTimes->setObjectName(QStringLiteral("labelTimes"));
 
     for (QWidget* widget : std::initializer_list<QWidget*>{m_labelHourColon, m_labelSecondColon, m_spinBoxHours,
                                                            m_spinBoxLoopRun, m_spinboxMinutes, m_spinboxSeconds,
