@@ -1,0 +1,246 @@
+// Listing the record directory: order, what is read of each record, what is skipped.
+#include "record/recordfiles.h"
+#include "record/recordstore.h"
+#include "recordfixture.h"
+#include "testenv.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtTest/QtTest>
+
+namespace {
+
+const QVector<FixtureStep> oneStep {{3, 57, 1, 1000, 1}};
+
+QString recordPath(const QString& name)
+{
+    return TestEnv::recordDirectory() + name;
+}
+
+bool setModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+QStringList descriptionPaths(const QVector<RecordStore::RecordSummary>& records)
+{
+    QStringList paths;
+    for (const RecordStore::RecordSummary& record : records)
+        paths << record.descriptionPath;
+    return paths;
+}
+
+} // namespace
+
+class TestRecordStoreScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TestEnv::resetRecordDirectory(); }
+
+    void baseName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain") << "/d/Game.config" << "Game";
+        QTest::newRow("space") << "/d/Game 1.config" << "Game 1";
+        QTest::newRow("several dots") << "/d/Race.v.config" << "Race";
+        QTest::newRow("named like a step file") << "/d/a.record.config" << "a";
+        QTest::newRow("dots in the folders only") << "/home/u/.config/x.y/Game.config" << "Game";
+        QTest::newRow("Chinese") << QStringLiteral("/d/记事本操作录制.config") << QStringLiteral("记事本操作录制");
+        QTest::newRow("hash") << "/d/a#b.config" << "a#b";
+        QTest::newRow("no folder, no extension") << "Game" << "Game";
+        QTest::newRow("hidden file") << "/d/.config" << "";
+    }
+
+    void baseName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        QCOMPARE(RecordStore::baseName(path), expected);
+    }
+
+    void pathsOfTheRecordDirectory_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("isDescription");
+        QTest::addColumn<bool>("isStepFile");
+
+        const QString dir = TestEnv::recordDirectory();
+        QTest::newRow("description") << dir + "Game.config" << true << false;
+        QTest::newRow("step file") << dir + "Game.record" << false << true;
+        QTest::newRow("description named like a step file") << dir + "a.record.config" << true << false;
+        QTest::newRow("other extension") << dir + "Game.json" << false << false;
+        QTest::newRow("extension only") << dir + ".config" << false << false;
+        QTest::newRow("in a subfolder") << dir + "sub/Game.config" << false << false;
+        QTest::newRow("up and back in") << dir + "../record/Game.config" << false << false;
+        QTest::newRow("dot part") << dir + "./Game.config" << false << false;
+        QTest::newRow("elsewhere") << "/tmp/Game.config" << false << false;
+        QTest::newRow("relative") << "Game.config" << false << false;
+        QTest::newRow("the directory itself") << dir << false << false;
+        QTest::newRow("empty") << "" << false << false;
+    }
+
+    void pathsOfTheRecordDirectory()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, isDescription);
+        QFETCH(bool, isStepFile);
+        QCOMPARE(RecordStore::isDescriptionPath(path), isDescription);
+        QCOMPARE(RecordStore::isStepFilePath(path), isStepFile);
+    }
+
+    void recordsComeNewestFirstWithTheirSummary()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QStringList bases {"Old", "Newest", "Middle"};
+        const QList<int> ageInSeconds {300, 10, 100};
+        for (int i = 0; i < bases.size(); ++i) {
+            const QString description = writeRecordPair(TestEnv::recordDirectory(), bases[i], oneStep, 1000,
+                                                        {{keyTarvikId, i + 1}, {keyName, bases[i] + " app"}});
+            QVERIFY(setModified(description, now.addSecs(-ageInSeconds[i])));
+        }
+
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+        QCOMPARE(descriptionPaths(records),
+                 QStringList({recordPath("Newest.config"), recordPath("Middle.config"), recordPath("Old.config")}));
+
+        const RecordStore::RecordSummary& newest = records.first();
+        QCOMPARE(newest.dateTime, QStringLiteral("2026-12-22 10:00:00"));
+        QCOMPARE(newest.width, 720);
+        QCOMPARE(newest.height, 1280);
+        QCOMPARE(newest.name, QStringLiteral("Newest app"));
+        QCOMPARE(newest.shownName(), QStringLiteral("Newest app"));
+        QCOMPARE(newest.packageName, QStringLiteral("com.example.notes"));
+        QCOMPARE(newest.tarvikId, 2);
+        QCOMPARE(newest.stepFilePath, recordPath("Newest.record"));
+        QCOMPARE(newest.frameName(), "com.example.notes#" + recordPath("Newest.config") + "#2");
+        QCOMPARE(newest.listKey(), "com.example.notes#" + recordPath("Newest.config") + "#2#widget");
+    }
+
+    void displayNameIsShownWhenSet_data()
+    {
+        QTest::addColumn<QJsonValue>("displayName");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("set") << QJsonValue("Race") << "Race";
+        QTest::newRow("empty") << QJsonValue("") << "Notes";
+        QTest::newRow("not a string") << QJsonValue(7) << "Notes";
+    }
+
+    void displayNameIsShownWhenSet()
+    {
+        QFETCH(QJsonValue, displayName);
+        QFETCH(QString, shown);
+        writeRecordPair(TestEnv::recordDirectory(), "Game", oneStep, 1000, {{keyDisplayName, displayName}});
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().shownName(), shown);
+    }
+
+    void unusableDescriptionsAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+
+        const QString dir = TestEnv::recordDirectory();
+        auto describing = [](const QString& stepPath) {
+            return QJsonDocument(captureDescription(stepPath, 1000)).toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("hello");
+        QTest::newRow("array") << QByteArray("[{\"fileName\":\"x\"}]");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QByteArray noise(50 * 1024 * 1024, '\x7f');
+        noise[0] = '{';
+        QTest::newRow("50 MB of garbage") << noise;
+        QTest::newRow("fileName missing") << QByteArray("{\"name\":\"Notes\",\"width\":720}");
+        QTest::newRow("fileName names a missing file") << describing(dir + "Gone.record");
+        QTest::newRow("fileName names a directory") << describing(dir + "Folder.record");
+        QTest::newRow("fileName relative") << describing("Bad.record");
+    }
+
+    void unusableDescriptionsAreSkipped()
+    {
+        QFETCH(QByteArray, contents);
+        const QString dir = TestEnv::recordDirectory();
+        const QString good = writeRecordPair(dir, "Good", oneStep, 1000);
+        QVERIFY(writeBytes(dir + "Bad.config", contents));
+        QVERIFY(writeBytes(dir + "Bad.record", encodeSteps(oneStep)));
+        QVERIFY(QDir().mkpath(dir + "Folder.record"));
+        // A relative "fileName" must not be found through the working directory either.
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir);
+
+        const QStringList listed = descriptionPaths(RecordStore::scanRecordDirectory());
+        QDir::setCurrent(previous);
+        QCOMPARE(listed, QStringList {good});
+    }
+
+    void onlyDescriptionFilesAreRead()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        const QString good = writeRecordPair(dir, "Good", oneStep, 1000);
+        QVERIFY(QDir().mkpath(dir + "Folder.config"));
+        QVERIFY(writeBytes(dir + "Game.json", QJsonDocument(captureDescription(dir + "Good.record", 1)).toJson()));
+        QVERIFY(writeBytes(dir + "Game.config.bak", QJsonDocument(captureDescription(dir + "Good.record", 1)).toJson()));
+        QCOMPARE(descriptionPaths(RecordStore::scanRecordDirectory()), QStringList {good});
+    }
+
+    void awkwardFileNamesAreListedByTheirPath_data()
+    {
+        QTest::addColumn<QString>("base");
+
+        QTest::newRow("spaces") << "My Game 2";
+        QTest::newRow("Chinese") << QStringLiteral("记事本操作录制");
+        QTest::newRow("several dots") << "Game.old.v2";
+        QTest::newRow("hash") << "Ga#me";
+        QTest::newRow("named like a step file") << "a.record";
+    }
+
+    void awkwardFileNamesAreListedByTheirPath()
+    {
+        QFETCH(QString, base);
+        const QString description = writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000);
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+        QCOMPARE(descriptionPaths(records), QStringList {description});
+        QCOMPARE(records.first().stepFilePath, RecordFiles::stepFileOf(description));
+        QCOMPARE(records.first().frameName(), "com.example.notes#" + description + "#3");
+    }
+
+    void descriptionTiedToAStepFileOfAnotherName()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        QVERIFY(writeBytes(dir + "Game(1).record", encodeSteps(oneStep)));
+        QVERIFY(writeBytes(dir + "Game.config", QJsonDocument(captureDescription(dir + "Game(1).record", 1000)).toJson()));
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().stepFilePath, dir + "Game(1).record");
+    }
+
+    void missingRecordDirectoryIsCreated()
+    {
+        QVERIFY(QDir(TestEnv::recordDirectory()).removeRecursively());
+        QVERIFY(RecordStore::scanRecordDirectory().isEmpty());
+        QVERIFY(QFileInfo(TestEnv::recordDirectory()).isDir());
+    }
+
+    void recordDirectoryThatCannotBeCreatedListsNothing()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        const QString blocker = dir.left(dir.size() - 1);
+        QVERIFY(QDir(dir).removeRecursively());
+        QVERIFY(writeBytes(blocker, "in the way"));
+        const bool empty = RecordStore::scanRecordDirectory().isEmpty();
+        QFile::remove(blocker);
+        QVERIFY(empty);
+    }
+};
+
+TARVIK_TEST_MAIN(TestRecordStoreScan)
+#include "tst_recordstore_scan.moc"
