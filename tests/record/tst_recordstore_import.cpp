@@ -1,0 +1,334 @@
+// Importing a record pair from elsewhere into free names of the record directory.
+#include "record/recordfiles.h"
+#include "record/recordstore.h"
+#include "recordfixture.h"
+#include "testenv.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMap>
+#include <QtTest/QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines = &m_lines;
+        m_previous = qInstallMessageHandler(&LogCapture::collect);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines() const { return m_lines; }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static QStringList* s_lines;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList* LogCapture::s_lines = nullptr;
+
+// Lowers the size a file of this process may grow to: tests run as root, so permissions alone
+// would not make a copy or a write fail.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit lowered = m_previous;
+        lowered.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry of a folder with its contents, hidden ones included, to show what changed.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        entries.insert(name, readFile(folder + name));
+    return entries;
+}
+
+const QVector<FixtureStep> steps {{3, 57, 1, 1000, 1}, {0, 0, 0, 2000, 1}};
+
+} // namespace
+
+class TestRecordStoreImport : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_sources;
+
+    QString recordPath(const QString& name) const { return TestEnv::recordDirectory() + name; }
+
+    // A folder outside the record directory for the chosen files; "sub" below it when given.
+    QString sourceFolder(const QString& sub) const
+    {
+        const QString folder = m_sources + (sub.isEmpty() ? QString() : sub + QLatin1Char('/'));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    QString writeSource(const QString& folder, const QString& base, const QJsonObject& extra = {})
+    {
+        QJsonObject keys = extra;
+        keys.insert(QStringLiteral("unknownKey"), QStringLiteral("kept"));
+        return writeRecordPair(folder, base, steps, 2000, keys);
+    }
+
+private slots:
+    void init()
+    {
+        TestEnv::resetRecordDirectory();
+        m_sources = QDir::homePath() + QStringLiteral("/sources/");
+        QDir(m_sources).removeRecursively();
+        QDir().mkpath(m_sources);
+    }
+
+    void importTakesFreeNames_data()
+    {
+        QTest::addColumn<QStringList>("storedPairs");
+        QTest::addColumn<QStringList>("storedStepFiles");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("expectedDescription");
+        QTest::addColumn<QString>("expectedStepFile");
+
+        QTest::newRow("empty record directory") << QStringList() << QStringList() << "" << "Game" << "Game.config" << "Game.record";
+        QTest::newRow("pair of that name stored") << QStringList {"Game"} << QStringList() << "" << "Game"
+                                                  << "Game(1).config" << "Game(1).record";
+        QTest::newRow("only its step file name taken") << QStringList() << QStringList {"Game"} << "" << "Game"
+                                                       << "Game.config" << "Game(1).record";
+        QTest::newRow("several dots") << QStringList() << QStringList() << "" << "Game.old" << "Game.config" << "Game.record";
+        QTest::newRow("source below a .config folder") << QStringList() << QStringList() << ".config/x" << "Game"
+                                                       << "Game.config" << "Game.record";
+        QTest::newRow("spaces") << QStringList() << QStringList() << "my records" << "My Game" << "My Game.config"
+                                << "My Game.record";
+        QTest::newRow("Chinese") << QStringList() << QStringList() << QStringLiteral("录制") << QStringLiteral("游戏操作录制")
+                                 << QStringLiteral("游戏操作录制.config") << QStringLiteral("游戏操作录制.record");
+        QTest::newRow("hash") << QStringList() << QStringList() << "" << "Ga#me" << "Ga#me.config" << "Ga#me.record";
+        QTest::newRow("from the record directory itself") << QStringList {"Game"} << QStringList() << "<records>" << "Game"
+                                                          << "Game(1).config" << "Game(1).record";
+    }
+
+    void importTakesFreeNames()
+    {
+        QFETCH(QStringList, storedPairs);
+        QFETCH(QStringList, storedStepFiles);
+        QFETCH(QString, folder);
+        QFETCH(QString, base);
+        QFETCH(QString, expectedDescription);
+        QFETCH(QString, expectedStepFile);
+
+        const QString records = TestEnv::recordDirectory();
+        for (const QString& pair : storedPairs)
+            writeRecordPair(records, pair, {{1, 1, 1, 1, 1}}, 1, {{keyName, QStringLiteral("stored")}});
+        for (const QString& stepFile : storedStepFiles)
+            QVERIFY(writeBytes(records + stepFile + ".record", "unrelated steps!"));
+        const QString from = folder == "<records>" ? records : sourceFolder(folder);
+        const QString source = folder == "<records>" ? records + base + ".config" : writeSource(from, base);
+        const QMap<QString, QByteArray> sourcesBefore = snapshot(from);
+        const QMap<QString, QByteArray> storedBefore = snapshot(records);
+        const QJsonObject sourceObject = QJsonDocument::fromJson(readFile(source)).object();
+
+        const RecordStore::ImportResult result = RecordStore::importRecord(source);
+
+        QCOMPARE(result.status, RecordStore::ImportResult::Imported);
+        QCOMPARE(result.record.descriptionPath, recordPath(expectedDescription));
+        QCOMPARE(result.record.stepFilePath, recordPath(expectedStepFile));
+        QCOMPARE(result.record.packageName, sourceObject.value(keyPackageName).toString());
+        QCOMPARE(result.record.tarvikId, sourceObject.value(keyTarvikId).toInt());
+        QCOMPARE(result.record.name, sourceObject.value(keyName).toString());
+
+        const QByteArray copy = readFile(recordPath(expectedDescription));
+        QVERIFY2(copy.contains("\n    \""), "the copy is written indented");
+        QJsonObject expected = sourceObject;
+        expected.insert(keyFileName, recordPath(expectedStepFile));
+        QCOMPARE(QJsonDocument::fromJson(copy).object(), expected);
+        QCOMPARE(readFile(recordPath(expectedStepFile)), readFile(RecordFiles::stepFileOf(source)));
+
+        if (from != records)
+            QCOMPARE(snapshot(from), sourcesBefore);
+        QMap<QString, QByteArray> storedAfter = snapshot(records);
+        storedAfter.remove(expectedDescription);
+        storedAfter.remove(expectedStepFile);
+        QCOMPARE(storedAfter, storedBefore);
+    }
+
+    void importFromAReadOnlyFolderWritesNothingThere()
+    {
+        const QString from = sourceFolder(QStringLiteral("locked"));
+        const QString source = writeSource(from, QStringLiteral("Game"));
+        QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const QMap<QString, QByteArray> before = snapshot(from);
+
+        const RecordStore::ImportResult result = RecordStore::importRecord(source);
+        QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        QCOMPARE(result.status, RecordStore::ImportResult::Imported);
+        QCOMPARE(snapshot(from), before);
+        QCOMPARE(snapshot(TestEnv::recordDirectory()).keys(), QStringList({"Game.config", "Game.record"}));
+    }
+
+    void notARecordCopiesNothing_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("expectedLog");
+
+        const QStringList invalid {"Invalid file format"};
+        QTest::newRow("step file missing") << "Lonely.config" << invalid;
+        QTest::newRow("step file is a folder") << "Folder.config" << invalid;
+        QTest::newRow("no .config extension") << "Game.json" << invalid;
+        QTest::newRow("no base name") << ".hidden.config" << invalid;
+        QTest::newRow("chosen file missing") << "Gone.config"
+                                             << QStringList {"Precondition failed: originFile.exists ()"};
+    }
+
+    void notARecordCopiesNothing()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, expectedLog);
+        const QString from = sourceFolder(QString());
+        const QByteArray description = QJsonDocument(captureDescription(from + "x.record", 1)).toJson();
+        QVERIFY(writeBytes(from + "Lonely.config", description));
+        QVERIFY(writeBytes(from + "Folder.config", description));
+        QVERIFY(QDir().mkpath(from + "Folder.record"));
+        QVERIFY(writeBytes(from + "Game.json", description));
+        QVERIFY(writeBytes(from + ".hidden.config", description));
+        QVERIFY(writeBytes(from + ".hidden.record", encodeSteps(steps)));
+
+        LogCapture log;
+        const RecordStore::ImportResult result = RecordStore::importRecord(from + chosen);
+        QCOMPARE(result.status, RecordStore::ImportResult::WrongRecordFormat);
+        QCOMPARE(log.lines(), expectedLog);
+        QVERIFY(snapshot(TestEnv::recordDirectory()).isEmpty());
+    }
+
+    void copyWithoutARecordObjectStays_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QStringList>("expectedLog");
+
+        QTest::newRow("not JSON") << QByteArray("plain text")
+                                  << QStringList {"Parse json exception: illegal value", "Json is invalid"};
+        QTest::newRow("array") << QByteArray("[1,2]") << QStringList {"Json is invalid"};
+        QTest::newRow("empty object") << QByteArray("{}") << QStringList {"Json is invalid"};
+        QTest::newRow("empty file") << QByteArray() << QStringList {"Read file exception", "Json is invalid"};
+    }
+
+    void copyWithoutARecordObjectStays()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, expectedLog);
+        const QString from = sourceFolder(QString());
+        QVERIFY(writeBytes(from + "Game.config", contents));
+        QVERIFY(writeBytes(from + "Game.record", encodeSteps(steps)));
+
+        LogCapture log;
+        const RecordStore::ImportResult result = RecordStore::importRecord(from + "Game.config");
+        QCOMPARE(result.status, RecordStore::ImportResult::JsonParseError);
+        QCOMPARE(log.lines(), expectedLog);
+        const QMap<QString, QByteArray> stored = snapshot(TestEnv::recordDirectory());
+        QCOMPARE(stored.keys(), QStringList({"Game.config", "Game.record"}));
+        QCOMPARE(stored.value("Game.config"), contents);
+        QCOMPARE(stored.value("Game.record"), encodeSteps(steps));
+    }
+
+    void failedStepFileCopyLeavesNoHalfPair()
+    {
+        const QString from = sourceFolder(QString());
+        const QString source = writeRecordPair(from, "Game", QVector<FixtureStep>(4096, FixtureStep {1, 2, 3, 4, 5}), 1);
+        writeRecordPair(TestEnv::recordDirectory(), "Game", steps, 1);
+        const QMap<QString, QByteArray> storedBefore = snapshot(TestEnv::recordDirectory());
+
+        RecordStore::ImportResult result;
+        LogCapture log;
+        {
+            FileSizeLimit limit(16 * 1024);
+            QVERIFY(limit.isActive());
+            result = RecordStore::importRecord(source);
+        }
+        QCOMPARE(result.status, RecordStore::ImportResult::StoreFailed);
+        QCOMPARE(log.lines(), QStringList {"Can not copy " + from + "Game.record to " + recordPath("Game(1).record")});
+        QCOMPARE(snapshot(TestEnv::recordDirectory()), storedBefore);
+    }
+
+    void failedRewriteLeavesNoHalfPair()
+    {
+        const QString from = sourceFolder(QString());
+        const QString source = writeSource(from, QStringLiteral("Game"));
+        QJsonObject rewritten = QJsonDocument::fromJson(readFile(source)).object();
+        rewritten.insert(keyFileName, recordPath("Game.record"));
+        const qint64 copySize = QFileInfo(source).size();
+        const qint64 rewriteSize = QJsonDocument(rewritten).toJson(QJsonDocument::Indented).size();
+        QVERIFY(copySize + 16 < rewriteSize);
+
+        RecordStore::ImportResult result;
+        LogCapture log;
+        {
+            // Room for both copies but not for the indented rewrite.
+            FileSizeLimit limit(rlim_t(copySize + 8));
+            QVERIFY(limit.isActive());
+            result = RecordStore::importRecord(source);
+        }
+        QCOMPARE(result.status, RecordStore::ImportResult::StoreFailed);
+        QCOMPARE(log.lines(), QStringList {"Can not write record description: " + recordPath("Game.config")});
+        QVERIFY(snapshot(TestEnv::recordDirectory()).isEmpty());
+    }
+
+    void unusableRecordDirectoryCopiesNothing()
+    {
+        const QString source = writeSource(sourceFolder(QString()), QStringLiteral("Game"));
+        const QString records = TestEnv::recordDirectory();
+        const QString blocker = records.left(records.size() - 1);
+        QVERIFY(QDir(records).removeRecursively());
+        QVERIFY(writeBytes(blocker, "in the way"));
+
+        const RecordStore::ImportResult result = RecordStore::importRecord(source);
+        const QByteArray blockerAfter = readFile(blocker);
+        QFile::remove(blocker);
+        QCOMPARE(result.status, RecordStore::ImportResult::StoreFailed);
+        QCOMPARE(blockerAfter, QByteArray("in the way"));
+    }
+};
+
+TARVIK_TEST_MAIN(TestRecordStoreImport)
+#include "tst_recordstore_import.moc"
