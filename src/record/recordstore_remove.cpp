@@ -1,0 +1,80 @@
+#include "record/precondition.h"
+#include "record/recorddescription.h"
+#include "record/recordfiles.h"
+#include "record/recordstore.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+namespace {
+
+bool isPresent(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Only files and links are removed; a directory of that name is nobody's step file.
+bool isRemovable(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() || info.isFile();
+}
+
+// The step file that goes with the description. Read before the description is removed, since
+// only the description knows it.
+QString stepFileToRemove(const QString& descriptionPath, const QString& listedStepFile)
+{
+    const QString listed = RecordStore::isStepFilePath(listedStepFile) ? listedStepFile : QString();
+    if (!isPresent(descriptionPath))
+        return listed;
+
+    const QJsonObject description = RecordDescription::readObject(descriptionPath);
+    if (!description.isEmpty()) {
+        const QString tied = RecordStore::tiedStepFile(description);
+        if (tied.isEmpty())
+            qDebug().noquote() << "Record description names no step file of the record directory:" << descriptionPath;
+        return tied;
+    }
+    // Unreadable: what the list read when it showed the record, else the name's own step file.
+    return listed.isEmpty() ? RecordFiles::stepFileOf(descriptionPath) : listed;
+}
+
+} // namespace
+
+namespace RecordStore {
+
+RemoveResult removeRecord(const QString& descriptionPath, const QString& listedStepFile)
+{
+    RemoveResult result;
+    if (!QFileInfo(RecordFiles::recordDirectory()).isDir()) {
+        result.status = RemoveResult::NoRecordDirectory;
+        return result;
+    }
+    TARVIK_REFUSE_UNLESS(isDescriptionPath(descriptionPath), "description inside the record directory", result);
+
+    const QString stepFile = stepFileToRemove(descriptionPath, listedStepFile);
+
+    if (isRemovable(descriptionPath))
+        QFile::remove(descriptionPath);
+    if (isPresent(descriptionPath)) {
+        // The step file stays with a description that stays.
+        qDebug().noquote() << "Can not delete record description:" << descriptionPath;
+        result.status = RemoveResult::Failed;
+        return result;
+    }
+    result.status = RemoveResult::Removed;
+
+    qDebug().noquote() << "Delete data file";
+    if (!stepFile.isEmpty() && isRemovable(stepFile)) {
+        if (QFile::remove(stepFile))
+            result.removedStepFile = stepFile;
+        else
+            qDebug().noquote() << "Can not delete step file:" << stepFile;
+    }
+    qDebug().noquote() << "Delete data ok!";
+    return result;
+}
+
+} // namespace RecordStore
