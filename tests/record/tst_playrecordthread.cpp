@@ -45,10 +45,13 @@ public:
         m_lines.clear();
     }
 
+    // A copy of its own: the list keeps growing on other threads.
     QStringList lines() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
+        QStringList copy = m_lines;
+        copy.detach();
+        return copy;
     }
 
     bool contains(const QString& line) const { return lines().contains(line); }
@@ -117,7 +120,9 @@ public:
     QStringList endFileNames() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_endFileNames;
+        QStringList copy = m_endFileNames;
+        copy.detach();
+        return copy;
     }
 
     Clock::time_point startedAt;
@@ -132,7 +137,9 @@ private:
     QVector<Mark> marks(const QVector<Mark>& list) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return list;
+        QVector<Mark> copy = list;
+        copy.detach();
+        return copy;
     }
 
     mutable std::mutex m_mutex;
