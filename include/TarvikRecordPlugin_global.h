@@ -109,9 +109,10 @@ static const int timeRate = 1000;
 
 // The host's current theme code from its setting file (~/.halvorn/appcenter.cfg, INI, key
 // config/window_qss_mode). The host may change the file at any time, so it is read anew on every
-// call. A missing or unreadable file or key means the host's default, the white theme; a value
-// that is no number means black. Codes other than 0 and 1 are returned as they are: widgets map
-// them to the black theme themselves. Internal linkage: every compile unit gets its own copy.
+// call; QSettings only skips parsing a file whose size and modification time are both unchanged.
+// A missing or unreadable file or key means the host's default, the white theme; a value that is
+// no number means black. Codes other than 0 and 1 are returned as they are: widgets map them to
+// the black theme themselves. Internal linkage: every compile unit gets its own copy.
 static inline int getThemeId()
 {
     const QString path = QDir::home().absoluteFilePath(QStringLiteral(".halvorn/appcenter.cfg"));
