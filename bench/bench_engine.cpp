@@ -96,7 +96,7 @@ Record sparseRecord()
 {
     Record record{QStringLiteral("sparse"), {}, 0};
     uint32_t state = 12345;
-    for (uint32_t ms = 20; ms < 4000;) {
+    for (uint32_t ms = 20; ms < 6000;) {
         record.steps.push_back({3, 57, uint32_t(record.steps.size()), ms * 1000u, 1});
         state = state * 1103515245u + 12345u;
         ms += 20 + (state >> 16) % 31; // 20 to 50 ms apart

@@ -21,6 +21,10 @@
 #include <mutex>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -390,6 +394,11 @@ void PlayRecordThread::run()
     stepFile.close();
 
     d->m_pausePlay = false;
+#ifdef Q_OS_LINUX
+    // The kernel may otherwise defer each wake-up by its default slack of 50 µs to batch timers;
+    // a replay wants its steps on time more than it wants to save those wake-ups.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     {
         std::lock_guard<std::mutex> lock(d->m_mutex);
         d->m_countTimer = Clock::now();
