@@ -119,6 +119,8 @@ static inline int getThemeId()
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         qDebug().noquote() << "Theme setting file unreadable, white theme:" << path;
+    else if (!settings.contains(QStringLiteral("config/window_qss_mode")))
+        qDebug().noquote() << "Theme setting missing, white theme:" << path;
     const QString value =
         settings.value(QStringLiteral("config/window_qss_mode"), QStringLiteral("1")).toString();
     bool isNumber = false;

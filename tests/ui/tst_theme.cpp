@@ -41,26 +41,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<int>("themeId");
+        QTest::addColumn<QString>("logLine");
 
-        QTest::newRow("black") << QByteArray("[config]\nwindow_qss_mode=0\n") << 0;
-        QTest::newRow("white") << QByteArray("[config]\nwindow_qss_mode=1\n") << 1;
-        QTest::newRow("quoted black") << QByteArray("[config]\nwindow_qss_mode=\"0\"\n") << 0;
-        QTest::newRow("no number is black") << QByteArray("[config]\nwindow_qss_mode=abc\n") << 0;
-        QTest::newRow("missing file is white") << QByteArray() << 1;
-        QTest::newRow("empty file is white") << QByteArray("") << 1;
-        QTest::newRow("missing key is white") << QByteArray("[config]\nother_key=0\n") << 1;
-        QTest::newRow("key of another group is white") << QByteArray("[window]\nwindow_qss_mode=0\n") << 1;
-        QTest::newRow("beyond int is black") << QByteArray("[config]\nwindow_qss_mode=99999999999999999999\n") << 0;
-        QTest::newRow("negative code as it is") << QByteArray("[config]\nwindow_qss_mode=-3\n") << -3;
-        QTest::newRow("unknown code as it is") << QByteArray("[config]\nwindow_qss_mode=7\n") << 7;
-        QTest::newRow("binary garbage is white") << QByteArray("\x01\xff\xfe\x00\x02", 5) << 1;
+        QTest::newRow("black") << QByteArray("[config]\nwindow_qss_mode=0\n") << 0 << QString();
+        QTest::newRow("white") << QByteArray("[config]\nwindow_qss_mode=1\n") << 1 << QString();
+        QTest::newRow("quoted black") << QByteArray("[config]\nwindow_qss_mode=\"0\"\n") << 0 << QString();
+        QTest::newRow("no number is black") << QByteArray("[config]\nwindow_qss_mode=abc\n") << 0 << QString("^Theme setting is no number, black theme: abc$");
+        QTest::newRow("missing file is white") << QByteArray() << 1 << QString("^Theme setting missing, white theme: ");
+        QTest::newRow("empty file is white") << QByteArray("") << 1 << QString("^Theme setting missing, white theme: ");
+        QTest::newRow("missing key is white") << QByteArray("[config]\nother_key=0\n") << 1 << QString("^Theme setting missing, white theme: ");
+        QTest::newRow("key of another group is white") << QByteArray("[window]\nwindow_qss_mode=0\n") << 1 << QString("^Theme setting missing, white theme: ");
+        QTest::newRow("beyond int is black") << QByteArray("[config]\nwindow_qss_mode=99999999999999999999\n") << 0 << QString("^Theme setting is no number, black theme: 99999999999999999999$");
+        QTest::newRow("negative code as it is") << QByteArray("[config]\nwindow_qss_mode=-3\n") << -3 << QString("^Theme setting is no theme code, black theme: -3$");
+        QTest::newRow("unknown code as it is") << QByteArray("[config]\nwindow_qss_mode=7\n") << 7 << QString("^Theme setting is no theme code, black theme: 7$");
+        QTest::newRow("binary garbage is white") << QByteArray("\x01\xff\xfe\x00\x02", 5) << 1 << QString("^Theme setting missing, white theme: ");
     }
 
     void themeFromSettingFile()
     {
         QFETCH(QByteArray, contents);
         QFETCH(int, themeId);
+        QFETCH(QString, logLine);
         writeTheme(contents);
+        if (!logLine.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(logLine));
         QCOMPARE(getThemeId(), themeId);
     }
 
