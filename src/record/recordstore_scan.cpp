@@ -4,7 +4,13 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -13,6 +19,41 @@ bool namesAStepFile(const QString& stepFilePath)
 {
     const QFileInfo info(stepFilePath);
     return info.isAbsolute() && info.isFile();
+}
+
+struct Listed {
+    QString name;
+    qint64 modifiedNs;
+};
+
+// Modification time in nanoseconds since the epoch, straight from stat(): QFileInfo only offers
+// it as a local-time QDateTime, and that conversion costs about 20 µs per file.
+qint64 modificationTime(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// Description file names, newest first, equal times by name: the order of QDir::Time, which
+// compares converted QDateTimes while it sorts and needs over a second for 5,000 records.
+QStringList descriptionsNewestFirst(const QString& directory)
+{
+    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")},
+                                                        QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::vector<Listed> listed;
+    listed.reserve(size_t(names.size()));
+    for (const QString& name : names)
+        listed.push_back({name, modificationTime(directory + name)});
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        return a.modifiedNs != b.modifiedNs ? a.modifiedNs > b.modifiedNs : a.name < b.name;
+    });
+    QStringList sorted;
+    sorted.reserve(int(listed.size()));
+    for (const Listed& entry : listed)
+        sorted.append(entry.name);
+    return sorted;
 }
 
 } // namespace
@@ -26,8 +67,7 @@ QVector<RecordSummary> scanRecordDirectory()
         return records;
 
     const QString directory = RecordFiles::recordDirectory();
-    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")},
-                                                        QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
+    const QStringList names = descriptionsNewestFirst(directory);
     records.reserve(names.size());
     for (const QString& name : names) {
         // Built like every other record path (free names, imports), so keys compare as text.

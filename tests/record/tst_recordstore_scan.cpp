@@ -124,6 +124,19 @@ private slots:
         QCOMPARE(newest.listKey(), "com.example.notes#" + recordPath("Newest.config") + "#2#widget");
     }
 
+    void recordsOfTheSameTimeComeByName()
+    {
+        const QDateTime time = QDateTime::currentDateTime().addSecs(-60);
+        QStringList expected;
+        for (const QString& base : QStringList {"b", "C", "a"}) {
+            const QString description = writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000);
+            QVERIFY(setModified(description, time));
+            expected << description;
+        }
+        expected.sort();
+        QCOMPARE(descriptionPaths(RecordStore::scanRecordDirectory()), expected);
+    }
+
     void displayNameIsShownWhenSet_data()
     {
         QTest::addColumn<QJsonValue>("displayName");
