@@ -11,7 +11,7 @@
 namespace RecordDescription {
 
 // The whole file, read in text mode. Empty when no file is at path (logged as
-// "Can not access this file!") or when it cannot be opened (not logged here).
+// "Can not access this file!") or when it is no regular file or cannot be opened (not logged here).
 QByteArray readBytes(const QString& path);
 
 // The parsed file. A null document when the file is missing, unreadable or empty

@@ -9,10 +9,14 @@ namespace RecordDescription {
 
 QByteArray readBytes(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         qDebug().noquote() << "Can not access this file!";
         return QByteArray();
     }
+    // Opening a FIFO would block until something writes to it: only regular files are read.
+    if (!info.isFile())
+        return QByteArray();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QByteArray();

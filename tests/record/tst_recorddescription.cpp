@@ -10,6 +10,8 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Collects every message written while it lives.
@@ -106,12 +108,23 @@ private slots:
         QCOMPARE(log.lines(), expectedLog);
     }
 
-    void directoryCannotBeRead()
+    void onlyRegularFilesAreRead_data()
     {
-        const QString dir = path(QStringLiteral("folder.config"));
-        QVERIFY(QDir().mkpath(dir));
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("directory") << "directory";
+        QTest::newRow("FIFO, which would block a reader") << "fifo";
+    }
+
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        const QString special = path(QStringLiteral("special.config"));
+        if (kind == "directory")
+            QVERIFY(QDir().mkpath(special));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
         LogCapture log;
-        QVERIFY(RecordDescription::readDocument(dir).isNull());
+        QVERIFY(RecordDescription::readDocument(special).isNull());
         QCOMPARE(log.lines(), QStringList {"Read file exception"});
     }
 
