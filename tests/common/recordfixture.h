@@ -4,7 +4,9 @@
 
 #include "TarvikRecordPlugin_global.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QVector>
@@ -55,6 +57,22 @@ inline QJsonObject captureDescription(const QString& stepPath, uint32_t duration
     for (auto it = extra.begin(); it != extra.end(); ++it)
         o.insert(it.key(), it.value());
     return o;
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every entry of a folder with its contents, hidden ones included, to show what an operation changed.
+inline QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        entries.insert(name, readFile(folder + name));
+    return entries;
 }
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)

@@ -1,5 +1,6 @@
 // The replay thread driven as its owners drive it: record file pairs in the record directory, a
 // host window collecting the posted events and a push callback recording what reaches the instance.
+#include "logcapture.h"
 #include "record/playrecordthread.h"
 
 #include "hostwindow.h"
@@ -27,51 +28,6 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// Log lines from any thread, kept in order; the test's own message handler still sees them.
-class LogCapture
-{
-public:
-    static LogCapture& instance()
-    {
-        static LogCapture capture;
-        return capture;
-    }
-
-    static void install() { instance().m_previous = qInstallMessageHandler(&LogCapture::handle); }
-
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lines.clear();
-    }
-
-    // A copy of its own: the list keeps growing on other threads.
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        QStringList copy = m_lines;
-        copy.detach();
-        return copy;
-    }
-
-    bool contains(const QString& line) const { return lines().contains(line); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        LogCapture& self = instance();
-        {
-            std::lock_guard<std::mutex> lock(self.m_mutex);
-            self.m_lines << message;
-        }
-        if (self.m_previous)
-            self.m_previous(type, context, message);
-    }
-
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 struct Mark {
     int value;

@@ -1,4 +1,5 @@
 // Reading record descriptions: null documents and the list's log lines for files it cannot use.
+#include "logcapture.h"
 #include "record/recorddescription.h"
 #include "recordfixture.h"
 #include "testenv.h"
@@ -14,33 +15,6 @@
 
 namespace {
 
-// Collects every message written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&LogCapture::collect);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines() const { return m_lines; }
-
-private:
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static QStringList* s_lines;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList* LogCapture::s_lines = nullptr;
 
 QString qtParseError(const QByteArray& bytes)
 {

@@ -1,4 +1,5 @@
 // Deleting a record: its description and the step file it is tied to, nothing else.
+#include "logcapture.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "recordfixture.h"
@@ -13,47 +14,8 @@
 
 namespace {
 
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&LogCapture::collect);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines() const { return m_lines; }
 
-private:
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static QStringList* s_lines;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-QStringList* LogCapture::s_lines = nullptr;
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QMap<QString, QByteArray> snapshot(const QString& folder)
-{
-    QMap<QString, QByteArray> entries;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        entries.insert(name, readFile(folder + name));
-    return entries;
-}
 
 } // namespace
 

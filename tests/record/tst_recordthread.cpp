@@ -1,5 +1,7 @@
 // The capture thread as its owners see it: the record file pair it leaves, the events the host
 // main window receives and the signals, in their order.
+#include "recordfixture.h"
+#include "filesizelimit.h"
 #include "record/recordfiles.h"
 #include "record/recordthread.h"
 #include "hostwindow.h"
@@ -124,11 +126,6 @@ QJsonObject readDescription(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList recordDirectoryEntries()
 {
@@ -141,28 +138,6 @@ void touch(const QString& path)
     QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
-// Lowers the size a file of this process may grow to, so that a write fails even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit lowered = m_previous;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 } // namespace
 
