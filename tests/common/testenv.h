@@ -5,6 +5,7 @@
 #define TARVIK_TESTENV_H
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
@@ -27,9 +28,13 @@ inline void resetRecordDirectory()
     QDir().mkpath(recordDirectory());
 }
 
-// Writes the host's theme setting file below the temporary HOME ("" removes it).
+// Writes the host's theme setting file below the temporary HOME (a null array removes it).
+// QSettings reads a file again only when its size or modification time changed; the host writes
+// its setting when the user switches themes, far apart, so each write here is dated a second
+// after the one before and rows of the same size never look unchanged.
 inline void writeThemeFile(const QByteArray& contents)
 {
+    static int writes = 0;
     const QString dir = QDir::homePath() + QStringLiteral("/.halvorn");
     QDir().mkpath(dir);
     QFile file(dir + QStringLiteral("/appcenter.cfg"));
@@ -37,8 +42,11 @@ inline void writeThemeFile(const QByteArray& contents)
         file.remove();
         return;
     }
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(contents);
+        file.flush(); // or closing would date the file again
+        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
+    }
 }
 
 } // namespace TestEnv

@@ -12,20 +12,6 @@
 
 namespace {
 
-// QSettings reads a file again only when its size or modification time changed. The host writes
-// its setting when the user switches themes, far apart; each write here is dated a second after
-// the one before, as such writes would be, so that rows of the same size never look unchanged.
-void writeTheme(const QByteArray& contents)
-{
-    static int writes = 0;
-    TestEnv::writeThemeFile(contents);
-    if (contents.isNull())
-        return;
-    QFile file(QDir::homePath() + QStringLiteral("/.halvorn/appcenter.cfg"));
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
-}
-
 QList<QLabel*> labels(RecordBar* bar)
 {
     return bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
@@ -96,7 +82,7 @@ class TestRecordBar : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { writeTheme(QByteArray()); }
+    void init() { TestEnv::writeThemeFile(QByteArray()); }
 
     void constructedHiddenAndPaused()
     {
@@ -137,7 +123,7 @@ private Q_SLOTS:
         QFETCH(QString, white);
         QFETCH(QString, pauseIcon);
         QFETCH(QColor, colour);
-        writeTheme(themeFile);
+        TestEnv::writeThemeFile(themeFile);
 
         RecordBar bar;
         QCOMPARE(bar.property("white").toString(), white);

@@ -17,20 +17,6 @@
 
 namespace {
 
-// QSettings reads a file again only when its size or modification time changed. The host writes
-// its setting when the user switches themes, far apart; each write here is dated a second after
-// the one before, as such writes would be, so that rows of the same size never look unchanged.
-void writeTheme(const QByteArray& contents)
-{
-    static int writes = 0;
-    TestEnv::writeThemeFile(contents);
-    if (contents.isNull())
-        return;
-    QFile file(QDir::homePath() + QStringLiteral("/.halvorn/appcenter.cfg"));
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
-}
-
 const char invalidLine[] = "Invalid json entity or wrong format of json file!";
 
 // The controls, by the names the panel registers them under for theming.
@@ -125,7 +111,7 @@ class TestRecordConfigDialog : public QObject
 private Q_SLOTS:
     void init()
     {
-        writeTheme(QByteArray());
+        TestEnv::writeThemeFile(QByteArray());
         TestEnv::resetRecordDirectory();
     }
 
@@ -406,7 +392,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, themeFile);
         QFETCH(QString, white);
-        writeTheme(themeFile);
+        TestEnv::writeThemeFile(themeFile);
         RecordConfigDialog panel;
         QCOMPARE(panel.property("white").toString(), white);
         for (QWidget* widget : themedWidgets(&panel))

@@ -12,30 +12,12 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// QSettings reads a file again only when its size or modification time changed. The host writes
-// its setting when the user switches themes, far apart; each write here is dated a second after
-// the one before, as such writes would be, so that rows of the same size never look unchanged.
-void writeTheme(const QByteArray& contents)
-{
-    static int writes = 0;
-    TestEnv::writeThemeFile(contents);
-    if (contents.isNull())
-        return;
-    QFile file(QDir::homePath() + QStringLiteral("/.halvorn/appcenter.cfg"));
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
-}
-
-} // namespace
-
 class TestTheme : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { writeTheme(QByteArray()); }
+    void cleanup() { TestEnv::writeThemeFile(QByteArray()); }
 
     void themeFromSettingFile_data()
     {
@@ -62,7 +44,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contents);
         QFETCH(int, themeId);
         QFETCH(QString, logLine);
-        writeTheme(contents);
+        TestEnv::writeThemeFile(contents);
         if (!logLine.isEmpty())
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression(logLine));
         QCOMPARE(getThemeId(), themeId);
@@ -71,7 +53,7 @@ private Q_SLOTS:
     void unreadableSettingFileIsWhite()
     {
         // A directory in the file's place cannot be read, whoever runs the test (also root).
-        writeTheme(QByteArray());
+        TestEnv::writeThemeFile(QByteArray());
         const QString path = QDir::homePath() + QStringLiteral("/.halvorn/appcenter.cfg");
         QVERIFY(QDir().mkpath(path));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Theme setting file unreadable")));
@@ -81,20 +63,20 @@ private Q_SLOTS:
 
     void settingFileIsReadOnEveryCall()
     {
-        writeTheme("[config]\nwindow_qss_mode=0\n");
+        TestEnv::writeThemeFile("[config]\nwindow_qss_mode=0\n");
         QCOMPARE(getThemeId(), 0);
-        writeTheme("[config]\nwindow_qss_mode=1\n");
+        TestEnv::writeThemeFile("[config]\nwindow_qss_mode=1\n");
         QCOMPARE(getThemeId(), 1);
-        writeTheme("[config]\nwindow_qss_mode=0\n");
+        TestEnv::writeThemeFile("[config]\nwindow_qss_mode=0\n");
         QCOMPARE(getThemeId(), 0);
-        writeTheme(QByteArray());
+        TestEnv::writeThemeFile(QByteArray());
         QCOMPARE(getThemeId(), 1);
     }
 
     void readingNeverWritesTheSettingFile()
     {
         const QByteArray contents("[config]\nwindow_qss_mode=0\n");
-        writeTheme(contents);
+        TestEnv::writeThemeFile(contents);
         getThemeId();
         QFile file(QDir::homePath() + QStringLiteral("/.halvorn/appcenter.cfg"));
         QVERIFY(file.open(QIODevice::ReadOnly));
