@@ -2,16 +2,15 @@
 
 #include "interface.h"
 #include "record/precondition.h"
+#include "record/recorddescription.h"
 #include "record/recordthread.h"
+#include "record/stepfile.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QtEndian>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -36,22 +35,22 @@ constexpr std::chrono::milliseconds longestSleep(50);
 
 bool readDescription(const QString& path, QJsonObject* object)
 {
-    if (!QFileInfo::exists(path)) {
+    const RecordDescription::ReadOutcome outcome = RecordDescription::read(path);
+    switch (outcome.failure) {
+    case RecordDescription::ReadOutcome::None:
+        break;
+    case RecordDescription::ReadOutcome::Missing:
         qDebug() << "Read file error: File not exsits!";
         return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    case RecordDescription::ReadOutcome::NotReadable:
         qDebug() << "Read file error: File can not be read";
         return false;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError) {
+    case RecordDescription::ReadOutcome::Empty:
+    case RecordDescription::ReadOutcome::NotJson:
         qDebug() << "Read file error: Parse json file failed!";
         return false;
     }
-    *object = document.object();
+    *object = outcome.document.object();
     if (object->isEmpty()) {
         qDebug() << "Parse json error: Invalid json object.";
         return false;
@@ -76,25 +75,6 @@ PlayRecordThreadPrivate recordInfoFrom(const QJsonObject& o)
     // Written as a signed 32-bit number; recordings past 2^31 µs come back negative.
     info.duration = uint32_t(o.value(keyDuration).toInt());
     return info;
-}
-
-// The step file holds whole 16-byte steps in little-endian order.
-std::vector<Step> decodeSteps(const QByteArray& bytes)
-{
-    std::vector<Step> steps;
-    const int count = bytes.size() / int(sizeof(Step));
-    steps.reserve(size_t(count));
-    const char* in = bytes.constData();
-    for (int i = 0; i < count; ++i, in += sizeof(Step)) {
-        Step step;
-        step.type = qFromLittleEndian<quint16>(in);
-        step.code = qFromLittleEndian<quint16>(in + 2);
-        step.value = qFromLittleEndian<quint32>(in + 4);
-        step.stepId = qFromLittleEndian<quint32>(in + 8);
-        step.eventType = qFromLittleEndian<quint32>(in + 12);
-        steps.push_back(step);
-    }
-    return steps;
 }
 
 } // namespace
@@ -379,8 +359,8 @@ void PlayRecordThread::run()
     init();
     const QString fileName = d->fileName();
 
-    QFile stepFile(d->m_recordInfo->dataFileName);
-    if (!stepFile.exists() || !stepFile.open(QIODevice::ReadOnly) || stepFile.size() % qint64(sizeof(Step)) != 0) {
+    std::vector<Step> steps;
+    if (!StepFile::read(d->m_recordInfo->dataFileName, &steps)) {
         qDebug() << "Exception when read file.";
         emit sigThreadEnd(fileName);
         d->post(STOP_PLAYRECORDING, true);
@@ -388,10 +368,8 @@ void PlayRecordThread::run()
     }
 
     d->post(START_WORKING, false);
-    d->m_data.clear();
     d->m_pauseTime = 0;
-    d->m_data = decodeSteps(stepFile.readAll());
-    stepFile.close();
+    d->m_data.swap(steps);
 
     d->m_pausePlay = false;
 #ifdef Q_OS_LINUX
