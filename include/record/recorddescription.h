@@ -1,14 +1,43 @@
-// Reading a record description the way the record list does, with the list's log lines, so the
-// scan, import, rename and the replay runs all judge a description file alike.
+// Reading record descriptions. One reader does the file work and says how it failed; the record
+// list, the replay and the settings panel each turn that into their own log lines, so every
+// caller judges a description file alike while keeping what it reports.
 #ifndef TARVIK_RECORDDESCRIPTION_H
 #define TARVIK_RECORDDESCRIPTION_H
 
 #include <QtCore/QByteArray>
+#include <QtCore/QIODevice>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
 namespace RecordDescription {
+
+// What reading one description file gave.
+struct ReadOutcome {
+    enum Failure {
+        None,
+        // No file at the path.
+        Missing,
+        // Something is there but cannot be read as a file: no regular file (a FIFO would block
+        // the reader), or it cannot be opened.
+        NotReadable,
+        // The file holds no bytes.
+        Empty,
+        // The bytes are not JSON; parseError holds Qt's reason.
+        NotJson,
+    };
+    Failure failure = Missing;
+    // Null unless failure is None. A document that parsed is handed back as it is: it may hold
+    // an array or an empty object, the caller judges that.
+    QJsonDocument document;
+    QString parseError;
+};
+
+// Reads and parses the file at path. mode is added to QIODevice::ReadOnly: the list and the
+// panel read in text mode, the replay does not. Writes no log line.
+ReadOutcome read(const QString& path, QIODevice::OpenMode mode = QIODevice::NotOpen);
+
+// The list's readers, with its log lines.
 
 // The whole file, read in text mode. Empty when no file is at path (logged as
 // "Can not access this file!") or when it is no regular file or cannot be opened (not logged here).

@@ -7,38 +7,76 @@
 
 namespace RecordDescription {
 
-QByteArray readBytes(const QString& path)
+namespace {
+
+ReadOutcome::Failure fetch(const QString& path, QIODevice::OpenMode mode, QByteArray* bytes)
 {
+    bytes->clear();
     const QFileInfo info(path);
-    if (!info.exists()) {
-        qDebug().noquote() << "Can not access this file!";
-        return QByteArray();
-    }
+    if (!info.exists())
+        return ReadOutcome::Missing;
     // Opening a FIFO would block until something writes to it: only regular files are read.
     if (!info.isFile())
-        return QByteArray();
+        return ReadOutcome::NotReadable;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QByteArray();
-    const QByteArray bytes = file.readAll();
+    if (!file.open(QIODevice::ReadOnly | mode))
+        return ReadOutcome::NotReadable;
+    *bytes = file.readAll();
     file.close();
+    return ReadOutcome::None;
+}
+
+} // namespace
+
+ReadOutcome read(const QString& path, QIODevice::OpenMode mode)
+{
+    ReadOutcome outcome;
+    QByteArray bytes;
+    outcome.failure = fetch(path, mode, &bytes);
+    if (outcome.failure != ReadOutcome::None)
+        return outcome;
+    if (bytes.isEmpty()) {
+        outcome.failure = ReadOutcome::Empty;
+        return outcome;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        outcome.failure = ReadOutcome::NotJson;
+        outcome.parseError = error.errorString();
+        return outcome;
+    }
+    outcome.document = document;
+    return outcome;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QByteArray bytes;
+    if (fetch(path, QIODevice::Text, &bytes) == ReadOutcome::Missing)
+        qDebug().noquote() << "Can not access this file!";
     return bytes;
 }
 
 QJsonDocument readDocument(const QString& path)
 {
-    const QByteArray bytes = readBytes(path);
-    if (bytes.isEmpty()) {
+    const ReadOutcome outcome = read(path, QIODevice::Text);
+    switch (outcome.failure) {
+    case ReadOutcome::None:
+        return outcome.document;
+    case ReadOutcome::Missing:
+        qDebug().noquote() << "Can not access this file!";
         qDebug().noquote() << "Read file exception";
-        return QJsonDocument();
+        break;
+    case ReadOutcome::NotReadable:
+    case ReadOutcome::Empty:
+        qDebug().noquote() << "Read file exception";
+        break;
+    case ReadOutcome::NotJson:
+        qDebug().noquote() << QStringLiteral("Parse json exception: %1").arg(outcome.parseError);
+        break;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << QStringLiteral("Parse json exception: %1").arg(error.errorString());
-        return QJsonDocument();
-    }
-    return document;
+    return QJsonDocument();
 }
 
 QJsonObject readObject(const QString& path)

@@ -1,14 +1,13 @@
 // RecordConfigDialog: loading the replay settings of a description and writing them back.
 #include "ui/recordconfigdialog.h"
 
+#include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QJsonParseError>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
 
@@ -37,16 +36,10 @@ bool isReadOnly(const QString& path)
 
 QJsonObject readJsonFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const RecordDescription::ReadOutcome outcome = RecordDescription::read(path, QIODevice::Text);
+    if (outcome.failure != RecordDescription::ReadOutcome::None)
         return QJsonObject();
-    const QByteArray data = file.readAll();
-    file.close();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError)
-        return QJsonObject();
-    return document.object();
+    return outcome.document.object();
 }
 
 void RecordConfigDialog::setFileName(const QString& fileName)
@@ -78,18 +71,23 @@ void RecordConfigDialog::applySettings()
         return;
     }
 
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    const RecordDescription::ReadOutcome outcome = RecordDescription::read(m_fileName, QIODevice::Text);
+    switch (outcome.failure) {
+    case RecordDescription::ReadOutcome::None:
+        break;
+    // Gone since the check above, or nothing a file can be read from (a FIFO would block here).
+    case RecordDescription::ReadOutcome::Missing:
+    case RecordDescription::ReadOutcome::NotReadable:
         qDebug() << "Open file error!";
         return;
+    case RecordDescription::ReadOutcome::Empty:
+    case RecordDescription::ReadOutcome::NotJson:
+        qDebug() << "Parse json file error";
+        return;
     }
-    const QByteArray data = file.readAll();
-    file.close();
-
     // Only an object can take the replay keys; anything else would be replaced, not updated.
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const QJsonDocument& document = outcome.document;
+    if (!document.isObject()) {
         qDebug() << "Parse json file error";
         return;
     }
