@@ -23,14 +23,19 @@ bool ensureRecordDirectory();
 QString stepFileOf(const QString& descriptionPath);
 QString descriptionOf(const QString& stepFilePath);
 
+// name as one file name: every "/" and NUL becomes "_". A "/" would reach into a subfolder or out
+// of the directory, a NUL would cut the path short; an app's display name may hold either.
+QString plainFileName(const QString& name);
+
 // First free "<dir><name>.<suffix>", then "<dir><name>(n).<suffix>" with n from 1, gaps reused.
-// directory must end with "/". A dangling symbolic link counts as taken. The result is never a
-// path that exists.
+// directory must end with "/". name and suffix go through plainFileName, so the result lies directly
+// in directory. A dangling symbolic link counts as taken. The result is never a path that exists.
 QString freeName(const QString& directory, const QString& name, const QString& suffix);
 
 // Step file path for a new record: the first of "<dir><name>.record", "<dir><name>(n).record"
 // (n from 1, gaps reused) whose step file and description are both free, so a new record never
-// takes over a description that another record (an imported one, say) left under that name.
+// takes over a description that another record (an imported one, say) left under that name. name
+// goes through plainFileName.
 QString freeStepFileName(const QString& directory, const QString& name);
 
 // Atomic writes: the old file (if any) stays whole until the new contents are complete on disk.

@@ -54,8 +54,18 @@ QString descriptionOf(const QString& stepFilePath)
     return swapExtension(stepFilePath, stepExtension, descriptionExtension);
 }
 
-QString freeName(const QString& directory, const QString& name, const QString& suffix)
+QString plainFileName(const QString& name)
 {
+    QString plain = name;
+    plain.replace(QLatin1Char('/'), QLatin1Char('_'));
+    plain.replace(QChar(0), QLatin1Char('_'));
+    return plain;
+}
+
+QString freeName(const QString& directory, const QString& givenName, const QString& givenSuffix)
+{
+    const QString name = plainFileName(givenName);
+    const QString suffix = plainFileName(givenSuffix);
     const QString plain = directory + name + QLatin1Char('.') + suffix;
     if (!isTaken(plain))
         return plain;
@@ -81,8 +91,9 @@ QString freeName(const QString& directory, const QString& name, const QString& s
     return candidate(n);
 }
 
-QString freeStepFileName(const QString& directory, const QString& name)
+QString freeStepFileName(const QString& directory, const QString& givenName)
 {
+    const QString name = plainFileName(givenName);
     auto isFree = [](const QString& stepPath) {
         return !isTaken(stepPath) && !isTaken(descriptionOf(stepPath));
     };

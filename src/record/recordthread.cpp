@@ -61,7 +61,9 @@ void RecordThread::setFilePath(const QString& directory)
 
 void RecordThread::choosePath(const QString& directory)
 {
-    const QString baseName = QStringLiteral("%1%2").arg(m_applicationName, tr("操作录制"));
+    // An app's display name may hold a "/" ("AC/DC Radio"): as it is, the capture could not create
+    // its file and would be lost, or would write outside the directory.
+    const QString baseName = RecordFiles::plainFileName(QStringLiteral("%1%2").arg(m_applicationName, tr("操作录制")));
     QString path = directory + baseName + QStringLiteral(".record");
     // The description beside the step file must be free as well, or writing it would replace
     // another record's description.
