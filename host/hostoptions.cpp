@@ -1,0 +1,85 @@
+#include "hostoptions.h"
+
+#include <QtCore/QtGlobal>
+
+namespace {
+// The sandboxed copy of the host runs the session itself; not meant to be typed.
+const QString sandboxedFlag = QStringLiteral("--demo-sandboxed");
+} // namespace
+
+HostOptions HostOptions::parse(const QStringList& arguments)
+{
+    HostOptions options;
+    if (!arguments.isEmpty())
+        options.qtArguments << arguments.first();
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        const auto value = [&](QString& target) {
+            const int eq = arg.indexOf(QLatin1Char('='));
+            if (eq > 0) {
+                target = arg.mid(eq + 1);
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                options.error = QStringLiteral("%1 needs a value").arg(arg);
+                return false;
+            }
+            target = arguments.at(++i);
+            return true;
+        };
+        const QString name = arg.section(QLatin1Char('='), 0, 0);
+        if (arg == QLatin1String("--demo")) {
+            if (options.mode != Mode::DemoSandboxed)
+                options.mode = Mode::Demo;
+        } else if (arg == sandboxedFlag) {
+            options.mode = Mode::DemoSandboxed;
+        } else if (name == QLatin1String("--plugin")) {
+            if (!value(options.pluginPath))
+                return options;
+        } else if (name == QLatin1String("--output")) {
+            if (!value(options.outputFolder))
+                return options;
+        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.mode = Mode::Help;
+        } else if (arg == QLatin1String("--version")) {
+            options.mode = Mode::Version;
+        } else if (arg.startsWith(QLatin1String("-platform")) || arg.startsWith(QLatin1String("-style"))
+                   || arg.startsWith(QLatin1String("-display"))) {
+            options.qtArguments << arg; // Qt's own options, for QApplication
+            if (i + 1 < arguments.size())
+                options.qtArguments << arguments.at(++i);
+        } else {
+            options.error = QStringLiteral("Unknown argument: %1").arg(arg);
+            return options;
+        }
+    }
+    if ((options.mode == Mode::Demo || options.mode == Mode::DemoSandboxed) && options.outputFolder.isEmpty())
+        options.outputFolder = QStringLiteral("tarvik-demo");
+    return options;
+}
+
+QString HostOptions::usage()
+{
+    return QStringLiteral(
+        "Usage: host [--plugin FILE] [--demo [--output FOLDER]]\n"
+        "  --plugin FILE    load this plugin library instead of looking next to the host,\n"
+        "                   below its installation prefix and in Qt's plugin folders\n"
+        "  --demo           run the scripted session: record a drawn gesture, replay it for two\n"
+        "                   rounds, check every replayed event, print a report and write\n"
+        "                   screenshots; it runs in a copy of the host in FOLDER/sandbox, so no\n"
+        "                   record of yours is touched\n"
+        "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n");
+}
+
+bool hasNoDisplay()
+{
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool chooseOffscreenIfHeadless()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !hasNoDisplay())
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}

@@ -1,0 +1,28 @@
+// The host's command line, read before any Qt application object exists: whether to run the
+// scripted session decides which platform the application gets.
+#ifndef TARVIK_HOST_HOSTOPTIONS_H
+#define TARVIK_HOST_HOSTOPTIONS_H
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+struct HostOptions {
+    enum class Mode { Window, Demo, DemoSandboxed, Help, Version };
+    Mode mode = Mode::Window;
+    QString pluginPath;   // empty: look in the usual places
+    QString outputFolder; // the scripted session's folder
+    QString error;        // set when the command line is wrong
+    // The program name and Qt's own options, for the application object. Ours stay out of it:
+    // Qt would read --plugin as its own -plugin option.
+    QStringList qtArguments;
+
+    static HostOptions parse(const QStringList& arguments);
+    static QString usage();
+};
+
+// True when the process has no display to show windows on.
+bool hasNoDisplay();
+// Chooses the offscreen platform when there is no display and none was asked for; true if it did.
+bool chooseOffscreenIfHeadless();
+
+#endif // TARVIK_HOST_HOSTOPTIONS_H

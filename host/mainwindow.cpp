@@ -1,0 +1,245 @@
+#include "mainwindow.h"
+
+#include "TarvikRecordPlugin_global.h"
+#include "barplacement.h"
+#include "hostprompts.h"
+#include "instancecanvas.h"
+#include "interface.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QVBoxLayout>
+
+MainWindow::MainWindow(TarvikPluginInterface* plugin, HostPrompts* prompts, QWidget* parent)
+    : QMainWindow(parent)
+    , m_client(plugin)
+    , m_prompts(prompts)
+    , m_apps(sampleApps())
+{
+    qRegisterMetaType<InputEvents>();
+    m_channel = new PushChannel(this);
+    buildUi();
+    attachPlugin();
+}
+
+MainWindow::~MainWindow()
+{
+    releasePanels();
+}
+
+void MainWindow::buildUi()
+{
+    setWindowTitle(tr("Tarvik reference host"));
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+
+    m_canvas = new InstanceCanvas(central);
+    layout->addWidget(m_canvas, 3);
+
+    auto* side = new QVBoxLayout;
+    auto* appRow = new QHBoxLayout;
+    appRow->addWidget(new QLabel(tr("App"), central));
+    m_appChooser = new QComboBox(central);
+    for (const SampleApp& app : m_apps)
+        m_appChooser->addItem(QStringLiteral("%1 (%2, instance %3)").arg(app.appName, app.packageName).arg(app.tarvikId));
+    appRow->addWidget(m_appChooser, 1);
+    side->addLayout(appRow);
+
+    auto* buttons = new QHBoxLayout;
+    m_recordButton = new QPushButton(tr("Record"), central);
+    m_stopButton = new QPushButton(tr("Stop"), central);
+    m_importButton = new QPushButton(tr("Import…"), central);
+    buttons->addWidget(m_recordButton);
+    buttons->addWidget(m_stopButton);
+    buttons->addWidget(m_importButton);
+    side->addLayout(buttons);
+
+    auto* themeRow = new QHBoxLayout;
+    themeRow->addWidget(new QLabel(tr("Theme"), central));
+    m_themeChooser = new QComboBox(central);
+    m_themeChooser->addItem(tr("Black"), int(THEME_BLACK));
+    m_themeChooser->addItem(tr("White"), int(THEME_WHITE));
+    m_themeChooser->setCurrentIndex(1);
+    themeRow->addWidget(m_themeChooser, 1);
+    side->addLayout(themeRow);
+
+    m_recordList = m_client.recordList();
+    if (!m_recordList) {
+        auto* missing = new QLabel(tr("The plugin offers no record list."), central);
+        missing->setAlignment(Qt::AlignCenter);
+        missing->setWordWrap(true);
+        side->addWidget(missing, 1);
+    } else {
+        side->addWidget(m_recordList, 1);
+    }
+    layout->addLayout(side, 2);
+    setCentralWidget(central);
+
+    m_bars = new BarPlacement(m_canvas, this);
+    statusBar()->showMessage(tr("Ready"));
+
+    connect(m_appChooser, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::selectApp);
+    connect(m_recordButton, &QPushButton::clicked, this, &MainWindow::startRecording);
+    connect(m_stopButton, &QPushButton::clicked, this, &MainWindow::stopRunning);
+    connect(m_importButton, &QPushButton::clicked, this, &MainWindow::importRecord);
+    connect(m_themeChooser, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { setTheme(m_themeChooser->itemData(index).toInt()); });
+    connect(m_canvas, &InstanceCanvas::inputEvents, this, &MainWindow::feedInput);
+    connect(m_channel, &PushChannel::pushed, this, &MainWindow::showReplayed);
+    resize(1120, 860);
+}
+
+void MainWindow::attachPlugin()
+{
+    m_theme = getThemeId() == THEME_WHITE ? THEME_WHITE : THEME_BLACK;
+    m_themeChooser->blockSignals(true);
+    m_themeChooser->setCurrentIndex(m_themeChooser->findData(m_theme));
+    m_themeChooser->blockSignals(false);
+    m_canvas->setDark(m_theme == THEME_BLACK);
+    if (!m_client.isValid())
+        return;
+    m_client.setMainWindow(this);
+    m_client.setWindowSize(InstanceCanvas::instanceSize(), InstanceCanvas::instanceSize() / 2);
+    m_appIndex = -1;
+    selectApp(0);
+}
+
+SampleApp MainWindow::currentApp() const
+{
+    return m_apps.value(m_appIndex);
+}
+
+void MainWindow::selectApp(int index)
+{
+    if (index < 0 || index >= m_apps.size() || index == m_appIndex)
+        return;
+    const SampleApp app = m_apps.at(index);
+    // One run at a time: the app in front cannot change under a recording or replay of another.
+    if (m_appIndex >= 0 && m_client.runsForAnotherPackage(app.packageName)) {
+        m_appChooser->blockSignals(true);
+        m_appChooser->setCurrentIndex(m_appIndex);
+        m_appChooser->blockSignals(false);
+        m_prompts->inform(this, tr("Run in progress"),
+                          tr("A recording or replay of %1 is running. Stop it before switching apps.")
+                              .arg(currentApp().appName));
+        return;
+    }
+    m_appIndex = index;
+    if (m_appChooser->currentIndex() != index) {
+        m_appChooser->blockSignals(true);
+        m_appChooser->setCurrentIndex(index);
+        m_appChooser->blockSignals(false);
+    }
+    m_canvas->setAppLabel(app.appName);
+    m_client.setAppPackage(app.packageName, app.tarvikId, 0);
+    showStatus(tr("%1 is in front").arg(app.appName));
+}
+
+void MainWindow::startRecording()
+{
+    if (m_client.runningType() != TYPE_NONE || m_activity != Activity::Idle) {
+        m_prompts->inform(this, tr("Run in progress"), tr("A recording or replay is running already."));
+        return;
+    }
+    const SampleApp app = currentApp();
+    m_canvas->clearTrails();
+    m_canvas->startListening();
+    m_recordingPackage = app.packageName;
+    setActivity(Activity::Recording);
+    m_client.record(app.packageName, app.tarvikId, InstanceCanvas::instanceSize(), app.appName);
+    m_bars->add(m_client.bar(PluginClient::RecordBar, app.packageName));
+    postTheme();
+    showStatus(tr("Starting the recording of %1…").arg(app.appName));
+}
+
+void MainWindow::stopRunning()
+{
+    m_client.stopRunning();
+}
+
+void MainWindow::importRecord()
+{
+    m_client.importRecord();
+}
+
+void MainWindow::setTheme(int themeCode)
+{
+    m_theme = themeCode;
+    m_themeChosen = true;
+    m_canvas->setDark(themeCode == THEME_BLACK);
+    const int index = m_themeChooser->findData(themeCode);
+    if (index >= 0 && index != m_themeChooser->currentIndex()) {
+        m_themeChooser->blockSignals(true);
+        m_themeChooser->setCurrentIndex(index);
+        m_themeChooser->blockSignals(false);
+    }
+    postTheme();
+}
+
+void MainWindow::postTheme()
+{
+    // Widgets the plugin makes later read the theme from the host's setting file, which this host
+    // leaves alone; after a switch they are told again whenever a new one appears.
+    if (!m_themeChosen)
+        return;
+    auto* event = new TarvikPluginEvent(QEvent::Type(THEME_CHANGED));
+    event->setMessageType(m_theme);
+    QCoreApplication::postEvent(this, event);
+}
+
+void MainWindow::feedInput(const InputEvents& events)
+{
+    if (m_activity != Activity::Recording || m_client.runningType() != TYPE_RECORDING)
+        return;
+    const auto at = std::chrono::steady_clock::now();
+    for (const InputEvent& e : events)
+        m_client.watch(m_recordingPackage, e);
+    Q_EMIT inputWatched(events, at);
+}
+
+void MainWindow::showReplayed(const QVector<PushedEvent>& events)
+{
+    InputEvents values;
+    values.reserve(events.size());
+    for (const PushedEvent& e : events)
+        values << e.event;
+    m_canvas->showReplayed(values);
+}
+
+void MainWindow::setActivity(Activity activity)
+{
+    m_activity = activity;
+    m_recordButton->setEnabled(activity == Activity::Idle);
+    if (activity != Activity::Recording)
+        m_recordingPackage.clear();
+    if (activity != Activity::Replaying)
+        m_replayPath.clear();
+}
+
+void MainWindow::showStatus(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+void MainWindow::releasePanels()
+{
+    for (const QPointer<QWidget>& panel : m_panels)
+        delete panel.data();
+    m_panels.clear();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    m_bars->placeAll();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    m_bars->placeAll();
+}

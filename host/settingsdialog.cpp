@@ -1,0 +1,31 @@
+#include "settingsdialog.h"
+
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+SettingsDialog::SettingsDialog(QWidget* panel, const QString& descriptionPath, QWidget* parent)
+    : QDialog(parent)
+    , m_panel(panel)
+{
+    setWindowTitle(tr("Replay settings: %1").arg(QFileInfo(descriptionPath).completeBaseName()));
+    auto* layout = new QVBoxLayout(this);
+    if (m_panel) {
+        m_panel->setParent(this);
+        layout->addWidget(m_panel);
+        m_panel->show();
+    }
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
+    layout->addWidget(m_buttons);
+    connect(m_buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+SettingsDialog::~SettingsDialog()
+{
+    if (m_panel) {
+        m_panel->hide();
+        m_panel->setParent(nullptr);
+    }
+}
