@@ -24,6 +24,8 @@ const QColor replayColour(244, 81, 30);
 InstanceCanvas::InstanceCanvas(QWidget* parent)
     : QWidget(parent)
 {
+    // By the alias the signal names, for queued connections and spies.
+    qRegisterMetaType<InputEvents>("InputEvents");
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);

@@ -20,7 +20,6 @@ MainWindow::MainWindow(TarvikPluginInterface* plugin, HostPrompts* prompts, QWid
     , m_prompts(prompts)
     , m_apps(sampleApps())
 {
-    qRegisterMetaType<InputEvents>();
     m_channel = new PushChannel(this);
     buildUi();
     attachPlugin();
