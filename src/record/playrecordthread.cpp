@@ -252,6 +252,9 @@ PlayRecordThread::~PlayRecordThread()
         requestInterruption();
         wait();
     }
+    // Pairs with the lock that ends run(): the members die after everything the replay did with
+    // them, in an order our own lock states rather than Qt's thread bookkeeping alone.
+    std::lock_guard<std::mutex> lock(d->m_mutex);
 }
 
 void PlayRecordThread::setFileName(const QString& fileName)
@@ -353,6 +356,14 @@ std::shared_ptr<const PlayRecordThreadPrivate> PlayRecordThread::recordInfo() co
 
 void PlayRecordThread::run()
 {
+    // The last thing run() does is take the lock once more, so an owner that takes it after
+    // wait() or QThread::finished sees every member access of the replay. Qt orders those too,
+    // but through its own futex-based QMutex, which ThreadSanitizer cannot see.
+    struct EndOfRun {
+        std::mutex& mutex;
+        ~EndOfRun() { std::lock_guard<std::mutex> lock(mutex); }
+    } endOfRun {d->m_mutex};
+
     // A stop that arrives while the record loads is kept, not cleared with the loop's start.
     d->m_stopPlay = false;
     qDebug() << "Play record thread started";

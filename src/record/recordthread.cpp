@@ -47,6 +47,9 @@ RecordThread::~RecordThread()
         requestInterruption();
         wait();
     }
+    // Pairs with the lock that ends run(): the members die after everything the capture did
+    // with them, in an order our own lock states rather than Qt's thread bookkeeping alone.
+    std::lock_guard<std::mutex> lock(m_mutex);
 }
 
 void RecordThread::setFilePath(const QString& directory)
@@ -215,6 +218,14 @@ void RecordThread::postToMainUI(int eventType, bool withPackage, bool withTarvik
 
 void RecordThread::run()
 {
+    // The last thing run() does is take the lock once more, so an owner that takes it after
+    // wait() or QThread::finished sees every member access of the capture. Qt orders those too,
+    // but through its own futex-based QMutex, which ThreadSanitizer cannot see.
+    struct EndOfRun {
+        std::mutex& mutex;
+        ~EndOfRun() { std::lock_guard<std::mutex> lock(mutex); }
+    } endOfRun {m_mutex};
+
     QString path;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
