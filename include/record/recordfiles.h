@@ -23,8 +23,9 @@ bool ensureRecordDirectory();
 QString stepFileOf(const QString& descriptionPath);
 QString descriptionOf(const QString& stepFilePath);
 
-// name as one file name: every "/" and NUL becomes "_". A "/" would reach into a subfolder or out
-// of the directory, a NUL would cut the path short; an app's display name may hold either.
+// name as one visible file name: every "/" and NUL, and a leading ".", becomes "_". A "/" would
+// reach into a subfolder or out of the directory, a NUL would cut the path short, a leading "."
+// would hide the record from the list; an app's display name may hold any of them.
 QString plainFileName(const QString& name);
 
 // First free "<dir><name>.<suffix>", then "<dir><name>(n).<suffix>" with n from 1, gaps reused.

@@ -59,6 +59,9 @@ QString plainFileName(const QString& name)
     QString plain = name;
     plain.replace(QLatin1Char('/'), QLatin1Char('_'));
     plain.replace(QChar(0), QLatin1Char('_'));
+    // A leading "." would hide the file, and the record list never shows hidden files.
+    if (plain.startsWith(QLatin1Char('.')))
+        plain[0] = QLatin1Char('_');
     return plain;
 }
 

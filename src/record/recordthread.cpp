@@ -238,6 +238,10 @@ void RecordThread::run()
         m_recordSteps.clear();
     }
 
+    // The directory may have gone since setFilePath (the user cleared it): made again, the capture
+    // is not lost. Something else in its place stays as it is, and the open below fails.
+    if (!path.isEmpty())
+        QDir().mkpath(QFileInfo(path).absolutePath());
     // Creating the step file reserves its name; NewOnly never opens an existing record.
     QFile stepFile(path);
     if (path.isEmpty() || !stepFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -303,6 +307,8 @@ void RecordThread::finishCapture(const QString& path, const std::vector<_STEP_IN
         return;
     }
 
+    // Steps held in memory are not given up because the directory went away during the capture.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     // The whole step file or none: a failed write leaves no half record behind.
     const qint64 size = qint64(steps.size()) * qint64(sizeof(_STEP_INPUT_EVENT));
     if (!RecordFiles::writeFileAtomically(path, reinterpret_cast<const char*>(steps.data()), size)) {

@@ -1,0 +1,230 @@
+// Captures that meet a broken record directory or a full disk: whatever happens, the capture ends,
+// reports EMPTY_RECORD when it could not write its record, and every record that was there before
+// is still whole and listed.
+#include "faultfixture.h"
+#include "filesizelimit.h"
+#include "hostwindow.h"
+#include "record/recordfiles.h"
+#include "record/recordstore.h"
+#include "record/recordthread.h"
+#include "testenv.h"
+
+#include <QtCore/QDir>
+#include <QtTest/QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString package = QStringLiteral("com.example.notes");
+
+struct Capture {
+    HostWindow window;
+    RecordThread thread;
+    QStringList written;
+    bool finished = false;
+
+    Capture()
+    {
+        thread.setPackageName(package);
+        thread.setAppName(QStringLiteral("Notes"));
+        thread.setResolution(720, 1280);
+        thread.setMainUI(&window);
+        QObject::connect(&thread, &RecordThread::sigFileWritten, &window,
+                         [this](const QString& path) { written << path; }, Qt::QueuedConnection);
+        QObject::connect(&thread, &QThread::finished, &window, [this] { finished = true; }, Qt::QueuedConnection);
+        thread.setFilePath(TestEnv::recordDirectory());
+    }
+
+    bool waitForStart()
+    {
+        return QTest::qWaitFor([this] { return window.count(START_WORKING) > 0 || finished; }, 30000)
+            && window.count(START_WORKING) > 0;
+    }
+
+    bool stop()
+    {
+        thread.stopRecord();
+        return QTest::qWaitFor([this] { return finished; }, 30000);
+    }
+};
+
+bool isListed(const QString& description)
+{
+    for (const RecordStore::RecordSummary& record : RecordStore::scanRecordDirectory()) {
+        if (record.descriptionPath == description)
+            return true;
+    }
+    return false;
+}
+
+QString recordDirectoryPath()
+{
+    QString path = TestEnv::recordDirectory();
+    path.chop(1);
+    return path;
+}
+
+} // namespace
+
+class TestFaultsCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TestEnv::resetRecordDirectory(); }
+
+    void cleanup()
+    {
+        // A fault may leave the directory locked or replaced; the next test starts from a fresh one.
+        chmod(QFile::encodeName(recordDirectoryPath()).constData(), 0755);
+        QFile::remove(recordDirectoryPath());
+    }
+
+    // The fault strikes before the capture starts or while it runs (after START_WORKING).
+    void brokenRecordDirectory_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("whileRunning");
+        QTest::addColumn<bool>("recordWritten");
+
+        QTest::newRow("read-only before the start") << "read-only" << false << false;
+        QTest::newRow("missing before the start") << "missing" << false << true;
+        QTest::newRow("missing during the capture") << "missing" << true << true;
+        QTest::newRow("replaced by a file before the start") << "file" << false << false;
+        QTest::newRow("replaced by a file during the capture") << "file" << true << false;
+    }
+
+    void brokenRecordDirectory()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, whileRunning);
+        QFETCH(bool, recordWritten);
+
+        // Records survive only where the directory does.
+        const bool keepsRecords = fault == QLatin1String("read-only");
+        KeptRecords kept(TestEnv::recordDirectory(), keepsRecords ? 3 : 0);
+        const QByteArray blocker("not a directory");
+
+        auto strike = [&] {
+            if (fault == QLatin1String("read-only")) {
+                QCOMPARE(chmod(QFile::encodeName(recordDirectoryPath()).constData(), 0555), 0);
+                return;
+            }
+            QVERIFY(QDir(TestEnv::recordDirectory()).removeRecursively());
+            if (fault == QLatin1String("file"))
+                QVERIFY(writeBytes(recordDirectoryPath(), blocker));
+        };
+
+        Capture capture;
+        if (!whileRunning)
+            strike();
+        if (fault == QLatin1String("read-only")) {
+            // The capture thread is created here and keeps the unprivileged file access for its life.
+            UnprivilegedFiles unprivileged;
+            QVERIFY(unprivileged.isActive());
+            capture.thread.start();
+        } else {
+            capture.thread.start();
+        }
+        if (whileRunning) {
+            QVERIFY(capture.waitForStart());
+            capture.thread.pollingEvent(1, 2, 3, 4);
+            strike();
+        } else if (recordWritten) {
+            QVERIFY(capture.waitForStart());
+            capture.thread.pollingEvent(1, 2, 3, 4);
+        }
+        QVERIFY(capture.stop());
+        QCoreApplication::processEvents();
+
+        QCOMPARE(capture.window.count(EMPTY_RECORD), recordWritten ? 0 : 1);
+        QCOMPARE(capture.window.count(STOP_RECORDING), recordWritten ? 1 : 0);
+        QCOMPARE(capture.written.size(), recordWritten ? 1 : 0);
+        chmod(QFile::encodeName(recordDirectoryPath()).constData(), 0755);
+        if (recordWritten)
+            QVERIFY(isListed(capture.written.first()));
+        if (fault == QLatin1String("file"))
+            QCOMPARE(readFile(recordDirectoryPath()), blocker);
+        QCOMPARE(kept.damage(), QString());
+        for (const QString& description : kept.descriptions())
+            QVERIFY(isListed(description));
+        if (!recordWritten && keepsRecords)
+            QCOMPARE(folderEntries(TestEnv::recordDirectory()).size(), 6);
+    }
+
+    // A display name is no file name: a "/" in it must neither lose the capture nor place it
+    // outside the record directory.
+    void appNamesThatLookLikePaths_data()
+    {
+        QTest::addColumn<QString>("appName");
+        QTest::addColumn<QString>("baseName");
+
+        QTest::newRow("slash") << "AC/DC Radio" << "AC_DC Radio操作录制";
+        QTest::newRow("climbing out") << "../../escape" << "_._.._escape操作录制";
+        QTest::newRow("hidden") << ".secret" << "_secret操作录制";
+        QTest::newRow("NUL") << QStringLiteral("Nu") + QChar(0) + QStringLiteral("ll") << "Nu_ll操作录制";
+    }
+
+    void appNamesThatLookLikePaths()
+    {
+        QFETCH(QString, appName);
+        QFETCH(QString, baseName);
+
+        Capture capture;
+        capture.thread.setAppName(appName);
+        capture.thread.setFilePath(TestEnv::recordDirectory());
+        capture.thread.start();
+        QVERIFY(capture.waitForStart());
+        capture.thread.pollingEvent(1, 2, 3, 4);
+        QVERIFY(capture.stop());
+        QCoreApplication::processEvents();
+
+        QCOMPARE(capture.written, QStringList {TestEnv::recordDirectory() + baseName + QStringLiteral(".config")});
+        QVERIFY(isListed(capture.written.first()));
+        QCOMPARE(folderEntries(TestEnv::recordDirectory()),
+                 QStringList({baseName + QStringLiteral(".config"), baseName + QStringLiteral(".record")}));
+    }
+
+    // The disk fills (the file size limit is reached) while the capture writes its step file, or
+    // after the step file while it writes the description.
+    void diskFillsWhileWriting_data()
+    {
+        QTest::addColumn<int>("events");
+        QTest::addColumn<int>("limit");
+
+        QTest::newRow("step file") << 1000 << 4096;
+        QTest::newRow("description") << 1 << 64;
+    }
+
+    void diskFillsWhileWriting()
+    {
+        QFETCH(int, events);
+        QFETCH(int, limit);
+
+        KeptRecords kept(TestEnv::recordDirectory(), 3);
+        const QStringList before = folderEntries(TestEnv::recordDirectory());
+        Capture capture;
+        capture.thread.start();
+        QVERIFY(capture.waitForStart());
+        for (int i = 0; i < events; ++i)
+            capture.thread.pollingEvent(1, 2, i, 4);
+        {
+            FileSizeLimit full((rlim_t(limit)));
+            QVERIFY(full.isActive());
+            QVERIFY(capture.stop());
+        }
+        QCoreApplication::processEvents();
+
+        QCOMPARE(capture.window.count(EMPTY_RECORD), 1);
+        QCOMPARE(capture.window.count(STOP_RECORDING), 0);
+        QVERIFY(capture.written.isEmpty());
+        QCOMPARE(folderEntries(TestEnv::recordDirectory()), before);
+        QCOMPARE(kept.damage(), QString());
+        for (const QString& description : kept.descriptions())
+            QVERIFY(isListed(description));
+    }
+};
+
+TARVIK_TEST_MAIN(TestFaultsCapture)
+#include "tst_faults_capture.moc"
