@@ -1,7 +1,9 @@
 // The host's push callback. The plugin calls it from its replay threads (and from the GUI thread),
-// so it only appends the event with its arrival time to a locked queue and asks the channel, a
-// GUI-thread object, to drain the queue once; widgets are touched only there, never from the
-// caller's thread. Without a channel the events are dropped.
+// so it only appends the event with its arrival time to a locked queue and wakes the channel, a
+// GUI-thread object, through an eventfd once per batch; the channel drains the queue on the GUI
+// thread, and widgets are touched only there. The wake-up is a plain file descriptor, not a
+// posted Qt event, so no Qt lock is taken on the pushing thread. Without a channel the events
+// are dropped.
 #ifndef TARVIK_HOST_PUSHCHANNEL_H
 #define TARVIK_HOST_PUSHCHANNEL_H
 
@@ -16,6 +18,8 @@ struct PushedEvent {
     InputEvent event;
     std::chrono::steady_clock::time_point at; // taken on the pushing thread
 };
+
+class QSocketNotifier;
 
 class PushChannel : public QObject
 {
@@ -33,8 +37,11 @@ Q_SIGNALS:
     // GUI thread, in push order; every batch holds what arrived since the last one.
     void pushed(const QVector<PushedEvent>& events);
 
-private Q_SLOTS:
+private:
     void drain();
+
+    int m_wakeFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
 };
 
 Q_DECLARE_METATYPE(PushedEvent)

@@ -65,28 +65,31 @@ private Q_SLOTS:
     void dropsPushesWhenNoChannelListens()
     {
         QVERIFY(PushChannel::callback(1, 2, 3, 4) == nullptr);
-        // Pushes that were waiting when the channel went are not handed to the next one.
+        // The channel goes while a replay thread keeps pushing: nothing crashes, and what was
+        // waiting for the old channel is not handed to the next one.
         std::atomic<bool> stop{false};
-        std::thread pusher;
-        {
-            auto* channel = new PushChannel;
-            pusher = std::thread([&stop] {
-                while (!stop)
-                    PushChannel::callback(1, 2, 3, 4);
-            });
-            QTest::qWait(20);
-            delete channel;
-        }
+        std::atomic<int> pushes{0};
+        auto* channel = new PushChannel;
+        std::thread pusher([&] {
+            while (!stop) {
+                PushChannel::callback(1, 2, 3, 4);
+                ++pushes;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(pushes > 1000, 5000);
+        delete channel;
+        const int afterDelete = pushes;
+        QTRY_VERIFY_WITH_TIMEOUT(pushes > afterDelete + 1000, 5000);
+        stop = true;
+        pusher.join();
+
         PushChannel next;
         int delivered = 0;
         connect(&next, &PushChannel::pushed, this, [&](const QVector<PushedEvent>& batch) { delivered += batch.size(); });
-        stop = true;
-        pusher.join();
         QCoreApplication::processEvents();
-        // Only what was pushed after the new channel appeared can arrive; nothing crashes.
-        QVERIFY(delivered >= 0);
+        QCOMPARE(delivered, 0);
         PushChannel::callback(9, 9, 9, 9);
-        QTRY_VERIFY_WITH_TIMEOUT(delivered >= 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, 1, 5000);
     }
 
     void replayedPushesAreDrawnOnTheCanvas()
