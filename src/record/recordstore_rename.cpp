@@ -6,6 +6,7 @@
 #include "record/recordthread.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -56,7 +57,26 @@ struct RenameSource {
     // "fileName" names an existing file outside the record directory: it is not ours to move and
     // the record keeps pointing at it.
     bool keepsForeignStepFile = false;
+    // Another description ties the same step file (a description copied over this one, say):
+    // moving it would take it from that record, so it stays and this record keeps pointing at it.
+    bool keepsSharedStepFile = false;
 };
+
+bool isTiedByAnother(const QString& stepFile, const QString& descriptionPath)
+{
+    const QString directory = RecordFiles::recordDirectory();
+    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString other = directory + name;
+        if (other == descriptionPath)
+            continue;
+        const RecordDescription::ReadOutcome outcome = RecordDescription::read(other, QIODevice::Text);
+        if (outcome.failure == RecordDescription::ReadOutcome::None
+            && RecordStore::tiedStepFile(outcome.document.object()) == stepFile)
+            return true;
+    }
+    return false;
+}
 
 RenameSource renameSourceOf(const QString& descriptionPath)
 {
@@ -73,6 +93,11 @@ RenameSource renameSourceOf(const QString& descriptionPath)
     // Only a step file that is there moves; a directory of that name is nobody's step file.
     if (!QFileInfo(source.stepFile).isFile())
         source.stepFile.clear();
+    if (!source.stepFile.isEmpty() && isTiedByAnother(source.stepFile, descriptionPath)) {
+        qDebug().noquote() << "Step file kept, another record ties it too:" << source.stepFile;
+        source.stepFile.clear();
+        source.keepsSharedStepFile = source.readable;
+    }
     return source;
 }
 
@@ -130,7 +155,7 @@ RenameResult renameRecord(const QString& descriptionPath, const QString& typedNa
     QJsonObject description = source.description;
     if (source.readable) {
         description.insert(keyDisplayName, baseName(newDescription));
-        if (!source.keepsForeignStepFile)
+        if (!source.keepsForeignStepFile && !source.keepsSharedStepFile)
             description.insert(keyFileName, newStepFile);
         if (!RecordFiles::writeDescription(newDescription, description, QJsonDocument::Compact)) {
             qDebug().noquote() << "Can not write record description:" << newDescription;
