@@ -1,0 +1,331 @@
+// How the window drives the plugin and answers its events, against a stand-in plugin that
+// notes every command: confirmations lead to the answering command, refusals to none.
+#include "TarvikRecordPlugin_global.h"
+#include "barplacement.h"
+#include "instancecanvas.h"
+#include "interface.h"
+#include "mainwindow.h"
+#include "scriptedprompts.h"
+#include "settingsdialog.h"
+#include "testenv.h"
+
+#include <QtWidgets/QSpinBox>
+
+namespace {
+class FakePlugin : public TarvikPluginInterface
+{
+public:
+    QVector<int> commands;
+    QList<QVariantList> arguments;
+    int runningType = TYPE_NONE;
+    bool otherPackageRuns = false;
+    // Like the plugin's: the list goes into the host's widget tree, the bar stays top-level.
+    QPointer<QWidget> list = new QWidget;
+    QWidget bar;
+
+    ~FakePlugin() override { delete list.data(); }
+
+    QString name() const override { return QStringLiteral("fake"); }
+    int type() const override { return 2; }
+    void init() override {}
+    void stop() override {}
+    int version() const override { return 1; }
+    QWidget* widget(int type) override { return type == RECORD_VIEW ? list.data() : nullptr; }
+
+    QVariant operate(int schema, const QVariantList& args) override
+    {
+        commands << schema;
+        arguments << args;
+        switch (schema) {
+        case GET_RUNNING_TYPE:
+            return runningType;
+        case RUNNING_FILTER:
+            return otherPackageRuns;
+        case GET_RECORDBAR:
+            return QVariant::fromValue(quint64(quintptr(&bar)));
+        default:
+            return QVariant();
+        }
+    }
+
+    // The commands other than the questions a host asks all the time.
+    QVector<int> actions() const
+    {
+        QVector<int> result;
+        for (int c : commands) {
+            if (c != GET_RUNNING_TYPE && c != RUNNING_FILTER)
+                result << c;
+        }
+        return result;
+    }
+    QVariantList lastArguments(int schema) const
+    {
+        for (int i = commands.size() - 1; i >= 0; --i) {
+            if (commands.at(i) == schema)
+                return arguments.at(i);
+        }
+        return {};
+    }
+    void forget()
+    {
+        commands.clear();
+        arguments.clear();
+    }
+};
+
+TarvikPluginEvent* pluginEvent(int type, const QString& text = QString(), int width = 0, int height = 0)
+{
+    auto* event = new TarvikPluginEvent(QEvent::Type(type));
+    event->setText(text);
+    event->setWindowWidth(width);
+    event->setWindowHeight(height);
+    event->setPackageName(QStringLiteral("com.example.sketchpad"));
+    return event;
+}
+
+// Answers questions as a table row says.
+class AnsweringPrompts : public ScriptedPrompts
+{
+public:
+    bool answer = true;
+    bool confirmDelete(QWidget* parent, const QString& path) override
+    {
+        ScriptedPrompts::confirmDelete(parent, path);
+        return answer;
+    }
+    bool confirmResolution(QWidget* parent, const QSize& recorded, const QSize& screen) override
+    {
+        ScriptedPrompts::confirmResolution(parent, recorded, screen);
+        return answer;
+    }
+};
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakePlugin* m_plugin = nullptr;
+    AnsweringPrompts* m_prompts = nullptr;
+    MainWindow* m_window = nullptr;
+
+    void deliver(TarvikPluginEvent* event)
+    {
+        QCoreApplication::postEvent(m_window, event);
+        QCoreApplication::sendPostedEvents(m_window);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_plugin = new FakePlugin;
+        m_prompts = new AnsweringPrompts;
+        m_window = new MainWindow(m_plugin, m_prompts);
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        delete m_prompts;
+        delete m_plugin;
+    }
+
+    void handsItselfToThePluginAndDeclaresTheFirstApp()
+    {
+        QCOMPARE(m_window->recordList(), m_plugin->list.data());
+        QCOMPARE(m_plugin->actions(), (QVector<int>{SET_MAINUI, SET_WINDOW_SIZE, SET_APP_PACKAGE}));
+        QCOMPARE(m_plugin->lastArguments(SET_MAINUI).value(0).value<void*>(), static_cast<void*>(m_window));
+        QCOMPARE(m_plugin->lastArguments(SET_APP_PACKAGE),
+                 (QVariantList{QStringLiteral("com.example.sketchpad"), 1, 0}));
+    }
+
+    void answersRequests_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QVector<int>>("commands");
+
+        QTest::newRow("delete confirmed") << int(DELETE_RECORDFILE) << 0 << true << QVector<int>{DELETE_RECORD};
+        QTest::newRow("delete declined") << int(DELETE_RECORDFILE) << 0 << false << QVector<int>{};
+        QTest::newRow("replay on a screen of the recorded size: no question")
+            << int(CHECK_RESOLUTION_REQUEST) << 720 << false
+            << QVector<int>{REGISTER_PUSHCALLBACK, GET_RECORDBAR, PLAY_RECORD};
+        QTest::newRow("replay of another size, accepted")
+            << int(CHECK_RESOLUTION_REQUEST) << 1080 << true
+            << QVector<int>{REGISTER_PUSHCALLBACK, GET_RECORDBAR, PLAY_RECORD};
+        QTest::newRow("replay of another size, declined") << int(CHECK_RESOLUTION_REQUEST) << 1080 << false << QVector<int>{};
+    }
+
+    void answersRequests()
+    {
+        QFETCH(int, event);
+        QFETCH(int, width);
+        QFETCH(bool, answer);
+        QFETCH(QVector<int>, commands);
+        m_prompts->answer = answer;
+        m_plugin->forget();
+        const QString path = QStringLiteral("/records/Sketchpad操作录制.config");
+        deliver(pluginEvent(event, path, width, 1280));
+        QCOMPARE(m_plugin->actions(), commands);
+        if (commands.contains(PLAY_RECORD)) {
+            QCOMPARE(m_plugin->lastArguments(PLAY_RECORD), QVariantList{path});
+            QCOMPARE(m_plugin->lastArguments(GET_RECORDBAR), (QVariantList{0, path}));
+            const QVariantList registration = m_plugin->lastArguments(REGISTER_PUSHCALLBACK);
+            QCOMPARE(registration.value(1).toString(), path);
+            QCOMPARE(registration.value(0).value<void*>(), PushChannel::callbackAddress());
+            QCOMPARE(m_window->activity(), MainWindow::Activity::Replaying);
+        }
+        if (commands.contains(DELETE_RECORD))
+            QCOMPARE(m_plugin->lastArguments(DELETE_RECORD), QVariantList{path});
+    }
+
+    void refusesASecondRunWhileOneGoesOn()
+    {
+        m_plugin->runningType = TYPE_RECORDING;
+        m_plugin->forget();
+        deliver(pluginEvent(CHECK_RESOLUTION_REQUEST, QStringLiteral("/r/a.config"), 720, 1280));
+        m_window->startRecording();
+        QCOMPARE(m_plugin->actions(), QVector<int>{});
+        QCOMPARE(m_prompts->notices.size(), 2);
+    }
+
+    void appliesSettingsOnlyWhenApplied_data()
+    {
+        QTest::addColumn<bool>("apply");
+        QTest::newRow("apply") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void appliesSettingsOnlyWhenApplied()
+    {
+        QFETCH(bool, apply);
+        auto* panel = new QWidget;
+        auto* box = new QSpinBox(panel);
+        bool shownInDialog = false;
+        m_prompts->onSettings = [&](SettingsDialog& dialog) {
+            shownInDialog = box->window() == &dialog && dialog.panel() == panel;
+            return apply;
+        };
+        QPointer<QWidget> watch(panel);
+        m_plugin->forget();
+        auto* event = pluginEvent(OPEN_CONFIG_WINDOW, QStringLiteral("/r/a.config"));
+        event->setWidget(panel);
+        deliver(event);
+        QCOMPARE(m_plugin->actions(), apply ? QVector<int>{APPLY_SETTING} : QVector<int>{});
+        QVERIFY(shownInDialog);
+        // The panel is the plugin's: given back parentless and alive, deleted only at the end.
+        QVERIFY(watch);
+        QVERIFY(panel->parent() == nullptr);
+        m_window->releasePanels();
+        QVERIFY(!watch);
+    }
+
+    void reportsFaultsAndEnds_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("empty record") << int(EMPTY_RECORD) << QStringLiteral("Nothing recorded");
+        QTest::newRow("duplicated name") << int(DUPLICATED_RECORDNAME) << QStringLiteral("Name taken");
+        QTest::newRow("step file missing on import") << int(WRONG_RECORD_FORMAT) << QStringLiteral("no step file");
+        QTest::newRow("no record description on import") << int(JSON_PARSE_ERROR) << QStringLiteral("no valid record");
+    }
+
+    void reportsFaultsAndEnds()
+    {
+        QFETCH(int, event);
+        QFETCH(QString, notice);
+        m_window->startRecording();
+        QCOMPARE(m_window->activity(), MainWindow::Activity::Recording);
+        deliver(pluginEvent(event));
+        QCOMPARE(m_prompts->notices.size(), 1);
+        QVERIFY2(m_prompts->notices.first().contains(notice), qPrintable(m_prompts->notices.first()));
+        // Only an empty record ends the recording.
+        QCOMPARE(m_window->activity() == MainWindow::Activity::Idle, event == EMPTY_RECORD);
+    }
+
+    void feedsInputOnlyWhileItsRecordingRuns()
+    {
+        const QVector<ContactChange> tap{ContactChange{1, ContactChange::Pressed, QPoint(5, 5)}};
+        m_window->canvas()->inject(tap);
+        QVERIFY(!m_plugin->actions().contains(WATCH_EVENT));
+
+        m_window->startRecording();
+        QCOMPARE(m_plugin->lastArguments(RECORD_EVENT),
+                 (QVariantList{QStringLiteral("com.example.sketchpad"), 1, 720, 1280, QStringLiteral("Sketchpad")}));
+        QCOMPARE(m_plugin->lastArguments(GET_RECORDBAR), (QVariantList{1, QStringLiteral("com.example.sketchpad")}));
+        m_plugin->runningType = TYPE_RECORDING;
+        m_plugin->forget();
+        m_window->canvas()->inject({ContactChange{2, ContactChange::Pressed, QPoint(7, 9)}});
+        // The finger of the earlier tap is still down: slot, tracking id, x, y and the report.
+        QCOMPARE(m_plugin->actions().count(WATCH_EVENT), 5);
+        QCOMPARE(m_plugin->lastArguments(WATCH_EVENT).value(0).toString(), QStringLiteral("com.example.sketchpad"));
+
+        m_plugin->runningType = TYPE_PAUSED;
+        m_plugin->forget();
+        m_window->canvas()->inject({ContactChange{2, ContactChange::Moved, QPoint(8, 9)}});
+        QVERIFY(!m_plugin->actions().contains(WATCH_EVENT));
+
+        deliver(pluginEvent(STOP_RECORDING));
+        QCOMPARE(m_window->activity(), MainWindow::Activity::Idle);
+    }
+
+    void keepsTheAppWhileAnotherAppsRunGoesOn_data()
+    {
+        QTest::addColumn<bool>("otherRuns");
+        QTest::newRow("nothing runs: the app changes") << false;
+        QTest::newRow("a run of the app in front: it stays") << true;
+    }
+
+    void keepsTheAppWhileAnotherAppsRunGoesOn()
+    {
+        QFETCH(bool, otherRuns);
+        m_plugin->otherPackageRuns = otherRuns;
+        m_plugin->forget();
+        m_window->selectApp(2);
+        QCOMPARE(m_window->currentApp().packageName,
+                 otherRuns ? QStringLiteral("com.example.sketchpad") : QStringLiteral("com.example.racer"));
+        QCOMPARE(m_plugin->actions().contains(SET_APP_PACKAGE), !otherRuns);
+        QCOMPARE(m_prompts->notices.size(), otherRuns ? 1 : 0);
+    }
+
+    void postsTheThemeToThePlugin()
+    {
+        int seenTheme = -1;
+        struct ThemeWatcher : QObject {
+            int* seen;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (int(e->type()) == THEME_CHANGED)
+                    *seen = static_cast<TarvikPluginEvent*>(e)->messageType();
+                return false;
+            }
+        } watcher;
+        watcher.seen = &seenTheme;
+        qApp->installEventFilter(&watcher);
+        m_window->setTheme(THEME_BLACK);
+        QCoreApplication::sendPostedEvents(m_window);
+        qApp->removeEventFilter(&watcher);
+        QCOMPARE(seenTheme, int(THEME_BLACK));
+        QCOMPARE(m_window->theme(), int(THEME_BLACK));
+    }
+
+    void placesTheBarsOverTheCanvas()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->startRecording();
+        m_plugin->bar.resize(205, 34);
+        m_plugin->bar.show();
+        const QPoint canvasTop = m_window->canvas()->mapToGlobal(QPoint(0, 0));
+        const QRect onScreen(m_plugin->bar.pos(), m_plugin->bar.size());
+        QVERIFY(QRect(canvasTop, m_window->canvas()->size()).contains(onScreen));
+        QCOMPARE(m_window->bars()->visibleBars(), QVector<QWidget*>{&m_plugin->bar});
+        m_plugin->bar.hide();
+        QVERIFY(m_window->bars()->visibleBars().isEmpty());
+    }
+};
+
+TARVIK_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
