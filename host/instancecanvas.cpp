@@ -235,7 +235,7 @@ void InstanceCanvas::paintEvent(QPaintEvent*)
     // Speaker slit and home indicator: enough to read as a phone.
     painter.setBrush(QColor(90, 90, 96));
     painter.drawRoundedRect(QRectF(phone.center().x() - 60 * s, phone.top() + 48 * s, 120 * s, 12 * s), 6 * s, 6 * s);
-    painter.drawEllipse(QPointF(phone.center().x(), phone.bottom() - 55 * s), 30 * s, 30 * s);
+    painter.drawEllipse(QPointF(phone.center().x(), phone.bottom() - 44 * s), 24 * s, 24 * s);
 
     const QColor screenColour = m_dark ? QColor(32, 33, 36) : QColor(250, 250, 250);
     const QColor gridColour = m_dark ? QColor(52, 54, 58) : QColor(232, 232, 236);
@@ -279,6 +279,18 @@ void InstanceCanvas::paintEvent(QPaintEvent*)
     };
     drawTrails(m_live, liveColour, 14);
     drawTrails(m_replayed, replayColour, 7);
+
+    // Which colour is which, in the bezel below the screen.
+    painter.setClipping(false);
+    QFont legendFont = painter.font();
+    legendFont.setPixelSize(std::max(8, int(24 * s)));
+    painter.setFont(legendFont);
+    const QRectF legend(phone.left(), screen.bottom() + 8 * s, phone.width(), 28 * s);
+    painter.setPen(liveColour.lighter(130));
+    painter.drawText(legend.adjusted(0, 0, -phone.width() / 2 - 60 * s, 0), Qt::AlignRight | Qt::AlignVCenter, tr("input"));
+    painter.setPen(replayColour.lighter(120));
+    painter.drawText(legend.adjusted(phone.width() / 2 - 40 * s, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tr("replayed"));
+    painter.setClipRect(screen);
 
     if (m_replayed.lastKeyCode() != 0) {
         painter.setPen(replayColour);
