@@ -1,0 +1,164 @@
+// The record list: one entry per stored record file pair, newest first, with an editable name and
+// icons to play the record, open its directory, delete it and edit its replay settings. The file
+// side (scan, import, delete, rename) lives in RecordStore; the list builds entries from what it
+// hands back and asks the host, by posted events, before anything is deleted, replayed or shown.
+#ifndef TARVIK_RECORDVIEW_H
+#define TARVIK_RECORDVIEW_H
+
+#include <QtCore/QFileSystemWatcher>
+#include <QtCore/QHash>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QPair>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVector>
+#include <QtWidgets/QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPixmap;
+class QScrollArea;
+class QSize;
+class QStackedWidget;
+class QVBoxLayout;
+class RecordConfigDialog;
+class TarvikPluginEvent;
+
+namespace RecordStore {
+struct RecordSummary;
+struct RenameResult;
+}
+
+class RecordView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RecordView(QWidget* parent = nullptr);
+    ~RecordView() override;
+
+    // The app the host has in front. The host sets all three, then calls refresh().
+    void setPackageName(const QString& packageName);
+    QString getPackageName() const;
+    void setTarvikId(int tarvikId);
+    int getTarvikId() const;
+    void setCloneId(int cloneId);
+    int getCloneId() const;
+
+    // The host main window that receives the list's events; the run managers hand it to their
+    // threads. A null window is refused: the previous one stays.
+    void setMainUI(QWidget* mainUI);
+    QWidget* mainUI() const;
+
+    void setThemeId(int themeId);
+
+    // Lists the records that are new since the last scan at the top and shows only the entries of
+    // the app in front (all of them while no package is set).
+    void refresh();
+
+    // A record description as parsed; a null document when it is missing, unreadable or no JSON.
+    QJsonDocument readJsonFromFile(const QString& path) const;
+
+    // Writes the replay settings shown in the record's panel into its description.
+    void applySettings(const QString& fileName);
+
+    // Commits the name typed into the entry's editor: renames both files of the pair, or puts the
+    // old name back when the name is refused.
+    void slotChangeRecordName(const QString& fileName);
+
+Q_SIGNALS:
+    void sigStartRecord(const QString& recordName);
+    void sigCtrlFrameItemName(const QString& recordName, bool enabled = true);
+    void sigRecordNameChanged(const QString& recordName, const QString& name);
+    void sigAddItemWidget(QFrame* frameItem);
+    void sigThemeChanged(int themeId);
+
+public Q_SLOTS:
+    void slotImportRecord();
+    void slotStartRecord();
+    void slotDeleteRecordRequest(const QString& fileName);
+    void slotPlayRecord(const QString& fileName);
+    void slotConfigRecord(const QString& fileName);
+    void slotOpenLocalDirecotry(const QString& fileName);
+    void slotDeleteRecord(const QString& fileName);
+    void slotFinishedRecord(const QString& fileName);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void init();
+    void decorate();
+    void configuration();
+
+    // Entries.
+    QFrame* makeRecordItem(const QString& dateTime, const QPair<int, int>& resolution, const QString& name,
+                           const QString& fileName);
+    QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
+    QWidget* makeSpacer(QFrame* frame);
+    void populate();
+    void addItemWidget(QFrame* frame);
+    void removeEntry(const QString& fileName);
+    void moveEntry(const QString& fileName, const RecordStore::RenameResult& renamed);
+
+    // Look. Columns of m_themeVariables; its rows are the theme codes.
+    enum ThemeColumn {
+        SettingsIconColumn = 0,
+        TextColourColumn = 1,
+        FrameColourColumn = 2,
+    };
+    QVariant themeValue(ThemeColumn column) const;
+    // The resource image at path scaled to size (aspect ignored, fast), made once per size.
+    static QPixmap iconPixmap(const QString& path, const QSize& size);
+    void applyEntrySizes(const QString& fileName, QFrame* frame, qreal factor);
+
+    // File watching.
+    void handleFileChanged(const QString& path);
+    void handleDirectoryChanged(const QString& path);
+
+    // Description access.
+    QByteArray readJson(const QString& path) const;
+
+    // Events to the host.
+    bool hasMainUI() const;
+    TarvikPluginEvent* listEvent(int type) const;
+    void postToHost(TarvikPluginEvent* event);
+
+    RecordConfigDialog* getConfigView(const QString& fileName);
+
+    // Event filter sections, by the watched object's name; each returns true when it consumed
+    // the event and false to hand it on.
+    bool filterActionIcon(const QString& objectName, QEvent* event);
+    bool filterNameEditor(const QString& objectName, QEvent* event);
+    bool filterRenameIcon(const QString& objectName, QEvent* event);
+    bool filterThemeChange(QEvent* event);
+    void showNamePage(const QString& fileName, const QString& pageName);
+
+    QMap<QString, QFrame*> m_frameMap;
+    QMap<QString, QPair<QLabel*, QLineEdit*> > m_infoMap;
+    QWidget* m_frameView = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
+    QString m_packageName;
+    // 0 until the host names the app in front.
+    int m_i32tarvikId = 0;
+    int m_i32CloneId = 0;
+    QFileSystemWatcher m_fileSysWatcher;
+    QStackedWidget* m_stackedWidget = nullptr;
+    int m_themeId = 1;
+    QVector<QList<QVariant> > m_themeVariables;
+    QMap<QString, QLabel*> m_listSetting;
+    QMap<QString, QWidget*> m_widgetFrameMap;
+    // Guarded: a host that closes its main window must not leave the list posting to freed memory.
+    QPointer<QWidget> m_mainWidget;
+    // The step file each listed description named when it was listed: after the description has
+    // gone from disk this is the only way to know which step file went with it.
+    QHash<QString, QString> m_stepFileMap;
+};
+
+#endif // TARVIK_RECORDVIEW_H

@@ -1,0 +1,298 @@
+// RecordView: construction, look, theme, resize and the accessors the host uses.
+#include "ui/recordview.h"
+
+#include "interface.h"
+#include "record/precondition.h"
+#include "record/recordfiles.h"
+#include "style/tarvikUIStyle.h"
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtGui/QColor>
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const char viewStyleSheet[] =
+    "QWidget[white='true']{background:white;border:none;border-radius:4px;}"
+    "QWidget[white='false']{background:#1B1B1C;border:none;border-radius:4px;}";
+const char stackStyleSheet[] =
+    "QStackedWidget[white='true']{background:white;}QStackedWidget[white='false']{background:#1C1C1B;}";
+
+void setWindowTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void setWindowColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+}
+
+void restyle(QWidget* widget, int themeId)
+{
+    TarvikStyle::setWhite(widget, themeId);
+    TarvikStyle::repolish(widget);
+}
+
+template <typename T>
+T* childNamed(QWidget* parent, const QString& name)
+{
+    return parent->findChild<T*>(name);
+}
+
+} // namespace
+
+RecordView::RecordView(QWidget* parent)
+    : QWidget(parent)
+    , m_fileSysWatcher(this)
+{
+    qRegisterMetaType<QFrame*>("QFrame*");
+    init();
+    decorate();
+    configuration();
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+RecordView::~RecordView()
+{
+    // The children die after this body, some with the keyboard focus: nothing they report on
+    // their way out may reach a half-destroyed list.
+    QCoreApplication::instance()->removeEventFilter(this);
+    m_fileSysWatcher.disconnect(this);
+}
+
+void RecordView::init()
+{
+    m_themeVariables = {
+        {QStringLiteral(":/setting_white@2x"), QColor(QStringLiteral("#FFFFFF")), QColor(QStringLiteral("#1B1B1C"))},
+        {QStringLiteral(":/setting_black@2x"), QColor(QStringLiteral("#1C1C1C")), QColor(QStringLiteral("#F4F4F4"))},
+    };
+    m_themeId = getThemeId();
+    // A directory that cannot be made is no error here: the scan then simply finds nothing.
+    RecordFiles::ensureRecordDirectory();
+
+    // Style sheets go on from the top down, and the entries come last: a style sheet set above
+    // existing widgets polishes every one of them again, which for thousands of entries costs
+    // far more than building them. decorate() sets the same look again, which is then free.
+    decorate();
+
+    using TarvikStyle::scaled;
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+
+    m_frameView = new QWidget(this);
+    TarvikStyle::setWhite(m_frameView, m_themeId);
+    m_frameView->setFixedWidth(scaled(428, f));
+    // Filled before it is set on the list: a layout in place asks for a relayout with every entry.
+    m_listLayout = new QVBoxLayout;
+    m_listLayout->setSpacing(0);
+
+    m_scrollArea = new QScrollArea(this);
+    TarvikStyle::setWhite(m_scrollArea, m_themeId);
+    m_scrollArea->setWidget(m_frameView);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    QFile scrollBarSheet(QStringLiteral(":/scrollbar.qss"));
+    if (scrollBarSheet.open(QIODevice::ReadOnly)) {
+        m_scrollArea->setStyleSheet(QString::fromUtf8(scrollBarSheet.readAll()));
+        scrollBarSheet.close();
+    }
+
+    auto* stack = new QStackedWidget(this);
+    stack->setFixedWidth(scaled(428, f));
+    stack->setMaximumHeight(scaled(2000, f));
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(m_scrollArea);
+    TarvikStyle::setWhite(stack, m_themeId);
+    m_stackedWidget = stack;
+    m_stackedWidget->setStyleSheet(QString::fromLatin1(stackStyleSheet));
+
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stackedWidget);
+    setLayout(layout);
+    m_stackedWidget->raise();
+
+    connect(this, &RecordView::sigAddItemWidget, this, [this](QFrame* frame) { addItemWidget(frame); });
+
+    // Every stored record, newest first, then the stretch.
+    populate();
+    m_listLayout->addStretch(0);
+    m_frameView->setLayout(m_listLayout);
+    m_frameView->adjustSize();
+}
+
+void RecordView::decorate()
+{
+    TarvikStyle::setWhite(this, m_themeId);
+    setStyleSheet(QString::fromLatin1(viewStyleSheet));
+}
+
+void RecordView::configuration()
+{
+    qDebug().noquote() << "RecordView: Configuration";
+    connect(&m_fileSysWatcher, &QFileSystemWatcher::fileChanged, this, &RecordView::handleFileChanged);
+    connect(&m_fileSysWatcher, &QFileSystemWatcher::directoryChanged, this, &RecordView::handleDirectoryChanged);
+}
+
+void RecordView::setPackageName(const QString& packageName)
+{
+    m_packageName = packageName;
+}
+
+QString RecordView::getPackageName() const
+{
+    return m_packageName;
+}
+
+void RecordView::setTarvikId(int tarvikId)
+{
+    m_i32tarvikId = tarvikId;
+}
+
+int RecordView::getTarvikId() const
+{
+    return m_i32tarvikId;
+}
+
+void RecordView::setCloneId(int cloneId)
+{
+    m_i32CloneId = cloneId;
+}
+
+int RecordView::getCloneId() const
+{
+    return m_i32CloneId;
+}
+
+void RecordView::setMainUI(QWidget* mainUI)
+{
+    TARVIK_REFUSE_UNLESS(nullptr != mainUI, "nullptr != mainUI");
+    m_mainWidget = mainUI;
+}
+
+QWidget* RecordView::mainUI() const
+{
+    return m_mainWidget.data();
+}
+
+QVariant RecordView::themeValue(ThemeColumn column) const
+{
+    return m_themeVariables.at(TarvikStyle::themeRow(m_themeId)).value(column);
+}
+
+void RecordView::setThemeId(int themeId)
+{
+    m_themeId = themeId;
+
+    // Not scaled by the factor: the icon's label keeps its scaled size and scales the pixmap.
+    const QString settingsIcon = themeValue(SettingsIconColumn).toString();
+    for (QLabel* icon : qAsConst(m_listSetting))
+        icon->setPixmap(iconPixmap(settingsIcon, QSize(25, 25)));
+
+    const QColor textColour = themeValue(TextColourColumn).value<QColor>();
+    const QColor background = themeValue(FrameColourColumn).value<QColor>();
+    for (QFrame* frame : qAsConst(m_frameMap)) {
+        for (QObject* child : frame->children()) {
+            if (!child->isWidgetType())
+                continue;
+            const QString name = child->objectName();
+            // Date and resolution keep their own grey in both themes.
+            if (name.contains(QLatin1String("Resolution")) || name.contains(QLatin1String("DateTime")))
+                continue;
+            setWindowTextColour(static_cast<QWidget*>(child), textColour);
+        }
+        // After the re-polish: polishing puts the style sheet's background into the palette.
+        restyle(frame, m_themeId);
+        setWindowColour(frame, background);
+    }
+
+    for (const auto& info : qAsConst(m_infoMap)) {
+        restyle(info.first, m_themeId);
+        restyle(info.second, m_themeId);
+    }
+    for (QWidget* spacer : qAsConst(m_widgetFrameMap))
+        restyle(spacer, m_themeId);
+
+    for (QWidget* container : {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
+        TarvikStyle::setWhite(container, m_themeId);
+    for (QWidget* container : {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
+        TarvikStyle::repolish(container);
+
+    restyle(this, m_themeId);
+}
+
+bool RecordView::event(QEvent* event)
+{
+    if (filterThemeChange(event))
+        return true;
+    return QWidget::event(event);
+}
+
+void RecordView::resizeEvent(QResizeEvent* event)
+{
+    if (event->oldSize() == event->size()) {
+        QWidget::resizeEvent(event);
+        return;
+    }
+
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    for (auto it = m_frameMap.constBegin(); it != m_frameMap.constEnd(); ++it)
+        applyEntrySizes(it.key(), it.value(), f);
+
+    m_frameView->setFixedWidth(TarvikStyle::scaled(428, f));
+    m_stackedWidget->setFixedWidth(TarvikStyle::scaled(428, f));
+    QWidget::resizeEvent(event);
+}
+
+void RecordView::applyEntrySizes(const QString& fileName, QFrame* frame, qreal f)
+{
+    using TarvikStyle::scaled;
+    const QSize field(scaled(110, f), scaled(25, f));
+    const QSize icon(scaled(25, f), scaled(25, f));
+
+    if (auto* label = childNamed<QLabel>(frame, fileName + QStringLiteral("#labelRecordName")))
+        label->setFixedSize(field);
+    if (auto* editor = childNamed<QLineEdit>(frame, fileName + QStringLiteral("#lineEdit")))
+        editor->setFixedSize(field);
+    if (auto* stack = childNamed<QStackedWidget>(frame, QStringLiteral("StackWidget#") + fileName))
+        stack->setMinimumSize(scaled(134, f), scaled(25, f));
+    if (auto* row = childNamed<QWidget>(frame, QStringLiteral("WidgetRecord#") + fileName))
+        row->setFixedWidth(scaled(134, f));
+    for (const QString& suffix : {QStringLiteral("#editor"), QStringLiteral("#play")}) {
+        if (auto* label = childNamed<QLabel>(frame, fileName + suffix))
+            label->setFixedSize(icon);
+    }
+    if (auto* date = childNamed<QLabel>(frame, QStringLiteral("DateTime#") + fileName))
+        date->setFixedSize(scaled(120, f), scaled(12, f));
+    if (auto* resolution = childNamed<QLabel>(frame, QStringLiteral("Resolution#") + fileName))
+        resolution->setFixedSize(scaled(68, f), scaled(12, f));
+
+    const QPair<QString, QString> redrawn[] = {
+        {QStringLiteral("#dir"), QStringLiteral(":/directory@2x")},
+        {QStringLiteral("#del"), QStringLiteral(":/delete@2x")},
+        {QStringLiteral("#config"), themeValue(SettingsIconColumn).toString()},
+    };
+    for (const auto& iconAndPixmap : redrawn) {
+        if (auto* label = childNamed<QLabel>(frame, fileName + iconAndPixmap.first)) {
+            label->setFixedSize(icon);
+            label->setPixmap(iconPixmap(iconAndPixmap.second, icon));
+        }
+    }
+
+    frame->setFixedSize(scaled(410, f), scaled(60, f));
+}

@@ -1,0 +1,299 @@
+// RecordView: the entries (building, adding, removing), refresh() and reading descriptions.
+#include "ui/recordview.h"
+
+#include "record/recorddescription.h"
+#include "record/recordstore.h"
+#include "style/tarvikUIStyle.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QHash>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace {
+
+const char frameStyleSheet[] =
+    "QFrame[white='true']{background: #F4F4F4;border-radius: 4px;}"
+    "QFrame[white='false']{background: #292B2E;border-radius: 4px;}";
+const char spacerStyleSheet[] =
+    "QWidget[white='true']{background:white;}QWidget[white='false']{background:#1C1C1B;}";
+const char editorStyleSheet[] =
+    "QLineEdit[white='true']{background:#FFFFFF;color:#1B1B1C;}"
+    "QLineEdit[white='false']{background:#1B1B1C;color:#FFFFFF;}";
+const char nameStyleSheet[] = "QLabel[white='true']{color:#1B1B1C;}QLabel[white='false']{color:#FFFFFF;}";
+
+const int nameMaxLength = 11;
+const int spacerHeight = 8;
+
+QLabel* greyLabel(const QString& text, QWidget* parent, const QSize& size)
+{
+    auto* label = new QLabel(text, parent);
+    label->setScaledContents(true);
+    label->setFixedSize(size);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(QStringLiteral("#999999")));
+    label->setPalette(palette);
+    return label;
+}
+
+QVBoxLayout* entryLayout(QFrame* frame, QWidget* spacer)
+{
+    auto* entry = new QVBoxLayout;
+    entry->setContentsMargins(0, 0, 0, 0);
+    entry->setSpacing(0);
+    entry->addWidget(frame);
+    entry->addWidget(spacer);
+    return entry;
+}
+
+} // namespace
+
+QPixmap RecordView::iconPixmap(const QString& path, const QSize& size)
+{
+    // Every entry shows the same few icons at the same size; scaling them once keeps building
+    // thousands of entries cheap, and the copies share one image.
+    static QHash<QString, QPixmap> scaledIcons;
+    const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
+    auto it = scaledIcons.constFind(key);
+    if (it != scaledIcons.constEnd())
+        return it.value();
+    const QPixmap scaledIcon = QPixmap(path).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    scaledIcons.insert(key, scaledIcon);
+    return scaledIcon;
+}
+
+QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int>& resolution,
+                                   const QString& name, const QString& fileName)
+{
+    // A description listed under another key (its package or instance changed on disk, or a new
+    // record took the path of one that went unnoticed) is replaced, never listed twice: the
+    // second entry would answer for a record the registries no longer know.
+    if (m_frameMap.contains(fileName)) {
+        qDebug().noquote() << "Replacing the entry of" << fileName;
+        removeEntry(fileName);
+    }
+
+    using TarvikStyle::scaled;
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    const QString base = RecordStore::baseName(fileName);
+    const QSize iconSize(scaled(25, f), scaled(25, f));
+    const QSize fieldSize(scaled(110, f), scaled(25, f));
+
+    auto* frame = new QFrame(m_frameView);
+    frame->setFixedSize(scaled(410, f), scaled(60, f));
+    frame->setFrameShape(QFrame::NoFrame);
+    QPalette framePalette = frame->palette();
+    framePalette.setColor(QPalette::Window, themeValue(FrameColourColumn).value<QColor>());
+    frame->setPalette(framePalette);
+    // Layouts are filled first and set on their widgets last: a layout in place asks for a
+    // relayout by a posted event, and with thousands of widgets waiting to be polished every
+    // posted event costs a walk through all of them.
+    auto* grid = new QGridLayout;
+    grid->setColumnMinimumWidth(1, scaled(140, f));
+
+    auto* nameStack = new QStackedWidget(frame);
+    nameStack->setObjectName(QStringLiteral("StackWidget#") + fileName);
+    nameStack->setMinimumSize(scaled(134, f), scaled(25, f));
+
+    auto* editor = new QLineEdit(nameStack);
+    editor->setObjectName(fileName + QStringLiteral("#lineEdit"));
+    editor->setText(base);
+    editor->setMaxLength(nameMaxLength);
+    editor->setFocusPolicy(Qt::StrongFocus);
+    editor->setFixedSize(fieldSize);
+    TarvikStyle::setWhite(editor, m_themeId);
+    editor->setStyleSheet(QString::fromLatin1(editorStyleSheet));
+    editor->installEventFilter(this);
+
+    auto* nameRow = new QWidget(nameStack);
+    nameRow->setObjectName(QStringLiteral("WidgetRecord#") + fileName);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setFixedWidth(scaled(134, f));
+    auto* rowLayout = new QHBoxLayout;
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+
+    // The display name is only the first text: the list shows file names, which are what a
+    // rename changes.
+    auto* nameLabel = new QLabel(name, nameRow);
+    nameLabel->setText(base);
+    nameLabel->setObjectName(fileName + QStringLiteral("#labelRecordName"));
+    nameLabel->setScaledContents(true);
+    nameLabel->setFocusPolicy(Qt::NoFocus);
+    nameLabel->setFixedSize(fieldSize);
+    nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    nameLabel->setContentsMargins(0, 0, 0, 0);
+    TarvikStyle::setWhite(nameLabel, m_themeId);
+    nameLabel->setStyleSheet(QString::fromLatin1(nameStyleSheet));
+
+    auto* renameIcon = new QLabel(nameRow);
+    renameIcon->setObjectName(fileName + QStringLiteral("#editor"));
+    renameIcon->setFixedSize(iconSize);
+    renameIcon->setPixmap(iconPixmap(QStringLiteral(":/edit@2x"), QSize(25, 25)));
+    renameIcon->setFocusPolicy(Qt::NoFocus);
+    renameIcon->setToolTip(tr("修改录制名字"));
+    renameIcon->installEventFilter(this);
+
+    rowLayout->addWidget(nameLabel);
+    rowLayout->addSpacing(scaled(8, f));
+    rowLayout->addWidget(renameIcon);
+    rowLayout->addStretch();
+    nameRow->setLayout(rowLayout);
+
+    nameStack->addWidget(editor);
+    nameStack->addWidget(nameRow);
+    nameStack->setCurrentWidget(nameRow);
+
+    QLabel* date = greyLabel(dateTime, frame, QSize(scaled(120, f), scaled(12, f)));
+    date->setObjectName(QStringLiteral("DateTime#") + fileName);
+    QLabel* size = greyLabel(QStringLiteral("%1*%2").arg(resolution.first).arg(resolution.second), frame,
+                             QSize(scaled(68, f), scaled(12, f)));
+    size->setObjectName(QStringLiteral("Resolution#") + fileName);
+
+    auto actionIcon = [&](const QString& suffix, const QString& pixmap, const QString& toolTip) {
+        auto* icon = new QLabel(frame);
+        icon->setObjectName(fileName + suffix);
+        icon->setFixedSize(iconSize);
+        icon->setPixmap(iconPixmap(pixmap, iconSize));
+        icon->setToolTip(toolTip);
+        icon->installEventFilter(this);
+        return icon;
+    };
+    QLabel* play = actionIcon(QStringLiteral("#play"), QStringLiteral(":/run@2x"), tr("播放该脚本"));
+    QLabel* directory = actionIcon(QStringLiteral("#dir"), QStringLiteral(":/directory@2x"), tr("打开脚本所在目录"));
+    QLabel* remove = actionIcon(QStringLiteral("#del"), QStringLiteral(":/delete@2x"), tr("删除该脚本"));
+    QLabel* settings = actionIcon(QStringLiteral("#config"), themeValue(SettingsIconColumn).toString(), tr("修改播放设置"));
+
+    grid->addWidget(nameStack, 0, 0);
+    grid->addWidget(date, 2, 0);
+    grid->addWidget(size, 2, 1);
+    grid->addWidget(play, 1, 2);
+    grid->addWidget(directory, 1, 3);
+    grid->addWidget(remove, 1, 4);
+    grid->addWidget(settings, 1, 5);
+    frame->setLayout(grid);
+
+    m_infoMap.insert(fileName, qMakePair(nameLabel, editor));
+    m_listSetting.insert(fileName, settings);
+    m_frameMap.insert(fileName, frame);
+    m_fileSysWatcher.addPath(fileName);
+    return frame;
+}
+
+QFrame* RecordView::prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName)
+{
+    QFrame* frame = makeRecordItem(record.dateTime, qMakePair(record.width, record.height), shownName,
+                                   record.descriptionPath);
+    frame->setObjectName(record.frameName());
+    TarvikStyle::setWhite(frame, m_themeId);
+    frame->setStyleSheet(QString::fromLatin1(frameStyleSheet));
+    m_stepFileMap.insert(record.descriptionPath, record.stepFilePath);
+    return frame;
+}
+
+QWidget* RecordView::makeSpacer(QFrame* frame)
+{
+    auto* spacer = new QWidget(m_frameView);
+    spacer->setFixedWidth(frame->width());
+    spacer->setFixedHeight(spacerHeight);
+    TarvikStyle::setWhite(spacer, m_themeId);
+    spacer->setObjectName(frame->objectName() + QStringLiteral("#widget"));
+    spacer->setStyleSheet(QString::fromLatin1(spacerStyleSheet));
+    m_widgetFrameMap.insert(spacer->objectName(), spacer);
+    return spacer;
+}
+
+void RecordView::populate()
+{
+    const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+    for (const RecordStore::RecordSummary& record : records) {
+        QFrame* frame = prepareEntryFrame(record, record.shownName());
+        QWidget* spacer = makeSpacer(frame);
+        m_listLayout->addLayout(entryLayout(frame, spacer));
+    }
+}
+
+void RecordView::addItemWidget(QFrame* frame)
+{
+    if (!frame || m_widgetFrameMap.contains(frame->objectName() + QStringLiteral("#widget")))
+        return;
+    qDebug().noquote() << QStringLiteral("Add widget: ") + frame->objectName();
+    m_stackedWidget->setCurrentWidget(m_scrollArea);
+    QWidget* spacer = makeSpacer(frame);
+    m_listLayout->insertLayout(0, entryLayout(frame, spacer));
+    m_frameView->adjustSize();
+}
+
+void RecordView::removeEntry(const QString& fileName)
+{
+    QFrame* frame = m_frameMap.value(fileName);
+    if (!frame)
+        return;
+    QWidget* spacer = m_widgetFrameMap.take(frame->objectName() + QStringLiteral("#widget"));
+    m_frameMap.remove(fileName);
+    m_infoMap.remove(fileName);
+    m_listSetting.remove(fileName);
+    m_stepFileMap.remove(fileName);
+    m_fileSysWatcher.removePath(fileName);
+
+    for (int i = 0; i < m_listLayout->count(); ++i) {
+        QLayout* entry = m_listLayout->itemAt(i)->layout();
+        if (entry && entry->indexOf(frame) >= 0) {
+            delete m_listLayout->takeAt(i);
+            break;
+        }
+    }
+    // Out of the list at once, deleted later: a refresh() before the deferred deletion must not
+    // show a removed entry again, and the caller may sit in one of the entry's own handlers.
+    for (QWidget* widget : {static_cast<QWidget*>(frame), spacer}) {
+        if (!widget)
+            continue;
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+}
+
+void RecordView::refresh()
+{
+    const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+    for (const RecordStore::RecordSummary& record : records) {
+        if (m_widgetFrameMap.contains(record.listKey()))
+            continue;
+        emit sigAddItemWidget(prepareEntryFrame(record, record.shownName()));
+    }
+
+    const QObjectList children = m_frameView->children();
+    for (QObject* child : children) {
+        if (!child->isWidgetType())
+            continue;
+        auto* widget = static_cast<QWidget*>(child);
+        if (widget->objectName().contains(m_packageName)) {
+            // Only what was hidden needs showing; every other entry shows with the list. Showing
+            // the rest would polish thousands of widgets of a list that is not on screen.
+            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                widget->show();
+        } else {
+            qDebug().noquote() << widget->objectName();
+            widget->hide();
+        }
+    }
+}
+
+QByteArray RecordView::readJson(const QString& path) const
+{
+    return RecordDescription::readBytes(path);
+}
+
+QJsonDocument RecordView::readJsonFromFile(const QString& path) const
+{
+    // The same reader the scan uses, so the list and the replay runs judge a file alike.
+    return RecordDescription::readDocument(path);
+}

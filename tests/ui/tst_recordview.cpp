@@ -1,0 +1,599 @@
+// The record list: listing, refresh and the package filter, look and theme, description access,
+// file watching and descriptions it cannot show.
+#include "testenv.h"
+#include "hostwindow.h"
+#include "recordfixture.h"
+
+#include "interface.h"
+#include "TarvikRecordPlugin_global.h"
+#include "ui/recordconfigdialog.h"
+#include "ui/recordview.h"
+#include "ui/viewmap.h"
+
+#include <QtCore/QFileSystemWatcher>
+#include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+
+#include <memory>
+
+namespace {
+
+QString recordDir()
+{
+    return TestEnv::recordDirectory();
+}
+
+// The scan lists newest first by modification time; records written in one go would tie.
+void setAge(const QString& path, int secondsAgo)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+}
+
+QString writeRecord(const QString& base, int secondsAgo, const QJsonObject& extra = {})
+{
+    const QString path = writeRecordPair(recordDir(), base, {{1, 30, 1, 0, 0}}, 1000000, extra);
+    setAge(path, secondsAgo);
+    return path;
+}
+
+QJsonObject package(const QString& name)
+{
+    return QJsonObject{{keyPackageName, name}};
+}
+
+QLayout* listLayout(RecordView& view)
+{
+    return view.findChild<QScrollArea*>()->widget()->layout();
+}
+
+// The name label of an entry's frame.
+QLabel* nameLabelOf(QWidget* frame)
+{
+    const QList<QLabel*> labels = frame->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        if (label->objectName().endsWith(QLatin1String("#labelRecordName")))
+            return label;
+    }
+    return nullptr;
+}
+
+// The name labels of the entries, top to bottom.
+QStringList listedNames(RecordView& view)
+{
+    QStringList names;
+    QLayout* list = listLayout(view);
+    for (int i = 0; i < list->count(); ++i) {
+        QLayout* entry = list->itemAt(i)->layout();
+        if (!entry)
+            continue;
+        QWidget* frame = entry->itemAt(0)->widget();
+        auto* label = nameLabelOf(frame);
+        names << (label ? label->text() : QStringLiteral("?"));
+    }
+    return names;
+}
+
+QFrame* frameOf(RecordView& view, const QString& path)
+{
+    QLabel* play = view.findChild<QLabel*>(path + QStringLiteral("#play"));
+    return play ? qobject_cast<QFrame*>(play->parentWidget()) : nullptr;
+}
+
+QWidget* spacerOf(RecordView& view, QFrame* frame)
+{
+    return view.findChild<QWidget*>(frame->objectName() + QStringLiteral("#widget"));
+}
+
+QImage iconImage(const QString& resource, int side)
+{
+    return QPixmap(resource).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
+}
+
+void postTheme(QObject* receiver, int themeId)
+{
+    auto* event = new TarvikPluginEvent(QEvent::Type(THEME_CHANGED));
+    event->setMessageType(themeId);
+    QCoreApplication::postEvent(receiver, event);
+    QCoreApplication::sendPostedEvents(receiver);
+}
+
+} // namespace
+
+class TestRecordView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void listsStoredRecordsNewestFirst();
+    void emptyDirectoryListsOnlyTheStretch();
+    void buildsTheContainers();
+    void entryShowsItsFileAndRecord();
+    void labelShowsBaseName_data();
+    void labelShowsBaseName();
+    void refreshListsNewRecordsInReverseScanOrder();
+    void refreshTwiceAddsNothing();
+    void orphanDescriptionListedOnceItsStepFileExists();
+    void packageFilter_data();
+    void packageFilter();
+    void descriptionKeyedAnewReplacesItsEntry();
+    void themeChangeTurnsEveryWhiteAndPalette();
+    void themeSentToTheViewItself();
+    void startsInTheThemeOfTheSettingFile_data();
+    void startsInTheThemeOfTheSettingFile();
+    void descriptionRemovedFromOutsideRemovesItsEntry();
+    void removedDescriptionTakesOnlyItsTiedStepFile();
+    void changedDescriptionKeepsItsEntry();
+    void descriptionRewrittenBySettingsStaysWatched();
+    void unlistableDescriptionsAreSkipped_data();
+    void unlistableDescriptionsAreSkipped();
+    void recordDirectoryThatCannotBeCreated();
+    void readJsonFromFileReportsWhatItCannotRead();
+    void accessorsAndMainWindow();
+
+private:
+    std::unique_ptr<RecordView> makeView();
+    std::unique_ptr<RecordView> m_view;
+};
+
+std::unique_ptr<RecordView> TestRecordView::makeView()
+{
+    return std::unique_ptr<RecordView>(new RecordView);
+}
+
+void TestRecordView::init()
+{
+    TestEnv::resetRecordDirectory();
+    TestEnv::writeThemeFile(QByteArray());
+}
+
+void TestRecordView::cleanup()
+{
+    const QList<RecordConfigDialog*> panels = g_viewMap.values();
+    qDeleteAll(panels);
+    m_view.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString blocker = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record");
+    if (QFileInfo(blocker).isFile())
+        QFile::remove(blocker);
+}
+
+void TestRecordView::listsStoredRecordsNewestFirst()
+{
+    writeRecord(QStringLiteral("Oldest"), 30);
+    writeRecord(QStringLiteral("Newest"), 10);
+    writeRecord(QStringLiteral("Middle"), 20);
+    m_view = makeView();
+    QCOMPARE(listedNames(*m_view), (QStringList{"Newest", "Middle", "Oldest"}));
+
+    // Every entry is visible from the start, whatever the package.
+    m_view->show();
+    for (const QString& name : QStringList{"Newest", "Middle", "Oldest"})
+        QVERIFY(frameOf(*m_view, recordDir() + name + ".config")->isVisible());
+}
+
+void TestRecordView::emptyDirectoryListsOnlyTheStretch()
+{
+    m_view = makeView();
+    QLayout* list = listLayout(*m_view);
+    QCOMPARE(list->count(), 1);
+    QVERIFY(list->itemAt(0)->spacerItem());
+}
+
+void TestRecordView::buildsTheContainers()
+{
+    writeRecord(QStringLiteral("Game"), 10);
+    m_view = makeView();
+    auto* stack = m_view->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(stack);
+    auto* area = m_view->findChild<QScrollArea*>();
+    QCOMPARE(stack->currentWidget(), area);
+    QCOMPARE(stack->width(), 428);
+    QCOMPARE(area->widget()->width(), 428);
+    QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(area->styleSheet().contains(QLatin1String("QScrollBar::handle")));
+    QVERIFY(area->widgetResizable());
+    // The entry, then the stretch.
+    QLayout* list = listLayout(*m_view);
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->itemAt(1)->spacerItem());
+    QCOMPARE(list->itemAt(0)->layout()->count(), 2);
+}
+
+void TestRecordView::entryShowsItsFileAndRecord()
+{
+    const QString path = writeRecord(QStringLiteral("Game"), 10, QJsonObject{{keyWidth, 800}, {keyHeight, 600}});
+    m_view = makeView();
+
+    QFrame* frame = frameOf(*m_view, path);
+    QVERIFY(frame);
+    QCOMPARE(frame->objectName(), QStringLiteral("com.example.notes#") + path + QStringLiteral("#3"));
+    QCOMPARE(frame->size(), QSize(410, 60));
+    QWidget* spacer = spacerOf(*m_view, frame);
+    QVERIFY(spacer);
+    QCOMPARE(spacer->size(), QSize(410, 8));
+
+    auto* nameStack = frame->findChild<QStackedWidget*>(QStringLiteral("StackWidget#") + path);
+    QVERIFY(nameStack);
+    QCOMPARE(nameStack->currentWidget(), frame->findChild<QWidget*>(QStringLiteral("WidgetRecord#") + path));
+    auto* editor = frame->findChild<QLineEdit*>(path + QStringLiteral("#lineEdit"));
+    QVERIFY(editor);
+    QCOMPARE(editor->maxLength(), 11);
+    QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("DateTime#") + path)->text(), QStringLiteral("2026-12-22 10:00:00"));
+    QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("Resolution#") + path)->text(), QStringLiteral("800*600"));
+
+    const QPair<QString, QString> icons[] = {
+        {"#play", ":/run@2x"}, {"#dir", ":/directory@2x"}, {"#del", ":/delete@2x"}, {"#config", ":/setting_black@2x"}};
+    for (const auto& icon : icons) {
+        auto* label = frame->findChild<QLabel*>(path + icon.first);
+        QVERIFY2(label, qPrintable(icon.first));
+        QCOMPARE(label->size(), QSize(25, 25));
+        QCOMPARE(label->pixmap(Qt::ReturnByValue).toImage(), iconImage(icon.second, 25));
+        QVERIFY(!label->toolTip().isEmpty());
+    }
+    QVERIFY(frame->findChild<QLabel*>(path + QStringLiteral("#editor")));
+}
+
+void TestRecordView::labelShowsBaseName_data()
+{
+    QTest::addColumn<QString>("fileBase");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("displayName set") << "Game 1" << "Game 1";
+    QTest::newRow("chinese") << "微信操作录制" << "微信操作录制";
+    QTest::newRow("several dots") << "Race.v.2" << "Race";
+    QTest::newRow("hash") << "Run#2" << "Run#2";
+}
+
+void TestRecordView::labelShowsBaseName()
+{
+    QFETCH(QString, fileBase);
+    QFETCH(QString, shown);
+    const QString path = writeRecord(fileBase, 10, QJsonObject{{keyDisplayName, QStringLiteral("Other")}});
+    m_view = makeView();
+    QCOMPARE(listedNames(*m_view), QStringList{shown});
+    QCOMPARE(m_view->findChild<QLineEdit*>(path + QStringLiteral("#lineEdit"))->text(), shown);
+}
+
+void TestRecordView::refreshListsNewRecordsInReverseScanOrder()
+{
+    writeRecord(QStringLiteral("Listed"), 30);
+    m_view = makeView();
+    writeRecord(QStringLiteral("Older"), 20);
+    writeRecord(QStringLiteral("Newer"), 10);
+    m_view->refresh();
+    QCOMPARE(listedNames(*m_view), (QStringList{"Older", "Newer", "Listed"}));
+}
+
+void TestRecordView::refreshTwiceAddsNothing()
+{
+    writeRecord(QStringLiteral("Listed"), 30);
+    m_view = makeView();
+    writeRecord(QStringLiteral("New"), 10);
+    QSignalSpy added(m_view.get(), &RecordView::sigAddItemWidget);
+    m_view->refresh();
+    QCOMPARE(added.count(), 1);
+    m_view->refresh();
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(listedNames(*m_view), (QStringList{"New", "Listed"}));
+}
+
+void TestRecordView::orphanDescriptionListedOnceItsStepFileExists()
+{
+    writeRecord(QStringLiteral("Orphan"), 10);
+    const QString stepFile = recordDir() + QStringLiteral("Orphan.record");
+    const QByteArray steps = [&] {
+        QFile file(stepFile);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    QVERIFY(QFile::remove(stepFile));
+    m_view = makeView();
+    QVERIFY(listedNames(*m_view).isEmpty());
+
+    QVERIFY(writeBytes(stepFile, steps));
+    m_view->refresh();
+    QCOMPARE(listedNames(*m_view), QStringList{"Orphan"});
+}
+
+void TestRecordView::packageFilter_data()
+{
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("no package: all") << "" << QStringList{"a", "ab", "b", "pathhit"};
+    QTest::newRow("prefix shows the longer package") << "com.a" << QStringList{"a", "ab"};
+    QTest::newRow("longer package alone") << "com.ab" << QStringList{"ab"};
+    QTest::newRow("name in the path") << "zz.tool" << QStringList{"pathhit"};
+    QTest::newRow("unknown package: none") << "org.none" << QStringList{};
+}
+
+void TestRecordView::packageFilter()
+{
+    QFETCH(QString, front);
+    QFETCH(QStringList, shown);
+    writeRecord(QStringLiteral("a"), 40, package(QStringLiteral("com.a")));
+    writeRecord(QStringLiteral("ab"), 30, package(QStringLiteral("com.ab")));
+    writeRecord(QStringLiteral("b"), 20, package(QStringLiteral("com.b")));
+    writeRecord(QStringLiteral("pathhit zz.tool"), 10, package(QStringLiteral("com.c")));
+    m_view = makeView();
+    m_view->show();
+
+    m_view->setPackageName(front);
+    m_view->refresh();
+    QStringList visible;
+    for (const QString& base : QStringList{"a", "ab", "b", "pathhit zz.tool"}) {
+        QFrame* frame = frameOf(*m_view, recordDir() + base + ".config");
+        QCOMPARE(spacerOf(*m_view, frame)->isVisible(), frame->isVisible());
+        if (frame->isVisible())
+            visible << QString(base).section(' ', 0, 0);
+    }
+    QCOMPARE(visible, shown);
+
+    // Hidden entries stay and come back with their package.
+    m_view->setPackageName(QString());
+    m_view->refresh();
+    for (const QString& base : QStringList{"a", "ab", "b", "pathhit zz.tool"})
+        QVERIFY(frameOf(*m_view, recordDir() + base + ".config")->isVisible());
+}
+
+void TestRecordView::descriptionKeyedAnewReplacesItsEntry()
+{
+    const QString path = writeRecord(QStringLiteral("Game"), 10);
+    m_view = makeView();
+    writeRecord(QStringLiteral("Game"), 10, package(QStringLiteral("com.moved")));
+    m_view->refresh();
+    QCOMPARE(listedNames(*m_view), QStringList{"Game"});
+    QCOMPARE(frameOf(*m_view, path)->objectName(), QStringLiteral("com.moved#") + path + QStringLiteral("#3"));
+}
+
+void TestRecordView::themeChangeTurnsEveryWhiteAndPalette()
+{
+    const QString first = writeRecord(QStringLiteral("First"), 20);
+    const QString second = writeRecord(QStringLiteral("Second"), 10);
+    m_view = makeView();
+    QCOMPARE(m_view->property("white").toString(), QStringLiteral("true"));
+    const QString viewSheet = m_view->styleSheet();
+    QSignalSpy themed(m_view.get(), &RecordView::sigThemeChanged);
+
+    // Sent to any object: the host's window here, which must not see it.
+    HostWindow host;
+    postTheme(&host, THEME_BLACK);
+    QCOMPARE(themed.count(), 1);
+    QCOMPARE(themed.at(0).at(0).toInt(), int(THEME_BLACK));
+    QCOMPARE(host.count(THEME_CHANGED), 0);
+
+    auto* area = m_view->findChild<QScrollArea*>();
+    for (QWidget* widget : {static_cast<QWidget*>(m_view.get()), static_cast<QWidget*>(area), area->widget(),
+                            static_cast<QWidget*>(m_view->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))})
+        QCOMPARE(widget->property("white").toString(), QStringLiteral("false"));
+    QCOMPARE(m_view->styleSheet(), viewSheet);
+
+    for (const QString& path : {first, second}) {
+        QFrame* frame = frameOf(*m_view, path);
+        QCOMPARE(frame->property("white").toString(), QStringLiteral("false"));
+        QCOMPARE(frame->palette().color(QPalette::Window), QColor("#1B1B1C"));
+        QCOMPARE(spacerOf(*m_view, frame)->property("white").toString(), QStringLiteral("false"));
+        for (const QString& name : {path + "#labelRecordName", path + "#lineEdit"})
+            QCOMPARE(frame->findChild<QWidget*>(name)->property("white").toString(), QStringLiteral("false"));
+        QCOMPARE(frame->findChild<QWidget*>(path + "#play")->palette().color(QPalette::WindowText), QColor("#FFFFFF"));
+        QCOMPARE(frame->findChild<QWidget*>("StackWidget#" + path)->palette().color(QPalette::WindowText), QColor("#FFFFFF"));
+        // Date and resolution keep their grey.
+        for (const QString& name : QStringList{"DateTime#" + path, "Resolution#" + path})
+            QCOMPARE(frame->findChild<QWidget*>(name)->palette().color(QPalette::WindowText), QColor("#999999"));
+        QCOMPARE(frame->findChild<QLabel*>(path + "#config")->pixmap(Qt::ReturnByValue).toImage(),
+                 iconImage(QStringLiteral(":/setting_white@2x"), 25));
+    }
+
+    postTheme(&host, THEME_WHITE);
+    QCOMPARE(m_view->property("white").toString(), QStringLiteral("true"));
+    QFrame* frame = frameOf(*m_view, first);
+    QCOMPARE(frame->palette().color(QPalette::Window), QColor("#F4F4F4"));
+    QCOMPARE(frame->findChild<QWidget*>(first + "#play")->palette().color(QPalette::WindowText), QColor("#1C1C1C"));
+    QCOMPARE(frame->findChild<QLabel*>(first + "#config")->pixmap(Qt::ReturnByValue).toImage(),
+             iconImage(QStringLiteral(":/setting_black@2x"), 25));
+}
+
+void TestRecordView::themeSentToTheViewItself()
+{
+    m_view = makeView();
+    QSignalSpy themed(m_view.get(), &RecordView::sigThemeChanged);
+    TarvikPluginEvent event{QEvent::Type(THEME_CHANGED)};
+    event.setMessageType(THEME_BLACK);
+    QVERIFY(QCoreApplication::sendEvent(m_view.get(), &event));
+    QVERIFY(event.isAccepted());
+    QCOMPARE(themed.count(), 1);
+    QCOMPARE(m_view->property("white").toString(), QStringLiteral("false"));
+
+    // A plain event of that type is no theme change.
+    QEvent plain{QEvent::Type(THEME_CHANGED)};
+    QCoreApplication::sendEvent(m_view.get(), &plain);
+    QCOMPARE(themed.count(), 1);
+}
+
+void TestRecordView::startsInTheThemeOfTheSettingFile_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<QString>("white");
+    QTest::newRow("no file: white") << QByteArray() << "true";
+    QTest::newRow("black") << QByteArray("[config]\nwindow_qss_mode=0\n") << "false";
+    QTest::newRow("unknown code: black") << QByteArray("[config]\nwindow_qss_mode=7\n") << "false";
+}
+
+void TestRecordView::startsInTheThemeOfTheSettingFile()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(QString, white);
+    TestEnv::writeThemeFile(setting);
+    const QString path = writeRecord(QStringLiteral("Game"), 10);
+    m_view = makeView();
+    QCOMPARE(m_view->property("white").toString(), white);
+    QFrame* frame = frameOf(*m_view, path);
+    QCOMPARE(frame->property("white").toString(), white);
+    const QString icon = white == QLatin1String("true") ? ":/setting_black@2x" : ":/setting_white@2x";
+    QCOMPARE(frame->findChild<QLabel*>(path + "#config")->pixmap(Qt::ReturnByValue).toImage(), iconImage(icon, 25));
+}
+
+void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry()
+{
+    const QString kept = writeRecord(QStringLiteral("Kept"), 20);
+    const QString gone = writeRecord(QStringLiteral("Gone"), 10);
+    m_view = makeView();
+    QVERIFY(QFile::remove(gone));
+    QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, gone), 5000);
+    QVERIFY(!QFileInfo::exists(recordDir() + QStringLiteral("Gone.record")));
+    QCOMPARE(listedNames(*m_view), QStringList{"Kept"});
+    QVERIFY(QFileInfo::exists(kept));
+    QVERIFY(QFileInfo::exists(recordDir() + QStringLiteral("Kept.record")));
+}
+
+void TestRecordView::removedDescriptionTakesOnlyItsTiedStepFile()
+{
+    // Game.config tied to Game(1).record, as an import into a directory holding Game.record ties it.
+    const QString unrelated = recordDir() + QStringLiteral("Game.record");
+    QVERIFY(writeBytes(unrelated, QByteArray(16, '\1')));
+    const QString tied = recordDir() + QStringLiteral("Game(1).record");
+    QVERIFY(writeBytes(tied, QByteArray(16, '\2')));
+    const QString description = recordDir() + QStringLiteral("Game.config");
+    QVERIFY(writeBytes(description, QJsonDocument(captureDescription(tied, 1000)).toJson()));
+    m_view = makeView();
+    QVERIFY(frameOf(*m_view, description));
+
+    QVERIFY(QFile::remove(description));
+    QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, description), 5000);
+    QVERIFY(!QFileInfo::exists(tied));
+    QVERIFY(QFileInfo::exists(unrelated));
+}
+
+void TestRecordView::changedDescriptionKeepsItsEntry()
+{
+    const QString path = writeRecord(QStringLiteral("Game"), 10);
+    m_view = makeView();
+    auto* watcher = m_view->findChild<QFileSystemWatcher*>();
+    QVERIFY(watcher);
+    QVERIFY(watcher->files().contains(path));
+    QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("\n");
+    }
+    QVERIFY(changed.wait(5000));
+    QCoreApplication::processEvents();
+    QVERIFY(frameOf(*m_view, path));
+    QVERIFY(QFileInfo::exists(recordDir() + QStringLiteral("Game.record")));
+}
+
+void TestRecordView::descriptionRewrittenBySettingsStaysWatched()
+{
+    const QString path = writeRecord(QStringLiteral("Game"), 10);
+    m_view = makeView();
+    auto* watcher = m_view->findChild<QFileSystemWatcher*>();
+    QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+
+    // The panel replaces the file as a whole; the watch on the old file goes with it.
+    m_view->applySettings(path);
+    QVERIFY(changed.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(watcher->files().contains(path), 5000);
+    QVERIFY(frameOf(*m_view, path));
+
+    QVERIFY(QFile::remove(path));
+    QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, path), 5000);
+    QVERIFY(!QFileInfo::exists(recordDir() + QStringLiteral("Game.record")));
+}
+
+void TestRecordView::unlistableDescriptionsAreSkipped_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("logLine");
+    auto withFileName = [](const QString& fileName) {
+        return QJsonDocument(captureDescription(fileName, 1000)).toJson();
+    };
+    QTest::newRow("empty") << QByteArray() << "Read file exception";
+    QTest::newRow("not json") << QByteArray("not json at all") << "^Parse json exception: ";
+    QTest::newRow("array") << QByteArray("[1,2,3]") << "";
+    QTest::newRow("empty object") << QByteArray("{}") << "";
+    QByteArray garbage(50 * 1024 * 1024, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 2654435761u) >> 24);
+    QTest::newRow("50 MB of garbage") << garbage << "^Parse json exception: ";
+    QTest::newRow("fileName a directory") << withFileName(recordDir()) << "";
+    QTest::newRow("fileName relative") << withFileName(QStringLiteral("Bad.record")) << "";
+    QTest::newRow("fileName missing") << withFileName(recordDir() + QStringLiteral("Missing.record")) << "";
+}
+
+void TestRecordView::unlistableDescriptionsAreSkipped()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, logLine);
+    writeRecord(QStringLiteral("Good"), 20);
+    QVERIFY(writeBytes(recordDir() + QStringLiteral("Bad.record"), QByteArray(16, '\0')));
+    QVERIFY(writeBytes(recordDir() + QStringLiteral("Bad.config"), contents));
+    if (logLine.startsWith('^'))
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(logLine));
+    else if (!logLine.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(logLine));
+
+    m_view = makeView();
+    QCOMPARE(listedNames(*m_view), QStringList{"Good"});
+    m_view->refresh();
+    QCOMPARE(listedNames(*m_view), QStringList{"Good"});
+}
+
+void TestRecordView::recordDirectoryThatCannotBeCreated()
+{
+    QDir(recordDir()).removeRecursively();
+    const QString blocker = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record");
+    QVERIFY(writeBytes(blocker, "in the way"));
+    m_view = makeView();
+    QCOMPARE(listLayout(*m_view)->count(), 1);
+    m_view->refresh();
+    QCOMPARE(listLayout(*m_view)->count(), 1);
+}
+
+void TestRecordView::readJsonFromFileReportsWhatItCannotRead()
+{
+    m_view = makeView();
+    QTest::ignoreMessage(QtDebugMsg, "Can not access this file!");
+    QTest::ignoreMessage(QtDebugMsg, "Read file exception");
+    QVERIFY(m_view->readJsonFromFile(recordDir() + QStringLiteral("none.config")).isNull());
+
+    const QString array = recordDir() + QStringLiteral("array.config");
+    QVERIFY(writeBytes(array, "[]"));
+    QVERIFY(m_view->readJsonFromFile(array).isArray());
+
+    const QString indented = writeRecord(QStringLiteral("Indented"), 10);
+    QVERIFY(writeBytes(indented, QJsonDocument(captureDescription("x", 1)).toJson(QJsonDocument::Indented)));
+    QCOMPARE(m_view->readJsonFromFile(indented).object().value(keyTarvikId).toInt(), 3);
+}
+
+void TestRecordView::accessorsAndMainWindow()
+{
+    m_view = makeView();
+    QCOMPARE(m_view->getPackageName(), QString());
+    QVERIFY(!m_view->mainUI());
+    m_view->setPackageName(QStringLiteral("com.a"));
+    m_view->setTarvikId(7);
+    m_view->setCloneId(2);
+    QCOMPARE(m_view->getPackageName(), QStringLiteral("com.a"));
+    QCOMPARE(m_view->getTarvikId(), 7);
+    QCOMPARE(m_view->getCloneId(), 2);
+
+    HostWindow host;
+    m_view->setMainUI(&host);
+    QCOMPARE(m_view->mainUI(), &host);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("nullptr != mainUI")));
+    m_view->setMainUI(nullptr);
+    QCOMPARE(m_view->mainUI(), &host);
+}
+
+TARVIK_TEST_MAIN(TestRecordView)
+#include "tst_recordview.moc"

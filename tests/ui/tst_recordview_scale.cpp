@@ -1,0 +1,132 @@
+// The record list on a 144 dpi screen (scale factor 1.5): scaled entries, and resizes that apply
+// the sizes again or, when the size stays, leave everything alone.
+#include "testenv.h"
+#include "recordfixture.h"
+
+#include "style/tarvikUIStyle.h"
+#include "TarvikRecordPlugin_global.h"
+#include "ui/recordview.h"
+
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+
+#include <memory>
+
+namespace {
+
+// Read when the application starts: the offscreen screen then has the density of factor 1.5.
+const bool denseScreen = qputenv("QT_FONT_DPI", "144");
+
+QImage iconImage(const QString& resource, int side)
+{
+    return QPixmap(resource).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
+}
+
+} // namespace
+
+class TestRecordViewScale : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void entriesAreBuiltScaled();
+    void resizeAppliesTheScaledSizesAgain();
+    void resizeToTheSameSizeChangesNoEntry();
+    void themeChangeDrawsSettingsIconsAtTheirDesignedSize();
+
+private:
+    QFrame* frame() const { return qobject_cast<QFrame*>(m_view->findChild<QLabel*>(m_path + "#play")->parentWidget()); }
+    template <typename T>
+    T* child(const QString& name) const { return m_view->findChild<T*>(name); }
+
+    std::unique_ptr<RecordView> m_view;
+    QString m_path;
+};
+
+void TestRecordViewScale::initTestCase()
+{
+    QVERIFY(denseScreen);
+    QCOMPARE(ComputerInfo::getPrimaryScreenPixelRatioEx(), 1.5);
+}
+
+void TestRecordViewScale::init()
+{
+    TestEnv::resetRecordDirectory();
+    m_path = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), {{1, 30, 1, 0, 0}}, 1000);
+    m_view.reset(new RecordView);
+}
+
+void TestRecordViewScale::cleanup()
+{
+    m_view.reset();
+}
+
+void TestRecordViewScale::entriesAreBuiltScaled()
+{
+    QCOMPARE(frame()->size(), QSize(615, 90));
+    QCOMPARE(child<QLabel>(m_path + "#labelRecordName")->size(), QSize(165, 37));
+    QCOMPARE(child<QLineEdit>(m_path + "#lineEdit")->size(), QSize(165, 37));
+    QCOMPARE(child<QWidget>("WidgetRecord#" + m_path)->width(), 201);
+    QCOMPARE(child<QLabel>("DateTime#" + m_path)->size(), QSize(180, 18));
+    QCOMPARE(child<QLabel>("Resolution#" + m_path)->size(), QSize(102, 18));
+    for (const QString& icon : QStringList{"#play", "#dir", "#del", "#config", "#editor"})
+        QCOMPARE(child<QLabel>(m_path + icon)->size(), QSize(37, 37));
+    QCOMPARE(child<QLabel>(m_path + "#dir")->pixmap(Qt::ReturnByValue).size(), QSize(37, 37));
+    // The rename icon's picture is drawn at its designed size.
+    QCOMPARE(child<QLabel>(m_path + "#editor")->pixmap(Qt::ReturnByValue).size(), QSize(25, 25));
+    // Spacers keep their designed height.
+    QCOMPARE(child<QWidget>(frame()->objectName() + "#widget")->size(), QSize(615, 8));
+    QCOMPARE(m_view->findChild<QScrollArea*>()->widget()->width(), 642);
+    auto* stack = m_view->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(stack->width(), 642);
+    QCOMPARE(stack->maximumHeight(), 3000);
+}
+
+void TestRecordViewScale::resizeAppliesTheScaledSizesAgain()
+{
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    // Sizes changed behind the view's back come back with the next resize.
+    frame()->setFixedSize(10, 10);
+    child<QLabel>(m_path + "#labelRecordName")->setFixedSize(1, 1);
+    child<QLabel>(m_path + "#del")->setFixedSize(3, 3);
+    m_view->findChild<QScrollArea*>()->widget()->setFixedWidth(5);
+
+    m_view->resize(m_view->width() + 40, m_view->height() + 40);
+    QCOMPARE(frame()->size(), QSize(615, 90));
+    QCOMPARE(child<QLabel>(m_path + "#labelRecordName")->size(), QSize(165, 37));
+    QCOMPARE(child<QLabel>(m_path + "#del")->size(), QSize(37, 37));
+    QCOMPARE(child<QLabel>(m_path + "#del")->pixmap(Qt::ReturnByValue).toImage(), iconImage(":/delete@2x", 37));
+    QCOMPARE(m_view->findChild<QScrollArea*>()->widget()->width(), 642);
+}
+
+void TestRecordViewScale::resizeToTheSameSizeChangesNoEntry()
+{
+    frame()->setFixedSize(10, 10);
+    QResizeEvent unchanged(QSize(700, 500), QSize(700, 500));
+    QCoreApplication::sendEvent(m_view.get(), &unchanged);
+    QCOMPARE(frame()->size(), QSize(10, 10));
+}
+
+void TestRecordViewScale::themeChangeDrawsSettingsIconsAtTheirDesignedSize()
+{
+    m_view->setThemeId(THEME_BLACK);
+    auto* settings = child<QLabel>(m_path + "#config");
+    QCOMPARE(settings->pixmap(Qt::ReturnByValue).toImage(), iconImage(":/setting_white@2x", 25));
+    QCOMPARE(settings->size(), QSize(37, 37));
+
+    QResizeEvent changed(QSize(700, 500), QSize(650, 500));
+    QCoreApplication::sendEvent(m_view.get(), &changed);
+    QCOMPARE(settings->pixmap(Qt::ReturnByValue).toImage(), iconImage(":/setting_white@2x", 37));
+}
+
+TARVIK_TEST_MAIN(TestRecordViewScale)
+#include "tst_recordview_scale.moc"
