@@ -1,8 +1,11 @@
 #include "tarvikrecordplugin.h"
 
 #include "TarvikRecordPlugin_global.h"
+#include "playrecordmanager.h"
 #include "record/Thread.h"
 #include "record/precondition.h"
+#include "recordmanager.h"
+#include "ui/recordview.h"
 
 #include <QtCore/QDebug>
 
@@ -40,6 +43,8 @@ void TarvikRecordPlugin::init()
         return;
     m_recordThread = new RecordThread;
     m_playThread = new PlayRecordThread;
+    m_recordManager = new RecordManager(this);
+    m_playRecordManager = new PlayRecordManager(this);
     m_inited = true;
 }
 
@@ -70,9 +75,27 @@ QWidget* TarvikRecordPlugin::widget(int type)
 
 QWidget* TarvikRecordPlugin::getWidget(int type)
 {
-    // No widget kind is offered yet.
-    Q_UNUSED(type)
-    return nullptr;
+    TARVIK_REFUSE_UNLESS(type == RECORD_VIEW, "type == RECORD_VIEW", nullptr);
+    TARVIK_REFUSE_UNLESS(m_inited, "m_inited", nullptr);
+    auto* view = qobject_cast<RecordView*>(m_widgetMap.value(RECORD_VIEW));
+    if (!view) {
+        view = new RecordView(nullptr);
+        m_widgetMap.insert(RECORD_VIEW, view);
+        // The list belongs to the host's widget tree and may be deleted there; nobody may keep
+        // using it afterwards.
+        connect(view, &QObject::destroyed, this, [this]() {
+            m_widgetMap.remove(RECORD_VIEW);
+            m_recordView = nullptr;
+            if (m_recordManager)
+                m_recordManager->setRecordView(nullptr);
+            if (m_playRecordManager)
+                m_playRecordManager->setViewWidget(nullptr);
+        });
+    }
+    m_recordView = view;
+    m_recordManager->setRecordView(view);
+    m_playRecordManager->setViewWidget(view);
+    return view;
 }
 
 QVariant TarvikRecordPlugin::operate(int schema, const QVariantList& args)
@@ -89,9 +112,3 @@ QVariant TarvikRecordPlugin::operate(int schema, const QVariantList& args)
     return operateManagers(schema, args);
 }
 
-QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& args)
-{
-    Q_UNUSED(args)
-    qDebug() << "No handler for command" << schema;
-    return QVariant();
-}

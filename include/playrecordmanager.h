@@ -1,0 +1,71 @@
+// Replays per record: one replay thread and one record bar per description path, with the push
+// callback the host registered for that path.
+#ifndef TARVIK_PLAYRECORDMANAGER_H
+#define TARVIK_PLAYRECORDMANAGER_H
+
+#include "interface.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+
+class PlayRecordThread;
+class RecordBar;
+class RecordView;
+
+class PlayRecordManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PlayRecordManager(QObject* parent);
+    ~PlayRecordManager() override;
+
+    void playRecord(const QString& fileName);
+    void registerCallback(PushEventCallback callback, const QString& fileName);
+    void stopPlayRecord();
+    void applyRecordSettings(const QString& fileName);
+    QJsonObject getRecordInfo(const QString& fileName);
+    void pushEvent(const QString& fileName, int type, int code, int value, int eventType);
+
+    PlayRecordThread* getThread(const QString& fileName);
+    RecordBar* getBarWidget(const QString& fileName);
+
+    void setViewWidget(RecordView* widget);
+    RecordView* getViewWidget(const QString& fileName) const;
+
+    void setPackageName(const QString& packageName);
+    QString currentPackage() const;
+    // The instance the host has in front; a replay's events report it.
+    void setTarvikId(int tarvikId);
+
+    bool isRunning() const;
+    bool isPaused() const;
+
+    void setMaximumSize(const QSize& size);
+    QSize getMaximumSize() const;
+    void setMinimumSize(const QSize& size);
+    QSize getMinimumSize() const;
+
+public slots:
+    void slotThreadEnd(const QString& fileName);
+    void slotWorkPaused(bool enabled);
+
+private:
+    RecordView* m_viewWidget = nullptr;
+    QMap<QString, PlayRecordThread*> m_playRecordThreadMap;
+    QMap<QString, RecordView*> m_playRecordViewMap;
+    QMap<QString, RecordBar*> m_playRecordBarMap;
+    QMap<QString, void* (*)(int, int, int, int)> m_callbackMap;
+    QMap<QString, bool> m_packageRunningMap;
+    QString m_currentPackageName;
+    QString m_curFileName;
+    bool m_bIsRunning = false;
+    QSize m_maximumSize;
+    QSize m_minimumSize;
+    bool m_bIsPaused = false;
+    int m_tarvikId = 0;
+};
+
+#endif // TARVIK_PLAYRECORDMANAGER_H

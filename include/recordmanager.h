@@ -1,0 +1,50 @@
+// Recordings per Android package: one capture thread and one record bar per running package,
+// wired to each other, to the record list and to this manager, and forgotten when the capture ends.
+#ifndef TARVIK_RECORDMANAGER_H
+#define TARVIK_RECORDMANAGER_H
+
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+class RecordBar;
+class RecordThread;
+class RecordView;
+
+class RecordManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RecordManager(QObject* parent);
+    ~RecordManager() override;
+
+    void record(const QString& packageName, int tarvikId, int width, int height, const QString& appName);
+    void pollingEvent(const QString& packageName, int type, int code, int value, int eventType);
+    void stopRecord();
+    void import();
+    void deleteRecord(const QString& fileName);
+
+    void setRecordView(RecordView* view);
+    RecordBar* getRecordBar(const QString& pacakgeName);
+    RecordThread* getThread(const QString& packageName);
+
+    QString currentPackage() const;
+    void setCurrentPackage(const QString& packageName);
+    bool isRunning() const;
+    bool isPaused() const;
+
+public slots:
+    void threadFinished(const QString& pacakgeName);
+    void workPaused(bool enabled);
+
+private:
+    RecordView* m_recordView = nullptr;
+    QMap<QString, bool> m_packageRunningMap;
+    QMap<QString, RecordThread*> m_threadMap;
+    QMap<QString, RecordBar*> m_barMap;
+    QString m_currentPackageName;
+    bool m_bIsRunning = false;
+    bool m_bIsPaused = false;
+};
+
+#endif // TARVIK_RECORDMANAGER_H

@@ -1,0 +1,220 @@
+#include "playrecordmanager.h"
+
+#include "TarvikRecordPlugin_global.h"
+#include "record/Thread.h"
+#include "record/precondition.h"
+#include "ui/recordbar.h"
+#include "ui/recordview.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+
+namespace {
+const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
+}
+
+PlayRecordManager::PlayRecordManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+PlayRecordManager::~PlayRecordManager()
+{
+    // As for recordings: finished threads are deleted here so that they do not outlive the
+    // manager when no event loop runs any more; their bars go with their queued deleteLater, or
+    // here when they were never handed to a thread.
+    for (auto it = m_playRecordThreadMap.begin(); it != m_playRecordThreadMap.end(); ++it) {
+        PlayRecordThread* thread = it.value();
+        thread->requestInterruption();
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+    m_playRecordThreadMap.clear();
+    for (RecordBar* bar : qAsConst(m_playRecordBarMap))
+        bar->deleteLater();
+    m_playRecordBarMap.clear();
+}
+
+void PlayRecordManager::playRecord(const QString& fileName)
+{
+    if (m_packageRunningMap.value(fileName)) {
+        qDebug() << "A work instance running already!";
+        return;
+    }
+    TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget");
+    m_packageRunningMap[fileName] = true;
+
+    PlayRecordThread* thread = getThread(fileName);
+    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
+    if (QWidget* mainUI = m_viewWidget->mainUI())
+        thread->setMainUI(mainUI);
+    thread->setTarvikId(m_tarvikId);
+    RecordBar* barWidget = getBarWidget(fileName);
+
+    connect(thread, &QThread::finished, barWidget, &RecordBar::stopRecord, uniqueQueued);
+    connect(thread, &PlayRecordThread::roundComplete, barWidget, &RecordBar::slotRoundEvent, uniqueQueued);
+    connect(thread, &PlayRecordThread::repeatTime, barWidget, &RecordBar::setRepeatTime, uniqueQueued);
+    connect(thread, &PlayRecordThread::sigThreadEnd, this, &PlayRecordManager::slotThreadEnd, uniqueQueued);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater, uniqueQueued);
+    connect(thread, &QThread::finished, barWidget, &QObject::deleteLater, uniqueQueued);
+    connect(barWidget, &RecordBar::sigPauseRecord, thread, &PlayRecordThread::slotPausePaly, uniqueQueued);
+    connect(barWidget, &RecordBar::sigPauseRecord, this, &PlayRecordManager::slotWorkPaused, uniqueQueued);
+    connect(barWidget, &RecordBar::sigStopRecord, thread, &PlayRecordThread::slotStopPlay, uniqueQueued);
+    connect(m_viewWidget, &RecordView::sigThemeChanged, barWidget,
+            [barWidget](int themeId) { barWidget->setThemeId(themeId); }, Qt::DirectConnection);
+
+    barWidget->setRecordMode(RecordBar::MODE_PLAY);
+    // A description that is gone or unreadable still runs the thread: it fails its load at once
+    // and reports the end like any replay, which releases this run's key, thread and bar. Only the
+    // bar is not shown for it.
+    if (QFile::exists(fileName)) {
+        const QJsonObject info = getRecordInfo(fileName);
+        if (!info.isEmpty()) {
+            barWidget->setRepeatTime(info.value(keyRepeatTimes).toInt());
+            barWidget->setManualStop(info.value(keyManualStops).toBool());
+            barWidget->slotStartRecord(true);
+        }
+    } else {
+        qWarning().noquote() << "Precondition failed: file.exists ()" << fileName;
+    }
+
+    thread->setFileName(fileName);
+    thread->start();
+    m_bIsRunning = true;
+    m_bIsPaused = false;
+    m_curFileName = fileName;
+}
+
+void PlayRecordManager::registerCallback(PushEventCallback callback, const QString& fileName)
+{
+    TARVIK_REFUSE_UNLESS(nullptr != callback, "nullptr != callback");
+    PlayRecordThread* thread = getThread(fileName);
+    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
+    // The callback is read by a running replay: it may only change while the thread is idle.
+    TARVIK_REFUSE_UNLESS(!thread->isRunning(), "!thread->isRunning ()");
+    thread->registerCallback(callback);
+    m_callbackMap[fileName] = callback;
+}
+
+void PlayRecordManager::stopPlayRecord()
+{
+    PlayRecordThread* thread = m_playRecordThreadMap.value(m_curFileName);
+    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
+    if (thread->isRunning())
+        thread->requestInterruption();
+}
+
+void PlayRecordManager::applyRecordSettings(const QString& fileName)
+{
+    TARVIK_REFUSE_UNLESS(QFile::exists(fileName), "file.exists ()");
+    TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget");
+    m_viewWidget->applySettings(fileName);
+}
+
+QJsonObject PlayRecordManager::getRecordInfo(const QString& fileName)
+{
+    TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget", QJsonObject());
+    const QJsonDocument jsonDoc = m_viewWidget->readJsonFromFile(fileName);
+    TARVIK_REFUSE_UNLESS(QJsonDocument() != jsonDoc, "QJsonDocument() != jsonDoc", QJsonObject());
+    return jsonDoc.object();
+}
+
+void PlayRecordManager::pushEvent(const QString& fileName, int type, int code, int value, int eventType)
+{
+    if (PlayRecordThread* thread = m_playRecordThreadMap.value(fileName))
+        thread->pushEvent(type, code, value, eventType);
+}
+
+PlayRecordThread* PlayRecordManager::getThread(const QString& fileName)
+{
+    auto it = m_playRecordThreadMap.find(fileName);
+    if (it == m_playRecordThreadMap.end())
+        it = m_playRecordThreadMap.insert(fileName, new PlayRecordThread);
+    PlayRecordThread* entity = it.value();
+    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
+    return entity;
+}
+
+RecordBar* PlayRecordManager::getBarWidget(const QString& fileName)
+{
+    auto it = m_playRecordBarMap.find(fileName);
+    if (it == m_playRecordBarMap.end())
+        it = m_playRecordBarMap.insert(fileName, new RecordBar(nullptr));
+    RecordBar* entity = it.value();
+    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
+    return entity;
+}
+
+void PlayRecordManager::setViewWidget(RecordView* widget)
+{
+    m_viewWidget = widget;
+}
+
+RecordView* PlayRecordManager::getViewWidget(const QString& fileName) const
+{
+    Q_UNUSED(fileName)
+    return m_viewWidget;
+}
+
+void PlayRecordManager::setPackageName(const QString& packageName)
+{
+    m_currentPackageName = packageName;
+}
+
+QString PlayRecordManager::currentPackage() const
+{
+    return m_currentPackageName;
+}
+
+void PlayRecordManager::setTarvikId(int tarvikId)
+{
+    m_tarvikId = tarvikId;
+}
+
+bool PlayRecordManager::isRunning() const
+{
+    return m_bIsRunning;
+}
+
+bool PlayRecordManager::isPaused() const
+{
+    return m_bIsPaused;
+}
+
+void PlayRecordManager::setMaximumSize(const QSize& size)
+{
+    m_maximumSize = size;
+}
+
+QSize PlayRecordManager::getMaximumSize() const
+{
+    return m_maximumSize;
+}
+
+void PlayRecordManager::setMinimumSize(const QSize& size)
+{
+    m_minimumSize = size;
+}
+
+QSize PlayRecordManager::getMinimumSize() const
+{
+    return m_minimumSize;
+}
+
+void PlayRecordManager::slotThreadEnd(const QString& fileName)
+{
+    m_playRecordThreadMap.remove(fileName);
+    m_playRecordBarMap.remove(fileName);
+    m_callbackMap.remove(fileName);
+    m_packageRunningMap[fileName] = false;
+    m_bIsRunning = false;
+    m_bIsPaused = false;
+    m_currentPackageName.clear();
+}
+
+void PlayRecordManager::slotWorkPaused(bool enabled)
+{
+    m_bIsPaused = enabled;
+}

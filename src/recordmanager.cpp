@@ -1,0 +1,170 @@
+#include "recordmanager.h"
+
+#include "record/Thread.h"
+#include "record/precondition.h"
+#include "record/recordfiles.h"
+#include "ui/recordbar.h"
+#include "ui/recordview.h"
+
+#include <QtCore/QDebug>
+
+namespace {
+const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
+}
+
+RecordManager::RecordManager(QObject* parent)
+    : QObject(parent)
+{
+}
+
+RecordManager::~RecordManager()
+{
+    for (RecordBar* bar : qAsConst(m_barMap))
+        bar->deleteLater();
+    m_barMap.clear();
+    // The threads are finished after wait(); deleting them here (instead of leaving it to their
+    // queued deleteLater) keeps them from outliving us when no event loop runs any more. Deleting a
+    // QObject also drops the events still posted to it.
+    for (RecordThread* thread : qAsConst(m_threadMap)) {
+        thread->requestInterruption();
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+    m_threadMap.clear();
+}
+
+void RecordManager::record(const QString& packageName, int tarvikId, int width, int height, const QString& appName)
+{
+    if (m_packageRunningMap.value(packageName)) {
+        qDebug() << "A work instance running already!";
+        return;
+    }
+    TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView");
+    m_packageRunningMap[packageName] = true;
+
+    RecordThread* thread = getThread(packageName);
+    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
+    if (QWidget* mainUI = m_recordView->mainUI())
+        thread->setMainUI(mainUI);
+    RecordBar* bar = getRecordBar(packageName);
+
+    connect(thread, &QThread::started, bar, &RecordBar::startRecord, uniqueQueued);
+    connect(thread, &QThread::finished, bar, &RecordBar::stopRecord, uniqueQueued);
+    connect(thread, &RecordThread::sigThreadEnd, this, &RecordManager::threadFinished, uniqueQueued);
+    connect(thread, &RecordThread::sigFileWritten, m_recordView, &RecordView::slotFinishedRecord, uniqueQueued);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater, uniqueQueued);
+    connect(thread, &QThread::finished, bar, &QObject::deleteLater, uniqueQueued);
+    connect(bar, &RecordBar::sigPauseRecord, thread, &RecordThread::slotPauseRecord, uniqueQueued);
+    connect(bar, &RecordBar::sigPauseRecord, this, &RecordManager::workPaused, uniqueQueued);
+    connect(bar, &RecordBar::sigStopRecord, thread, &RecordThread::slotStopRecord, uniqueQueued);
+    connect(m_recordView, &RecordView::sigThemeChanged, bar, [bar](int themeId) { bar->setThemeId(themeId); },
+            Qt::DirectConnection);
+
+    bar->setRecordMode(RecordBar::MODE_RECORD);
+
+    thread->setResolution(width, height);
+    thread->setPackageName(packageName);
+    thread->setAppName(appName);
+    thread->setTarvikId(tarvikId);
+    thread->setFilePath(RecordFiles::recordDirectory());
+    thread->start();
+    m_bIsRunning = true;
+    // Every bar starts unpaused; a flag left over from a run stopped while paused would make the
+    // new recording report itself paused.
+    m_bIsPaused = false;
+}
+
+void RecordManager::pollingEvent(const QString& packageName, int type, int code, int value, int eventType)
+{
+    // An event for a package that is not recording must not leave an idle thread behind.
+    RecordThread* thread = m_threadMap.value(packageName);
+    if (!thread) {
+        qDebug() << "Sorry, You can't record right now until you are ready.";
+        return;
+    }
+    thread->pollingEvent(type, code, value, eventType);
+}
+
+void RecordManager::stopRecord()
+{
+    RecordThread* thread = m_threadMap.value(m_currentPackageName);
+    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
+    m_bIsRunning = false;
+    if (thread->isRunning())
+        thread->requestInterruption();
+}
+
+void RecordManager::import()
+{
+    qDebug() << "Hello import";
+    TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView");
+    m_recordView->slotImportRecord();
+}
+
+void RecordManager::deleteRecord(const QString& fileName)
+{
+    TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView");
+    m_recordView->slotDeleteRecord(fileName);
+}
+
+void RecordManager::setRecordView(RecordView* view)
+{
+    m_recordView = view;
+}
+
+RecordBar* RecordManager::getRecordBar(const QString& pacakgeName)
+{
+    auto it = m_barMap.find(pacakgeName);
+    if (it == m_barMap.end())
+        it = m_barMap.insert(pacakgeName, new RecordBar(nullptr));
+    RecordBar* entity = it.value();
+    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
+    return entity;
+}
+
+RecordThread* RecordManager::getThread(const QString& packageName)
+{
+    auto it = m_threadMap.find(packageName);
+    if (it == m_threadMap.end())
+        it = m_threadMap.insert(packageName, new RecordThread);
+    RecordThread* entity = it.value();
+    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
+    return entity;
+}
+
+QString RecordManager::currentPackage() const
+{
+    return m_currentPackageName;
+}
+
+void RecordManager::setCurrentPackage(const QString& packageName)
+{
+    m_currentPackageName = packageName;
+}
+
+bool RecordManager::isRunning() const
+{
+    return m_bIsRunning;
+}
+
+bool RecordManager::isPaused() const
+{
+    return m_bIsPaused;
+}
+
+void RecordManager::threadFinished(const QString& pacakgeName)
+{
+    qDebug() << "Finished pakcage" << pacakgeName;
+    m_threadMap.remove(pacakgeName);
+    m_barMap.remove(pacakgeName);
+    m_packageRunningMap[pacakgeName] = false;
+    m_currentPackageName.clear();
+    m_bIsRunning = false;
+    m_bIsPaused = false;
+}
+
+void RecordManager::workPaused(bool enabled)
+{
+    m_bIsPaused = enabled;
+}

@@ -1,0 +1,133 @@
+// Codes 10 to 26 of operate() that answer questions or set state, and the refusals of bad input.
+#include "hostharness.h"
+#include "recordfixture.h"
+#include "testenv.h"
+
+#include <QtWidgets/QFrame>
+
+class TestManagerCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { RefusalCounter::install(); }
+    void cleanupTestCase() { RefusalCounter::uninstall(); }
+    void init() { TestEnv::resetRecordDirectory(); }
+
+    void widgetIsMadeOnceAndHandedOutAgain()
+    {
+        HostHarness host;
+        QVERIFY(host.view);
+        QCOMPARE(host.plugin->widget(RECORD_VIEW), host.view.data());
+        QCOMPARE(host.plugin->widget(1), nullptr);
+    }
+
+    void windowSizeRoundTrip()
+    {
+        HostHarness host;
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_bHasSetWindowSize");
+        QVERIFY(!host.op(GET_WINDOW_SIZE).isValid());
+        QVERIFY(!host.op(SET_WINDOW_SIZE, {800, 600, 400, 300}).isValid());
+        QCOMPARE(host.op(GET_WINDOW_SIZE).toList(), QVariantList({800, 600, 400, 300}));
+    }
+
+    void runningFilter()
+    {
+        HostHarness host;
+        const QString a = QStringLiteral("com.example.a");
+        QCOMPARE(host.op(RUNNING_FILTER, {a}).toBool(), false);
+        QCOMPARE(host.op(RUNNING_FILTER, {QStringLiteral("com.other")}).toBool(), false);
+
+        host.declare(a);
+        host.op(RECORD_EVENT, {a, 7, 720, 1280, QStringLiteral("A")});
+        QCOMPARE(host.op(RUNNING_FILTER, {a}).toBool(), false);
+        QCOMPARE(host.op(RUNNING_FILTER, {QStringLiteral("com.example.b")}).toBool(), true);
+        QCOMPARE(host.op(GET_RECORD_PACKAGENAME).toString(), a);
+        host.op(STOP_RUNNING);
+        QVERIFY(host.waitFor(EMPTY_RECORD));
+    }
+
+    void appPackageFiltersTheList()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        writeRecordPair(dir, QStringLiteral("Alpha"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.a"}});
+        writeRecordPair(dir, QStringLiteral("Beta"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.b"}});
+        HostHarness host;
+        host.view->show();
+        QFrame* alpha = host.view->findChild<QFrame*>(QStringLiteral("com.a#") + dir + "Alpha.config#3");
+        QFrame* beta = host.view->findChild<QFrame*>(QStringLiteral("com.b#") + dir + "Beta.config#3");
+        QVERIFY(alpha && beta);
+        host.declare(QStringLiteral("com.a"));
+        QVERIFY(alpha->isVisible());
+        QVERIFY(!beta->isVisible());
+        host.declare(QStringLiteral("com.b"));
+        QVERIFY(!alpha->isVisible());
+        QVERIFY(beta->isVisible());
+    }
+
+    void badInputIsRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("delete without path") << int(DELETE_RECORD) << QVariantList{} << "Precondition failed: args.size () == 1";
+        QTest::newRow("delete empty path") << int(DELETE_RECORD) << QVariantList{QString()} << "Precondition failed: !path.isEmpty ()";
+        QTest::newRow("apply missing file") << int(APPLY_SETTING) << QVariantList{"/nowhere.config"} << "Precondition failed: file.exists ()";
+        QTest::newRow("play two paths") << int(PLAY_RECORD) << QVariantList{"a", "b"} << "Precondition failed: args.size () == 1";
+        QTest::newRow("play empty path") << int(PLAY_RECORD) << QVariantList{QString()} << "Precondition failed: !path.isEmpty ()";
+        QTest::newRow("bar without key") << int(GET_RECORDBAR) << QVariantList{1} << "Precondition failed: args.size () == 2";
+        QTest::newRow("bar of mode 2") << int(GET_RECORDBAR) << QVariantList{2, "com.a"} << "Q_UNREACHABLE was reached";
+        QTest::newRow("bar of empty key") << int(GET_RECORDBAR) << QVariantList{1, QString()} << "Precondition failed: !key.isEmpty ()";
+        QTest::newRow("null push callback") << int(REGISTER_PUSHCALLBACK) << QVariantList{QVariant::fromValue<void*>(nullptr), "p"}
+                                            << "Precondition failed: nullptr != callback";
+        QTest::newRow("record with four values") << int(RECORD_EVENT) << QVariantList{"com.a", 1, 2, 3} << "Precondition failed: args.size () == 5";
+        QTest::newRow("record empty package") << int(RECORD_EVENT) << QVariantList{QString(), 1, 2, 3, "A"} << "Precondition failed: !packageName.isEmpty ()";
+        QTest::newRow("watch with four values") << int(WATCH_EVENT) << QVariantList{"com.a", 1, 2, 3} << "Precondition failed: args.size () == 5";
+        QTest::newRow("app package without ids") << int(SET_APP_PACKAGE) << QVariantList{"com.a"} << "Precondition failed: args.size () == 3";
+        QTest::newRow("filter empty package") << int(RUNNING_FILTER) << QVariantList{QString()} << "Precondition failed: !packageName.isEmpty()";
+        QTest::newRow("filter two packages") << int(RUNNING_FILTER) << QVariantList{"a", "b"} << "Precondition failed: args.size() == 1";
+        QTest::newRow("window size of three") << int(SET_WINDOW_SIZE) << QVariantList{1, 2, 3} << "Precondition failed: args.size() == 4";
+        QTest::newRow("null main window") << int(SET_MAINUI) << QVariantList{QVariant::fromValue<void*>(nullptr)} << "Precondition failed: nullptr != w";
+        QTest::newRow("main window missing") << int(SET_MAINUI) << QVariantList{} << "Precondition failed: !args.isEmpty ()";
+    }
+
+    void badInputIsRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, message);
+        HostHarness host;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+        QVERIFY(!host.op(code, args).isValid());
+        QCOMPARE(host.runningType(), int(TYPE_NONE));
+        QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
+    }
+
+    void stopRunningWithNothingRunning()
+    {
+        HostHarness host;
+        QVERIFY(!host.op(STOP_RUNNING).isValid());
+        QCOMPARE(host.runningType(), int(TYPE_NONE));
+    }
+
+    void commandsBeforeTheListExistAreRefused()
+    {
+        PluginFixture fixture;
+        fixture.plugin->init();
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != m_recordView");
+        QVERIFY(!fixture.plugin->operate(SET_APP_PACKAGE, {"com.a", 1, 0}).isValid());
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != m_recordView");
+        QVERIFY(!fixture.plugin->operate(RECORD_EVENT, {"com.a", 1, 720, 1280, "A"}).isValid());
+        fixture.plugin->stop();
+    }
+
+    void commandsAfterStopStillAnswer()
+    {
+        HostHarness host;
+        host.plugin->stop();
+        QCOMPARE(host.runningType(), int(TYPE_NONE));
+        QCOMPARE(host.op(RUNNING_FILTER, {"com.a"}).toBool(), false);
+    }
+};
+
+TARVIK_TEST_MAIN(TestManagerCommands)
+#include "tst_managercommands.moc"
