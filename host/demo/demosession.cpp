@@ -327,7 +327,8 @@ QString DemoSession::report() const
                  .arg(m_check.equal ? QStringLiteral("yes") : QStringLiteral("no"));
     if (!m_check.latenessMs.isEmpty()) {
         lines << QStringLiteral("push lateness against the recorded spacing: median %1, max %2")
-                     .arg(milliseconds(m_check.medianLatenessMs), milliseconds(m_check.maxLatenessMs));
+                     .arg(milliseconds(m_check.medianLatenessMs), milliseconds(m_check.maxLatenessMs))
+              + QStringLiteral(" (record times have 1 ms steps)");
     }
     lines << QStringLiteral("CPU per wall second: recording %1, replaying %2")
                  .arg(m_cpuRecording, 0, 'f', 3)
