@@ -1,6 +1,7 @@
 #include "barplacement.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ bool BarPlacement::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         placeAll();
-        if (auto* bar = qobject_cast<QWidget*>(watched))
+        // Offscreen windows have no stacking order to change.
+        auto* bar = qobject_cast<QWidget*>(watched);
+        if (bar && QGuiApplication::platformName() != QLatin1String("offscreen"))
             bar->raise();
     } else if (event->type() == QEvent::Hide) {
         placeAll();

@@ -52,7 +52,8 @@ int DemoSandbox::run(const HostOptions& options)
     if (sandbox.exists() && !QDir(sandbox).removeRecursively())
         return failure(QStringLiteral("Cannot clear the sandbox %1").arg(sandbox.path()), 4);
     if (!QDir().mkpath(sandbox.absoluteFilePath(QStringLiteral("config/record")))
-        || !QDir().mkpath(sandbox.absoluteFilePath(QStringLiteral("home"))))
+        || !QDir().mkpath(sandbox.absoluteFilePath(QStringLiteral("home")))
+        || !QDir().mkpath(sandbox.absoluteFilePath(QStringLiteral("runtime"))))
         return failure(QStringLiteral("Cannot create the sandbox %1").arg(sandbox.path()), 4);
 
     const QString copy = sandbox.absoluteFilePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -66,6 +67,11 @@ int DemoSandbox::run(const HostOptions& options)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), sandbox.absoluteFilePath(QStringLiteral("home")));
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR"))) {
+        const QString runtime = sandbox.absoluteFilePath(QStringLiteral("runtime"));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    }
     QProcess session;
     session.setProcessEnvironment(environment);
     session.setProcessChannelMode(QProcess::ForwardedChannels);
