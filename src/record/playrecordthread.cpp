@@ -1,6 +1,7 @@
 #include "record/playrecordthread.h"
 
 #include "interface.h"
+#include "record/handoff.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
 #include "record/recordthread.h"
@@ -151,6 +152,7 @@ public:
             event->setPackageName(packageName());
             event->setTarvikId(m_i32tarvikId);
         }
+        TARVIK_HANDOFF_RELEASE(event);
         QCoreApplication::postEvent(receiver, event);
     }
 

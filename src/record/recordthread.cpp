@@ -1,6 +1,7 @@
 #include "record/recordthread.h"
 
 #include "interface.h"
+#include "record/handoff.h"
 #include "record/precondition.h"
 #include "record/recordfiles.h"
 #include "TarvikRecordPlugin_global.h"
@@ -213,6 +214,7 @@ void RecordThread::postToMainUI(int eventType, bool withPackage, bool withTarvik
         event->setPackageName(m_pacakgeName);
     if (withTarvikId)
         event->setTarvikId(m_tarvikId);
+    TARVIK_HANDOFF_RELEASE(event);
     QCoreApplication::postEvent(m_mainUI, event);
 }
 

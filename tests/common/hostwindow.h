@@ -5,6 +5,7 @@
 
 #include "interface.h"
 #include "TarvikRecordPlugin_global.h"
+#include "record/handoff.h"
 
 #include <QtCore/QList>
 #include <QtWidgets/QWidget>
@@ -40,6 +41,8 @@ protected:
     {
         if (e->type() >= QEvent::Type(APPLY_RECORD_SETTING) && e->type() <= QEvent::Type(JSON_PARSE_ERROR)) {
             if (auto* pe = dynamic_cast<TarvikPluginEvent*>(e)) {
+                // Posted from a worker thread: what it wrote into the event is ours to read now.
+                TARVIK_HANDOFF_ACQUIRE(pe);
                 HostEvent copy;
                 copy.type = int(pe->type());
                 copy.text = pe->text();
