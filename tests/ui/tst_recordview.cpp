@@ -1,5 +1,6 @@
 // The record list: listing, refresh and the package filter, look and theme, description access,
 // file watching and descriptions it cannot show.
+#include "recordviewfixture.h"
 #include "testenv.h"
 #include "hostwindow.h"
 #include "recordfixture.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-QString recordDir()
-{
-    return TestEnv::recordDirectory();
-}
-
 // The scan lists newest first by modification time; records written in one go would tie.
 void setAge(const QString& path, int secondsAgo)
 {
@@ -49,52 +45,9 @@ QJsonObject package(const QString& name)
     return QJsonObject{{keyPackageName, name}};
 }
 
-QLayout* listLayout(RecordView& view)
-{
-    return view.findChild<QScrollArea*>()->widget()->layout();
-}
-
-// The name label of an entry's frame.
-QLabel* nameLabelOf(QWidget* frame)
-{
-    const QList<QLabel*> labels = frame->findChildren<QLabel*>();
-    for (QLabel* label : labels) {
-        if (label->objectName().endsWith(QLatin1String("#labelRecordName")))
-            return label;
-    }
-    return nullptr;
-}
-
-// The name labels of the entries, top to bottom.
-QStringList listedNames(RecordView& view)
-{
-    QStringList names;
-    QLayout* list = listLayout(view);
-    for (int i = 0; i < list->count(); ++i) {
-        QLayout* entry = list->itemAt(i)->layout();
-        if (!entry)
-            continue;
-        QWidget* frame = entry->itemAt(0)->widget();
-        auto* label = nameLabelOf(frame);
-        names << (label ? label->text() : QStringLiteral("?"));
-    }
-    return names;
-}
-
-QFrame* frameOf(RecordView& view, const QString& path)
-{
-    QLabel* play = view.findChild<QLabel*>(path + QStringLiteral("#play"));
-    return play ? qobject_cast<QFrame*>(play->parentWidget()) : nullptr;
-}
-
 QWidget* spacerOf(RecordView& view, QFrame* frame)
 {
     return view.findChild<QWidget*>(frame->objectName() + QStringLiteral("#widget"));
-}
-
-QImage iconImage(const QString& resource, int side)
-{
-    return QPixmap(resource).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
 }
 
 void postTheme(QObject* receiver, int themeId)

@@ -1,6 +1,7 @@
 // The record list's actions on whole records: import through the file dialog, delete requests and
 // deletes, replay and settings requests, settings panels, opening the directory, a finished
 // capture, and the refusal of every request before the host has set its main window.
+#include "recordviewfixture.h"
 #include "testenv.h"
 #include "hostwindow.h"
 #include "recordfixture.h"
@@ -28,56 +29,9 @@
 
 namespace {
 
-QString recordDir()
-{
-    return TestEnv::recordDirectory();
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QJsonObject objectOf(const QString& path)
 {
-    return QJsonDocument::fromJson(contentsOf(path)).object();
-}
-
-QStringList recordFiles()
-{
-    return QDir(recordDir()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// The name label of an entry's frame.
-QLabel* nameLabelOf(QWidget* frame)
-{
-    const QList<QLabel*> labels = frame->findChildren<QLabel*>();
-    for (QLabel* label : labels) {
-        if (label->objectName().endsWith(QLatin1String("#labelRecordName")))
-            return label;
-    }
-    return nullptr;
-}
-
-// The name labels of the entries, top to bottom.
-QStringList listedNames(RecordView& view)
-{
-    QStringList names;
-    QLayout* list = view.findChild<QScrollArea*>()->widget()->layout();
-    for (int i = 0; i < list->count(); ++i) {
-        if (QLayout* entry = list->itemAt(i)->layout()) {
-            auto* label = nameLabelOf(entry->itemAt(0)->widget());
-            names << label->text();
-        }
-    }
-    return names;
-}
-
-QFrame* frameOf(RecordView& view, const QString& path)
-{
-    QLabel* play = view.findChild<QLabel*>(path + QStringLiteral("#play"));
-    return play ? qobject_cast<QFrame*>(play->parentWidget()) : nullptr;
+    return QJsonDocument::fromJson(readFile(path)).object();
 }
 
 // Drives the modal file dialog the view opens: it looks for it among the top-level widgets and
@@ -277,7 +231,7 @@ void TestRecordViewActions::importIntoFreeNames()
     QVERIFY(writeBytes(sourceStep, QByteArray(stepBytes, '\7')));
     const QJsonObject original = captureDescription(sourceStep, 1000, QJsonObject{{"unknownKey", "kept"}});
     QVERIFY(writeBytes(source, QJsonDocument(original).toJson(QJsonDocument::Compact)));
-    const QByteArray sourceBytes = contentsOf(source);
+    const QByteArray sourceBytes = readFile(source);
     // Root reads and copies anyway; the copy must not need to write there.
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
@@ -288,8 +242,8 @@ void TestRecordViewActions::importIntoFreeNames()
     const QString description = recordDir() + newDescription;
     const QString stepFile = recordDir() + newStepFile;
     QVERIFY(QFileInfo::exists(description));
-    QCOMPARE(contentsOf(stepFile), QByteArray(stepBytes, '\7'));
-    const QByteArray written = contentsOf(description);
+    QCOMPARE(readFile(stepFile), QByteArray(stepBytes, '\7'));
+    const QByteArray written = readFile(description);
     QVERIFY2(written.contains("\n    \""), written.constData());
     QJsonObject copy = QJsonDocument::fromJson(written).object();
     QCOMPARE(copy.value(keyFileName).toString(), stepFile);
@@ -297,10 +251,10 @@ void TestRecordViewActions::importIntoFreeNames()
     QJsonObject expected = original;
     expected.remove(keyFileName);
     QCOMPARE(copy, expected);
-    QCOMPARE(contentsOf(source), sourceBytes);
-    QCOMPARE(contentsOf(sourceStep), QByteArray(stepBytes, '\7'));
+    QCOMPARE(readFile(source), sourceBytes);
+    QCOMPARE(readFile(sourceStep), QByteArray(stepBytes, '\7'));
     for (const QString& name : present)
-        QCOMPARE(contentsOf(recordDir() + name), QByteArray("already here"));
+        QCOMPARE(readFile(recordDir() + name), QByteArray("already here"));
 
     // The new record is on top, visible for the app in front, and named by its file.
     QCOMPARE(listedNames(*m_view).value(0), QString(newDescription).section('.', 0, 0));
@@ -568,7 +522,7 @@ void TestRecordViewActions::applySettingsWritesThePanelValues()
     const QJsonObject before = objectOf(path);
     m_view->applySettings(path);
     QVERIFY(g_viewMap.value(path));
-    const QByteArray written = contentsOf(path);
+    const QByteArray written = readFile(path);
     QVERIFY(written.contains("\n    \""));
     QCOMPARE(QJsonDocument::fromJson(written).object(), before);
 

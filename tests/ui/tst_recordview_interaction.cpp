@@ -1,4 +1,5 @@
 // Clicks on an entry's icons, the inline name editor, renaming, and the list's interface by name.
+#include "recordviewfixture.h"
 #include "testenv.h"
 #include "hostwindow.h"
 #include "recordfixture.h"
@@ -23,22 +24,6 @@
 #include <memory>
 
 namespace {
-
-QString recordDir()
-{
-    return TestEnv::recordDirectory();
-}
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList recordFiles()
-{
-    return QDir(recordDir()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 QString writeRecord(const QString& base, const QJsonObject& extra = {})
 {
@@ -278,7 +263,7 @@ void TestRecordViewInteraction::renameThroughReturn()
     QFETCH(QString, fileBase);
     QFETCH(QString, shown);
     QFETCH(int, key);
-    const QJsonObject before = QJsonDocument::fromJson(contentsOf(m_game)).object();
+    const QJsonObject before = QJsonDocument::fromJson(readFile(m_game)).object();
     makeView();
     QSignalSpy added(m_view.get(), &RecordView::sigAddItemWidget);
 
@@ -289,7 +274,7 @@ void TestRecordViewInteraction::renameThroughReturn()
     const QString renamed = recordDir() + fileBase + ".config";
     const QString stepFile = recordDir() + fileBase + ".record";
     QCOMPARE(recordFiles(), (QStringList{fileBase + ".config", fileBase + ".record"}));
-    const QByteArray written = contentsOf(renamed);
+    const QByteArray written = readFile(renamed);
     QVERIFY2(!written.contains('\n'), written.constData());
     QJsonObject description = QJsonDocument::fromJson(written).object();
     QCOMPARE(description.value(keyDisplayName).toString(), shown);
@@ -346,7 +331,7 @@ void TestRecordViewInteraction::renameRefused()
     writeRecord("Other");
     QVERIFY(writeBytes(recordDir() + "Stray.record", QByteArray(16, '\0')));
     const QStringList files = recordFiles();
-    const QByteArray description = contentsOf(m_game);
+    const QByteArray description = readFile(m_game);
     makeView();
 
     QVERIFY(openEditor(m_game));
@@ -355,7 +340,7 @@ void TestRecordViewInteraction::renameRefused()
     deliver();
 
     QCOMPARE(recordFiles(), files);
-    QCOMPARE(contentsOf(m_game), description);
+    QCOMPARE(readFile(m_game), description);
     QCOMPARE(m_host->types(), event ? QList<int>{event} : QList<int>{});
     if (event) {
         QCOMPARE(m_host->events.at(0).packageName, QStringLiteral("com.example.notes"));
@@ -413,14 +398,14 @@ void TestRecordViewInteraction::renameRolledBackWhenTheStepFileCannotMove()
     // Something that is no step file is in the way of the new step file.
     QVERIFY(QDir().mkpath(recordDir() + "Race.record"));
     QVERIFY(QDir().mkpath(recordDir() + "Race.record/inside"));
-    const QByteArray description = contentsOf(m_game);
+    const QByteArray description = readFile(m_game);
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
     QTest::keyClick(editor(m_game), Qt::Key_Return);
     deliver();
 
     QCOMPARE(recordFiles(), (QStringList{"Game.config", "Game.record"}));
-    QCOMPARE(contentsOf(m_game), description);
+    QCOMPARE(readFile(m_game), description);
     QVERIFY(!QFileInfo::exists(recordDir() + "Race.config"));
     QCOMPARE(editor(m_game)->text(), QStringLiteral("Game"));
     QCOMPARE(m_view->findChild<QLabel*>(m_game + "#labelRecordName")->text(), QStringLiteral("Game"));

@@ -1,5 +1,6 @@
 // The record list on a 144 dpi screen (scale factor 1.5): scaled entries, and resizes that apply
 // the sizes again or, when the size stays, leave everything alone.
+#include "recordviewfixture.h"
 #include "testenv.h"
 #include "recordfixture.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 // Read when the application starts: the offscreen screen then has the density of factor 1.5.
 const bool denseScreen = qputenv("QT_FONT_DPI", "144");
-
-QImage iconImage(const QString& resource, int side)
-{
-    return QPixmap(resource).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
-}
 
 } // namespace
 
