@@ -3,6 +3,7 @@
 #include "TarvikRecordPlugin_global.h"
 #include "record/Thread.h"
 #include "record/precondition.h"
+#include "runentity.h"
 #include "ui/recordbar.h"
 #include "ui/recordview.h"
 
@@ -129,22 +130,12 @@ void PlayRecordManager::pushEvent(const QString& fileName, int type, int code, i
 
 PlayRecordThread* PlayRecordManager::getThread(const QString& fileName)
 {
-    auto it = m_playRecordThreadMap.find(fileName);
-    if (it == m_playRecordThreadMap.end())
-        it = m_playRecordThreadMap.insert(fileName, new PlayRecordThread);
-    PlayRecordThread* entity = it.value();
-    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
-    return entity;
+    return runEntity(m_playRecordThreadMap, fileName);
 }
 
 RecordBar* PlayRecordManager::getBarWidget(const QString& fileName)
 {
-    auto it = m_playRecordBarMap.find(fileName);
-    if (it == m_playRecordBarMap.end())
-        it = m_playRecordBarMap.insert(fileName, new RecordBar(nullptr));
-    RecordBar* entity = it.value();
-    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
-    return entity;
+    return runEntity(m_playRecordBarMap, fileName);
 }
 
 void PlayRecordManager::setViewWidget(RecordView* widget)

@@ -2,6 +2,7 @@
 
 #include "record/Thread.h"
 #include "record/precondition.h"
+#include "runentity.h"
 #include "record/recordfiles.h"
 #include "ui/recordbar.h"
 #include "ui/recordview.h"
@@ -115,22 +116,12 @@ void RecordManager::setRecordView(RecordView* view)
 
 RecordBar* RecordManager::getRecordBar(const QString& pacakgeName)
 {
-    auto it = m_barMap.find(pacakgeName);
-    if (it == m_barMap.end())
-        it = m_barMap.insert(pacakgeName, new RecordBar(nullptr));
-    RecordBar* entity = it.value();
-    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
-    return entity;
+    return runEntity(m_barMap, pacakgeName);
 }
 
 RecordThread* RecordManager::getThread(const QString& packageName)
 {
-    auto it = m_threadMap.find(packageName);
-    if (it == m_threadMap.end())
-        it = m_threadMap.insert(packageName, new RecordThread);
-    RecordThread* entity = it.value();
-    TARVIK_REFUSE_UNLESS(nullptr != entity, "nullptr != entity", nullptr);
-    return entity;
+    return runEntity(m_threadMap, packageName);
 }
 
 QString RecordManager::currentPackage() const
