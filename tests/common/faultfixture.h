@@ -10,6 +10,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMap>
 #include <QtCore/QStringList>
+#include <QtCore/QtEndian>
 
 #include <sys/fsuid.h>
 
@@ -72,6 +73,33 @@ public:
 private:
     bool m_active = false;
 };
+
+// A record that replays until stopped: one step every 10 ms in a 100 ms round.
+inline QString writeEndlessRecord(const QString& directory)
+{
+    QVector<FixtureStep> steps;
+    for (int i = 0; i < 10; ++i)
+        steps.push_back({1, 2, uint32_t(i), uint32_t(i) * 10000u, 0});
+    return writeRecordPair(directory, QStringLiteral("Endless"), steps, 100000,
+                           {{keyManualStops, true}, {keySecond, 0}});
+}
+
+// Empty when the description names stepPath and that step file holds a first step and then the
+// values 0 to fed - 1, in order; otherwise what differs.
+inline QString capturedStepsMismatch(const QString& description, const QString& stepPath, int fed)
+{
+    const QJsonObject object = QJsonDocument::fromJson(readFile(description)).object();
+    if (object.value(keyFileName).toString() != stepPath)
+        return QStringLiteral("fileName is \"%1\"").arg(object.value(keyFileName).toString());
+    const QByteArray steps = readFile(stepPath);
+    if (steps.size() != 16 * (fed + 1))
+        return QStringLiteral("%1 bytes of steps").arg(steps.size());
+    for (int i = 0; i < fed; ++i) {
+        if (qFromLittleEndian<quint32>(steps.constData() + 16 * (i + 1) + 4) != quint32(i))
+            return QStringLiteral("step %1 out of order").arg(i + 1);
+    }
+    return QString();
+}
 
 // Folder entries by name, to compare what a fault left behind.
 inline QStringList folderEntries(const QString& folder)

@@ -6,6 +6,7 @@
 #include "hostwindow.h"
 #include "pluginfixture.h"
 #include "pushrecorder.h"
+#include "capturereadiness.h"
 
 #include "TarvikRecordPlugin_global.h"
 
@@ -13,29 +14,6 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QLabel>
 
-#include <atomic>
-
-// A capture takes events only once its clock runs. A refused event writes this line at once on
-// the calling thread; that is the only readiness a host can see, so tests feed a first event until
-// it is taken.
-class RefusalCounter
-{
-public:
-    static void install() { s_previous = qInstallMessageHandler(&RefusalCounter::handle); }
-    static void uninstall() { qInstallMessageHandler(s_previous); }
-    static int count() { return s_count; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (message.contains(QLatin1String("Sorry, You can't record right now until you are ready.")))
-            ++s_count;
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline std::atomic<int> s_count{0};
-    static inline QtMessageHandler s_previous = nullptr;
-};
 
 class HostHarness
 {
@@ -72,14 +50,7 @@ public:
     // Feeds (0, 0, 0, 0) until the package's capture takes it; that event is the first step.
     bool feedUntilAccepted(const QString& packageName)
     {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            const int before = RefusalCounter::count();
-            op(WATCH_EVENT, {packageName, 0, 0, 0, 0});
-            if (RefusalCounter::count() == before)
-                return true;
-            QTest::qWait(10);
-        }
-        return false;
+        return ::feedUntilAccepted([&] { op(WATCH_EVENT, {packageName, 0, 0, 0, 0}); });
     }
 
     static QString statusText(QWidget* bar)

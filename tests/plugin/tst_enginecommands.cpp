@@ -1,4 +1,5 @@
 // Codes 0 to 9 of operate(), driven only through the loaded plugin, as a host would.
+#include "capturereadiness.h"
 #include "pluginfixture.h"
 #include "pushrecorder.h"
 #include "recordfixture.h"
@@ -9,22 +10,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtTest/QtTest>
 
-#include <atomic>
-
 namespace {
-
-// The capture accepts events only once its clock runs; a refused event writes this line at once,
-// on the calling thread, which is the only readiness a host can observe through operate().
-std::atomic<int> g_refusedEvents{0};
-QtMessageHandler g_previousHandler = nullptr;
-
-void countRefusals(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("Sorry, You can't record right now until you are ready.")))
-        ++g_refusedEvents;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 QVariant pointer(PushEventCallback callback)
 {
@@ -42,23 +28,15 @@ class TestEngineCommands : public QObject
 {
     Q_OBJECT
 
-    // Sends one event (type 0, code 0) until the running capture takes it; the accepted one is
-    // the record's first step.
-    bool feedUntilAccepted(TarvikPluginInterface* plugin)
+    // Sends (0, 0, 0, 0) until the running capture takes it; that event is the first step.
+    static bool feedUntilAccepted(TarvikPluginInterface* plugin)
     {
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            const int before = g_refusedEvents;
-            plugin->operate(POLLING_EVENT, {0, 0, 0, 0});
-            if (g_refusedEvents == before)
-                return true;
-            QTest::qWait(10);
-        }
-        return false;
+        return ::feedUntilAccepted([plugin] { plugin->operate(POLLING_EVENT, {0, 0, 0, 0}); });
     }
 
 private slots:
-    void initTestCase() { g_previousHandler = qInstallMessageHandler(countRefusals); }
-    void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
+    void initTestCase() { RefusalCounter::install(); }
+    void cleanupTestCase() { RefusalCounter::uninstall(); }
 
     void init()
     {

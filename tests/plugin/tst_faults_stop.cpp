@@ -1,6 +1,7 @@
 // A host that stops or drops the plugin while it works: during a capture the record is still
 // written whole, during a replay the replay ends at once and pushes nothing more; records that
 // were there before are never touched.
+#include "capturereadiness.h"
 #include "faultfixture.h"
 #include "pluginfixture.h"
 #include "pushrecorder.h"
@@ -11,32 +12,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtTest/QtTest>
 
-#include <atomic>
-
 namespace {
-
-std::atomic<int> g_refusedEvents {0};
-QtMessageHandler g_previousHandler = nullptr;
-
-void countRefusals(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("Sorry, You can't record right now until you are ready.")))
-        ++g_refusedEvents;
-    if (g_previousHandler)
-        g_previousHandler(type, context, message);
-}
 
 // The capture takes events once its clock runs; until then each one is refused with a log line.
 bool feedUntilAccepted(TarvikPluginInterface* plugin)
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        const int before = g_refusedEvents;
-        plugin->operate(POLLING_EVENT, {0, 0, 0, 0});
-        if (g_refusedEvents == before)
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
+    return ::feedUntilAccepted([plugin] { plugin->operate(POLLING_EVENT, {0, 0, 0, 0}); });
 }
 
 } // namespace
@@ -46,8 +27,8 @@ class TestFaultsStop : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { g_previousHandler = qInstallMessageHandler(countRefusals); }
-    void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
+    void initTestCase() { RefusalCounter::install(); }
+    void cleanupTestCase() { RefusalCounter::uninstall(); }
 
     void init()
     {
@@ -84,15 +65,8 @@ private slots:
         delete fixture;
         QVERIFY(took.elapsed() < 20000);
 
-        const QString description = dir + QStringLiteral("操作录制.config");
-        const QJsonObject object = QJsonDocument::fromJson(readFile(description)).object();
-        QCOMPARE(object.value(keyFileName).toString(), dir + QStringLiteral("操作录制.record"));
-        const QByteArray steps = readFile(object.value(keyFileName).toString());
-        QCOMPARE(steps.size(), 16 * (fed + 1));
-        for (int i = 0; i < fed; ++i) {
-            const char* step = steps.constData() + 16 * (i + 1);
-            QCOMPARE(qFromLittleEndian<quint32>(step + 4), quint32(i));
-        }
+        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("操作录制.config"), dir + QStringLiteral("操作录制.record"), fed),
+                 QString());
         QCOMPARE(kept.damage(), QString());
     }
 
@@ -109,12 +83,7 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
-        // Replays until stopped, one step every 10 ms.
-        QVector<FixtureStep> steps;
-        for (int i = 0; i < 10; ++i)
-            steps.push_back({1, 2, uint32_t(i), uint32_t(i) * 10000u, 0});
-        const QString description = writeRecordPair(dir, QStringLiteral("Endless"), steps, 100000,
-                                                    {{keyManualStops, true}, {keySecond, 0}});
+        const QString description = writeEndlessRecord(dir);
         const QByteArray before = readFile(description);
 
         auto* fixture = new PluginFixture;

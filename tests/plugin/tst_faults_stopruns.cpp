@@ -67,13 +67,9 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(took.elapsed() < 20000);
 
-        const QString description = dir + QStringLiteral("Notes操作录制.config");
-        const QJsonObject object = QJsonDocument::fromJson(readFile(description)).object();
-        QCOMPARE(object.value(keyFileName).toString(), dir + QStringLiteral("Notes操作录制.record"));
-        const QByteArray steps = readFile(object.value(keyFileName).toString());
-        QCOMPARE(steps.size(), 16 * (fed + 1));
-        for (int i = 0; i < fed; ++i)
-            QCOMPARE(qFromLittleEndian<quint32>(steps.constData() + 16 * (i + 1) + 4), quint32(i));
+        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("Notes操作录制.config"), dir + QStringLiteral("Notes操作录制.record"),
+                                       fed),
+                 QString());
         QCOMPARE(kept.damage(), QString());
     }
 
@@ -89,11 +85,7 @@ private slots:
         QFETCH(bool, stopFirst);
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
-        QVector<FixtureStep> steps;
-        for (int i = 0; i < 10; ++i)
-            steps.push_back({1, 2, uint32_t(i), uint32_t(i) * 10000u, 0});
-        const QString description = writeRecordPair(dir, QStringLiteral("Endless"), steps, 100000,
-                                                    {{keyManualStops, true}, {keySecond, 0}});
+        const QString description = writeEndlessRecord(dir);
         const QByteArray before = readFile(description);
 
         auto* host = new HostHarness;
