@@ -29,6 +29,22 @@ namespace {
 const QString editorSuffix = QStringLiteral("#lineEdit");
 const QString renameIconSuffix = QStringLiteral("#editor");
 
+// A click on an icon is a left press and the left release that follows it; *pressed remembers the
+// press in between. True for the release that completes a click, which also clears the flag
+// (first: what the click runs may spin an event loop of its own).
+bool completesLeftClick(const QMouseEvent* mouse, bool* pressed)
+{
+    if (mouse->type() == QEvent::MouseButtonPress) {
+        if (mouse->button() == Qt::LeftButton)
+            *pressed = true;
+        return false;
+    }
+    if (mouse->button() != Qt::LeftButton || !*pressed)
+        return false;
+    *pressed = false;
+    return true;
+}
+
 } // namespace
 
 bool RecordView::eventFilter(QObject* watched, QEvent* event)
@@ -78,19 +94,12 @@ bool RecordView::filterActionIcon(const QString& objectName, QEvent* event)
     if (!mouse)
         return false;
 
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (mouse->button() == Qt::LeftButton)
-            bPressed = true;
-        return true;
-    }
-    if (mouse->button() != Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && mouse->button() != Qt::LeftButton) {
         qInfo() << "Mouse release ignored, buttons:" << mouse->buttons();
         return true;
     }
-    if (!bPressed)
+    if (!completesLeftClick(mouse, &bPressed))
         return true;
-    // Cleared first: the operation may run an event loop of its own.
-    bPressed = false;
 
     // Where the button comes up does not matter: Qt hands the release to the pressed icon.
     switch (eventMap.value(op)) {
@@ -159,13 +168,7 @@ bool RecordView::filterRenameIcon(const QString& objectName, QEvent* event)
     if (!mouse)
         return false;
 
-    if (event->type() == QEvent::MouseButtonPress) {
-        if (mouse->button() == Qt::LeftButton)
-            bPressed = true;
-        return true;
-    }
-    if (mouse->button() == Qt::LeftButton && bPressed) {
-        bPressed = false;
+    if (completesLeftClick(mouse, &bPressed)) {
         const QString fileName = objectName.left(objectName.size() - renameIconSuffix.size());
         showNamePage(fileName, fileName + editorSuffix);
     }
