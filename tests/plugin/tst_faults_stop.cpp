@@ -20,6 +20,25 @@ bool feedUntilAccepted(TarvikPluginInterface* plugin)
     return ::feedUntilAccepted([plugin] { plugin->operate(POLLING_EVENT, {0, 0, 0, 0}); });
 }
 
+// "stop" is the host's stop(); "destroy" drops the plugin object without it.
+void addEndingRows()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("stop") << false;
+    QTest::newRow("destroy") << true;
+}
+
+// Ends the plugin the way the row says; returns how long that took, in milliseconds.
+qint64 endPlugin(PluginFixture* fixture, bool destroy)
+{
+    QElapsedTimer took;
+    took.start();
+    if (!destroy)
+        fixture->plugin->stop();
+    delete fixture;
+    return took.elapsed();
+}
+
 } // namespace
 
 class TestFaultsStop : public QObject
@@ -36,13 +55,7 @@ private slots:
         PushRecorder::instance().clear();
     }
 
-    // "stop" is the host's stop(); "destroy" drops the plugin object without it.
-    void endDuringACapture_data()
-    {
-        QTest::addColumn<bool>("destroy");
-        QTest::newRow("stop") << false;
-        QTest::newRow("destroy") << true;
-    }
+    void endDuringACapture_data() { addEndingRows(); }
 
     void endDuringACapture()
     {
@@ -58,24 +71,14 @@ private slots:
         for (int i = 0; i < fed; ++i)
             fixture->plugin->operate(POLLING_EVENT, {3, 57, i, 1});
 
-        QElapsedTimer took;
-        took.start();
-        if (!destroy)
-            fixture->plugin->stop();
-        delete fixture;
-        QVERIFY(took.elapsed() < 20000);
+        QVERIFY(endPlugin(fixture, destroy) < 20000);
 
         QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("操作录制.config"), dir + QStringLiteral("操作录制.record"), fed),
                  QString());
         QCOMPARE(kept.damage(), QString());
     }
 
-    void endDuringAReplay_data()
-    {
-        QTest::addColumn<bool>("destroy");
-        QTest::newRow("stop") << false;
-        QTest::newRow("destroy") << true;
-    }
+    void endDuringAReplay_data() { addEndingRows(); }
 
     void endDuringAReplay()
     {
@@ -92,12 +95,7 @@ private slots:
         fixture->plugin->operate(START_PLAYRECORD, {description});
         QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() > 20, 20000);
 
-        QElapsedTimer took;
-        took.start();
-        if (!destroy)
-            fixture->plugin->stop();
-        delete fixture;
-        QVERIFY(took.elapsed() < 20000);
+        QVERIFY(endPlugin(fixture, destroy) < 20000);
         const int pushed = PushRecorder::instance().count();
         QTest::qWait(100);
         QCOMPARE(PushRecorder::instance().count(), pushed);

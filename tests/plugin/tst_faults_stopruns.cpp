@@ -19,6 +19,27 @@ QVariant pointer(PushEventCallback callback)
     return QVariant::fromValue(reinterpret_cast<void*>(callback));
 }
 
+// With stop() first, or the plugin object simply destroyed.
+void addDropRows()
+{
+    QTest::addColumn<bool>("stopFirst");
+    QTest::newRow("stop, then destroy") << true;
+    QTest::newRow("destroy") << false;
+}
+
+// Drops the host's plugin the way the row says (the host and its list go too); returns how long
+// that took, in milliseconds.
+qint64 dropPlugin(HostHarness* host, bool stopFirst)
+{
+    QElapsedTimer took;
+    took.start();
+    if (stopFirst)
+        host->plugin->stop();
+    delete host;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return took.elapsed();
+}
+
 } // namespace
 
 class TestFaultsStopRuns : public QObject
@@ -37,13 +58,7 @@ private slots:
 
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-    // With stop() first, or the plugin object simply destroyed.
-    void dropDuringARecording_data()
-    {
-        QTest::addColumn<bool>("stopFirst");
-        QTest::newRow("stop, then destroy") << true;
-        QTest::newRow("destroy") << false;
-    }
+    void dropDuringARecording_data() { addDropRows(); }
 
     void dropDuringARecording()
     {
@@ -59,13 +74,7 @@ private slots:
         for (int i = 0; i < fed; ++i)
             host->op(WATCH_EVENT, {kPackage, 3, 57, i, 1});
 
-        QElapsedTimer took;
-        took.start();
-        if (stopFirst)
-            host->plugin->stop();
-        delete host;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(took.elapsed() < 20000);
+        QVERIFY(dropPlugin(host, stopFirst) < 20000);
 
         QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("Notes操作录制.config"), dir + QStringLiteral("Notes操作录制.record"),
                                        fed),
@@ -73,12 +82,7 @@ private slots:
         QCOMPARE(kept.damage(), QString());
     }
 
-    void dropDuringAReplay_data()
-    {
-        QTest::addColumn<bool>("stopFirst");
-        QTest::newRow("stop, then destroy") << true;
-        QTest::newRow("destroy") << false;
-    }
+    void dropDuringAReplay_data() { addDropRows(); }
 
     void dropDuringAReplay()
     {
@@ -94,13 +98,7 @@ private slots:
         host->op(PLAY_RECORD, {description});
         QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() > 20, 20000);
 
-        QElapsedTimer took;
-        took.start();
-        if (stopFirst)
-            host->plugin->stop();
-        delete host;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(took.elapsed() < 20000);
+        QVERIFY(dropPlugin(host, stopFirst) < 20000);
         const int pushed = PushRecorder::instance().count();
         QTest::qWait(100);
         QCOMPARE(PushRecorder::instance().count(), pushed);
