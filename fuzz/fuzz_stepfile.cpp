@@ -1,12 +1,9 @@
 // The replay's step-file decoding on arbitrary bytes: it accepts exactly the inputs that are whole
-// 16-byte steps and gives back every byte of them, in order.
+// 16-byte steps, and encoding what it gave back yields every byte again, in order.
 #include "record/stepfile.h"
-
-#include <QtCore/QtEndian>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,16 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (steps.size() != size / 16)
         std::abort();
 
-    QByteArray again(int(size), '\0');
-    char* out = again.data();
-    for (const StepFile::Step& step : steps) {
-        qToLittleEndian<quint16>(step.type, out);
-        qToLittleEndian<quint16>(step.code, out + 2);
-        qToLittleEndian<quint32>(step.value, out + 4);
-        qToLittleEndian<quint32>(step.stepId, out + 8);
-        qToLittleEndian<quint32>(step.eventType, out + 12);
-        out += 16;
-    }
+    const QByteArray again = StepFile::encode(steps);
     if (again != bytes)
         std::abort();
     return 0;

@@ -1,5 +1,5 @@
-// Reading a step file: whole 16-byte little-endian steps, nothing else. The replay judges a step
-// file only through these calls, so what it accepts is exactly what they accept.
+// A step file's bytes: whole 16-byte little-endian steps, nothing else. Writing and reading go
+// through these calls alone, so what a capture writes is exactly what a replay accepts.
 #ifndef TARVIK_STEPFILE_H
 #define TARVIK_STEPFILE_H
 
@@ -14,9 +14,20 @@ namespace StepFile {
 
 using Step = RecordThread::_STEP_INPUT_EVENT;
 
+// Bytes of one step in a file: type (16 bits), code (16), value (32), stepId (32), eventType (32),
+// each little-endian, in that order, without padding.
+constexpr int stepSize = 16;
+
+// The bytes of a step file holding steps, in order.
+QByteArray encode(const std::vector<Step>& steps);
+
 // The steps of a step file's bytes, in file order. False (and no steps) when the size is not a
 // multiple of 16.
 bool decode(const QByteArray& bytes, std::vector<Step>* steps);
+
+// Writes steps as the step file at path in one atomic write: on failure the file at path (if any)
+// is left as it was and false is returned.
+bool write(const QString& path, const std::vector<Step>& steps);
 
 // Reads the step file at path whole and decodes what was read, so a file that grows or shrinks
 // meanwhile is judged by the bytes actually read. False (and no steps) when there is no file,

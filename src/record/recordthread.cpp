@@ -4,6 +4,7 @@
 #include "record/handoff.h"
 #include "record/precondition.h"
 #include "record/recordfiles.h"
+#include "record/stepfile.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QCoreApplication>
@@ -17,8 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "steps are written from memory as they are, and step files are little-endian");
 
 constexpr quint64 RecordThread::longestStepTime;
 
@@ -312,8 +311,7 @@ void RecordThread::finishCapture(const QString& path, const std::vector<_STEP_IN
     // Steps held in memory are not given up because the directory went away during the capture.
     QDir().mkpath(QFileInfo(path).absolutePath());
     // The whole step file or none: a failed write leaves no half record behind.
-    const qint64 size = qint64(steps.size()) * qint64(sizeof(_STEP_INPUT_EVENT));
-    if (!RecordFiles::writeFileAtomically(path, reinterpret_cast<const char*>(steps.data()), size)) {
+    if (!StepFile::write(path, steps)) {
         qDebug("File write failed when save record");
         QFile::remove(path);
         emit sigThreadEnd(m_pacakgeName);

@@ -1,29 +1,86 @@
 #include "record/stepfile.h"
 
+#include "record/recordfiles.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QtEndian>
 
+#include <memory>
+#include <new>
+
 namespace StepFile {
+
+namespace {
+
+// Where each field lies in a step's bytes; encoding and decoding both read this table.
+constexpr int typeAt = 0;
+constexpr int codeAt = 2;
+constexpr int valueAt = 4;
+constexpr int stepIdAt = 8;
+constexpr int eventTypeAt = 12;
+
+static_assert(eventTypeAt + 4 == stepSize, "the fields fill a step exactly");
+static_assert(sizeof(Step) == stepSize, "a step in memory has the fields of a step on disk, no more");
+
+void encodeStep(const Step& step, char* out)
+{
+    qToLittleEndian<quint16>(step.type, out + typeAt);
+    qToLittleEndian<quint16>(step.code, out + codeAt);
+    qToLittleEndian<quint32>(step.value, out + valueAt);
+    qToLittleEndian<quint32>(step.stepId, out + stepIdAt);
+    qToLittleEndian<quint32>(step.eventType, out + eventTypeAt);
+}
+
+Step decodeStep(const char* in)
+{
+    Step step;
+    step.type = qFromLittleEndian<quint16>(in + typeAt);
+    step.code = qFromLittleEndian<quint16>(in + codeAt);
+    step.value = qFromLittleEndian<quint32>(in + valueAt);
+    step.stepId = qFromLittleEndian<quint32>(in + stepIdAt);
+    step.eventType = qFromLittleEndian<quint32>(in + eventTypeAt);
+    return step;
+}
+
+void encodeSteps(const std::vector<Step>& steps, char* out)
+{
+    for (const Step& step : steps) {
+        encodeStep(step, out);
+        out += stepSize;
+    }
+}
+
+} // namespace
+
+QByteArray encode(const std::vector<Step>& steps)
+{
+    QByteArray bytes(int(steps.size()) * stepSize, Qt::Uninitialized);
+    encodeSteps(steps, bytes.data());
+    return bytes;
+}
 
 bool decode(const QByteArray& bytes, std::vector<Step>* steps)
 {
     steps->clear();
-    if (bytes.size() % int(sizeof(Step)) != 0)
+    if (bytes.size() % stepSize != 0)
         return false;
-    const int count = bytes.size() / int(sizeof(Step));
+    const int count = bytes.size() / stepSize;
     steps->reserve(size_t(count));
-    const char* in = bytes.constData();
-    for (int i = 0; i < count; ++i, in += sizeof(Step)) {
-        Step step;
-        step.type = qFromLittleEndian<quint16>(in);
-        step.code = qFromLittleEndian<quint16>(in + 2);
-        step.value = qFromLittleEndian<quint32>(in + 4);
-        step.stepId = qFromLittleEndian<quint32>(in + 8);
-        step.eventType = qFromLittleEndian<quint32>(in + 12);
-        steps->push_back(step);
-    }
+    for (const char* in = bytes.constData(); in != bytes.constData() + bytes.size(); in += stepSize)
+        steps->push_back(decodeStep(in));
     return true;
+}
+
+bool write(const QString& path, const std::vector<Step>& steps)
+{
+    // Not through a QByteArray: a long capture may hold more than its 2 GiB.
+    const qint64 size = qint64(steps.size()) * stepSize;
+    std::unique_ptr<char[]> bytes(new (std::nothrow) char[size_t(size)]);
+    if (!bytes)
+        return false;
+    encodeSteps(steps, bytes.get());
+    return RecordFiles::writeFileAtomically(path, bytes.get(), size);
 }
 
 bool read(const QString& path, std::vector<Step>* steps)
