@@ -4,8 +4,11 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QRect>
+#include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtGui/QPixmap>
 
+class QLabel;
 class QWidget;
 
 class ComputerInfo : public QObject
@@ -43,6 +46,28 @@ void setWhite(QWidget* widget, int themeId);
 
 // Makes the style sheets' [white=...] selectors be evaluated again for this widget.
 void repolish(QWidget* widget);
+
+// A resource image drawn at logicalSize on the primary screen, aspect ratio ignored. The result
+// carries the screen's device pixel ratio, not the ratio Qt gives a file named "*@2x": a label
+// shows it at exactly logicalSize. Smooth scaling keeps thin outlines whole when the image is
+// reduced to a third of its pixels.
+QPixmap iconPixmap(const QString& resource, const QSize& logicalSize);
+// The logical size a pixmap covers on screen.
+QSize logicalSize(const QPixmap& pixmap);
+
+// Texts are designed in pixels at factor 1.0 with the CJK font the hosts ship; the widgets fix
+// their own pixel sizes so that the host's application font cannot push a text out of its label.
+enum DesignedFont : int {
+    TextPixels = 12,  // status text, record names, panel captions and controls
+    DetailPixels = 11 // date and resolution of a record
+};
+// widget's font at designedPixels times the factor (children without a font of their own follow).
+void setFontPixels(QWidget* widget, int designedPixels, qreal factor);
+// A designed height, raised to one line of the widget's font where the design is lower.
+int lineHeight(const QWidget* widget, int designedHeight, qreal factor);
+
+// Shows text whole when it fits label's width, otherwise cut with "…" and whole in the tool tip.
+void setElidedText(QLabel* label, const QString& text);
 
 } // namespace TarvikStyle
 

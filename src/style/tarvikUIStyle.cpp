@@ -2,8 +2,10 @@
 
 #include "TarvikRecordPlugin_global.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QWidget>
 
@@ -98,6 +100,48 @@ void repolish(QWidget* widget)
 {
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
+}
+
+QPixmap iconPixmap(const QString& resource, const QSize& logicalSize)
+{
+    const QPixmap source(resource);
+    if (source.isNull() || logicalSize.isEmpty())
+        return QPixmap();
+    const qreal ratio = qMax<qreal>(1.0, ComputerInfo::getPrimaryScreenPixelRatio());
+    QPixmap icon = source.scaled(logicalSize * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    icon.setDevicePixelRatio(ratio);
+    return icon;
+}
+
+QSize logicalSize(const QPixmap& pixmap)
+{
+    const qreal ratio = pixmap.devicePixelRatio();
+    return QSize(qRound(pixmap.width() / ratio), qRound(pixmap.height() / ratio));
+}
+
+void setFontPixels(QWidget* widget, int designedPixels, qreal factor)
+{
+    QFont font = widget->font();
+    font.setPixelSize(qMax(1, scaled(designedPixels, factor)));
+    widget->setFont(font);
+}
+
+int lineHeight(const QWidget* widget, int designedHeight, qreal factor)
+{
+    return qMax(scaled(designedHeight, factor), widget->fontMetrics().height());
+}
+
+void setElidedText(QLabel* label, const QString& text)
+{
+    const QFontMetrics metrics(label->font());
+    const int room = label->contentsRect().width();
+    if (metrics.horizontalAdvance(text) <= room) {
+        label->setText(text);
+        label->setToolTip(QString());
+        return;
+    }
+    label->setText(metrics.elidedText(text, Qt::ElideRight, room));
+    label->setToolTip(text);
 }
 
 } // namespace TarvikStyle
