@@ -22,10 +22,25 @@ enum ThemeColumn {
 
 const int dotSide = 12;
 const int controlSide = 32;
+const int statusWidth = 126;
+const int barWidth = 205;
+const int barHeight = 34;
+// Unscaled, as the layout's spacing (construct()).
+const int spacing = 8;
 
 QPixmap iconAt(const QString& resource, int side)
 {
-    return QPixmap(resource).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return TarvikStyle::iconPixmap(resource, QSize(side, side));
+}
+
+// The designed 205 leaves the controls no room for the status text: the layout needs the leading
+// spacing, the dot, the text and both controls with the spacing between them.
+int barWidthAt(qreal r)
+{
+    using TarvikStyle::scaled;
+    const int contents = spacing + scaled(dotSide, r) + spacing + scaled(statusWidth, r) + spacing
+        + scaled(controlSide, r) + spacing + scaled(controlSide, r);
+    return qMax(scaled(barWidth, r), contents);
 }
 
 } // namespace
@@ -72,6 +87,7 @@ void RecordBar::decorate()
     const qreal r = ComputerInfo::getPrimaryScreenPixelRatioEx();
     const int dot = TarvikStyle::scaled(dotSide, r);
     const int control = TarvikStyle::scaled(controlSide, r);
+    TarvikStyle::setFontPixels(this, TarvikStyle::TextPixels, r);
 
     // The dot and the pause icon follow the current mode and role, so that a resize in play mode
     // or while paused does not show the wrong picture.
@@ -81,7 +97,7 @@ void RecordBar::decorate()
     m_stopBtn->setPixmap(iconAt(QStringLiteral(":/stop@2x"), control));
     m_pauseBtn->setFixedSize(control, control);
     m_stopBtn->setFixedSize(control, control);
-    m_statusText->setFixedSize(TarvikStyle::scaled(126, r), TarvikStyle::scaled(34, r));
+    m_statusText->setFixedSize(TarvikStyle::scaled(statusWidth, r), TarvikStyle::scaled(barHeight, r));
     m_statusText->setScaledContents(true);
 
     m_statusIcon->setAlignment(Qt::AlignCenter);
@@ -89,7 +105,7 @@ void RecordBar::decorate()
     m_stopBtn->setAlignment(Qt::AlignCenter);
     m_pauseBtn->setAlignment(Qt::AlignCenter | Qt::AlignRight);
 
-    setFixedSize(TarvikStyle::scaled(205, r), TarvikStyle::scaled(34, r));
+    setFixedSize(barWidthAt(r), TarvikStyle::scaled(barHeight, r));
 }
 
 void RecordBar::configuration()
@@ -116,9 +132,9 @@ void RecordBar::configuration()
 void RecordBar::construct()
 {
     auto* layout = new QHBoxLayout(this);
-    layout->setSpacing(8);
+    layout->setSpacing(spacing);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addSpacing(8);
+    layout->addSpacing(spacing);
     layout->addWidget(m_statusIcon);
     layout->addWidget(m_statusText);
     layout->addStretch();

@@ -70,7 +70,7 @@ void RecordBar::slotStartRecord(bool enable)
     }
 
     const QString dot = m_recordMode == MODE_PLAY ? QStringLiteral(":/greendot@2x") : QStringLiteral(":/reddot@2x");
-    m_statusIcon->setPixmap(QPixmap(dot).scaled(dotSide, dotSide, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    m_statusIcon->setPixmap(TarvikStyle::iconPixmap(dot, QSize(dotSide, dotSide)));
     setPauseRole(pauseRole, 0);
     m_bPaused = false;
 

@@ -3,6 +3,7 @@
 #include "hostwindow.h"
 
 #include "interface.h"
+#include "style/tarvikUIStyle.h"
 #include "TarvikRecordPlugin_global.h"
 #include "ui/recordbar.h"
 
@@ -23,11 +24,12 @@ QLabel* stopControl(RecordBar* bar) { return labels(bar).at(3); }
 
 QString text(RecordBar* bar) { return statusText(bar)->text(); }
 
+// The label shows the resource's picture covering side x side logical pixels.
 bool shows(QLabel* label, const char* resource, int side)
 {
-    const QImage expected =
-        QPixmap(QLatin1String(resource)).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
-    return !expected.isNull() && label->pixmap(Qt::ReturnByValue).toImage() == expected;
+    const QPixmap shown = label->pixmap(Qt::ReturnByValue);
+    const QImage expected = TarvikStyle::iconPixmap(QLatin1String(resource), QSize(side, side)).toImage();
+    return !expected.isNull() && TarvikStyle::logicalSize(shown) == QSize(side, side) && shown.toImage() == expected;
 }
 
 QColor textColour(RecordBar* bar)
@@ -88,7 +90,9 @@ private Q_SLOTS:
     {
         RecordBar bar;
         QVERIFY(bar.isHidden());
-        QCOMPARE(bar.size(), QSize(205, 34));
+        // As wide as its contents: spacing 8, dot 12, text 126 and two controls of 32 with the
+        // spacing of 8 between them.
+        QCOMPARE(bar.size(), QSize(234, 34));
         QCOMPARE(bar.windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
         QVERIFY(bar.testAttribute(Qt::WA_TranslucentBackground));
         QCOMPARE(pauseControl(&bar)->objectName(), QStringLiteral("PauseBtn"));
