@@ -23,6 +23,38 @@ namespace {
 
 const char labelStyleSheet[] = "QLabel[white='true']{color:#1C1C1C;}QLabel[white='false']{color:#FFFFFF;}";
 
+const int stopConditionHeight = 75;
+const int loopDelayHeight = 32;
+
+// The panel's shared style sheets draw the radio indicator and the spin box arrows in fixed
+// pixels. These rules, set on the controls themselves, give them their designed size times the
+// factor; the shared sheets stay as they are and still give the images.
+QString scaledIndicatorRule(qreal f)
+{
+    return QStringLiteral("QRadioButton::indicator{min-width:%1px;min-height:%1px;max-width:%1px;max-height:%1px;}")
+        .arg(TarvikStyle::scaled(14, f));
+}
+
+QString scaledArrowRules(qreal f)
+{
+    using TarvikStyle::scaled;
+    const QString arrow = QStringLiteral("width:%1px;height:%1px;").arg(scaled(12, f));
+    const int inset = scaled(3, f);
+    const int right = scaled(5, f);
+    QString rules;
+    for (const char* white : {"true", "false"}) {
+        rules += QStringLiteral("QSpinBox[white='%1']::up-button{%2padding:%3px %4px 0px 0px;}")
+                     .arg(QLatin1String(white), arrow)
+                     .arg(inset)
+                     .arg(right);
+        rules += QStringLiteral("QSpinBox[white='%1']::down-button{%2padding:0px %4px %3px 0px;}")
+                     .arg(QLatin1String(white), arrow)
+                     .arg(inset)
+                     .arg(right);
+    }
+    return rules;
+}
+
 QWidget* rowWidget(QWidget* parent, QLayout* layout)
 {
     auto* row = new QWidget(parent);
@@ -77,14 +109,18 @@ void RecordConfigDialog::decorate()
 {
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
     using TarvikStyle::scaled;
+    TarvikStyle::setFontPixels(this, TarvikStyle::TextPixels, f);
     m_groupStopCondition->setFixedWidth(scaled(308, f));
     m_groupLoopDelay->setFixedWidth(scaled(308, f));
+    // Designed for factor 1.0 only: unscaled, the rows are cut at every larger factor.
+    m_groupStopCondition->setFixedHeight(scaled(stopConditionHeight, f));
+    m_groupLoopDelay->setFixedHeight(scaled(loopDelayHeight, f));
     for (QSpinBox* box : {m_spinBoxHours, m_spinBoxLoopRun, m_spinboxMinutes, m_spinboxSeconds})
         box->setFixedSize(scaled(68, f), scaled(32, f));
     for (QRadioButton* button : {m_rdbtnLoopRun, m_rdBtnManualRun})
         button->setFixedSize(scaled(16, f), scaled(16, f));
-    m_labelLoopDelay->setFixedHeight(scaled(13, f));
-    m_labelStopCondition->setFixedHeight(scaled(28, f));
+    m_labelLoopDelay->setFixedHeight(TarvikStyle::lineHeight(m_labelLoopDelay, 13, f));
+    m_labelStopCondition->setFixedHeight(TarvikStyle::lineHeight(m_labelStopCondition, 28, f));
 }
 
 void RecordConfigDialog::layoutUI()
@@ -123,7 +159,6 @@ void RecordConfigDialog::layoutUI()
     stopCondition->addLayout(conditionRows);
     stopCondition->addStretch();
     m_groupStopCondition->setLayout(stopCondition);
-    m_groupStopCondition->setFixedHeight(75);
     m_groupStopCondition->setContentsMargins(0, 0, 0, 0);
 
     m_labelHourColon = new QLabel(tr(":"), this);
@@ -138,7 +173,6 @@ void RecordConfigDialog::layoutUI()
     loopDelay->addWidget(m_labelSecondColon);
     loopDelay->addWidget(m_spinboxSeconds);
     m_groupLoopDelay->setLayout(loopDelay);
-    m_groupLoopDelay->setFixedHeight(32);
     m_groupLoopDelay->setContentsMargins(0, 0, 0, 0);
 
     auto* panel = new QVBoxLayout(this);
@@ -177,6 +211,11 @@ void RecordConfigDialog::layoutUI()
     }
     if (!styleSheet.isEmpty())
         setStyleSheet(styleSheet);
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    for (QRadioButton* button : {m_rdbtnLoopRun, m_rdBtnManualRun})
+        button->setStyleSheet(scaledIndicatorRule(f));
+    for (QSpinBox* box : {m_spinBoxHours, m_spinBoxLoopRun, m_spinboxMinutes, m_spinboxSeconds})
+        box->setStyleSheet(scaledArrowRules(f));
 
     for (QLabel* label : {m_labelStopCondition, m_labelLoopDelay, m_labelRunTimes, m_labelManualStop,
                           m_labelHourColon, m_labelSecondColon, m_labelTimes}) {
