@@ -113,7 +113,7 @@ private:
         FrameColourColumn = 2,
     };
     QVariant themeValue(ThemeColumn column) const;
-    // The resource image at path scaled to size (aspect ignored, fast), made once per size.
+    // The resource image at path drawn at size (TarvikStyle::iconPixmap), made once per size.
     static QPixmap iconPixmap(const QString& path, const QSize& size);
     void applyEntrySizes(const QString& fileName, QFrame* frame, qreal factor);
 

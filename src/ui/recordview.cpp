@@ -78,7 +78,9 @@ RecordView::~RecordView()
 void RecordView::init()
 {
     m_themeVariables = {
-        {QStringLiteral(":/setting_white@2x"), QColor(QStringLiteral("#FFFFFF")), QColor(QStringLiteral("#1B1B1C"))},
+        // The grey ring in both themes: the dark one (#494949) all but vanishes on the black
+        // theme's #292B2E frames.
+        {QStringLiteral(":/setting_black@2x"), QColor(QStringLiteral("#FFFFFF")), QColor(QStringLiteral("#1B1B1C"))},
         {QStringLiteral(":/setting_black@2x"), QColor(QStringLiteral("#1C1C1C")), QColor(QStringLiteral("#F4F4F4"))},
     };
     m_themeId = getThemeId();
@@ -199,10 +201,10 @@ void RecordView::setThemeId(int themeId)
 {
     m_themeId = themeId;
 
-    // Not scaled by the factor: the icon's label keeps its scaled size and scales the pixmap.
+    // At the size the entries were built with, so a theme change never shrinks an icon.
     const QString settingsIcon = themeValue(SettingsIconColumn).toString();
     for (QLabel* icon : qAsConst(m_listSetting))
-        icon->setPixmap(iconPixmap(settingsIcon, QSize(25, 25)));
+        icon->setPixmap(iconPixmap(settingsIcon, icon->size()));
 
     const QColor textColour = themeValue(TextColourColumn).value<QColor>();
     const QColor background = themeValue(FrameColourColumn).value<QColor>();

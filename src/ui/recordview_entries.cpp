@@ -64,7 +64,7 @@ QPixmap RecordView::iconPixmap(const QString& path, const QSize& size)
     auto it = scaledIcons.constFind(key);
     if (it != scaledIcons.constEnd())
         return it.value();
-    const QPixmap scaledIcon = QPixmap(path).scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QPixmap scaledIcon = TarvikStyle::iconPixmap(path, size);
     scaledIcons.insert(key, scaledIcon);
     return scaledIcon;
 }
@@ -136,7 +136,7 @@ QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int
     auto* renameIcon = new QLabel(nameRow);
     renameIcon->setObjectName(fileName + QStringLiteral("#editor"));
     renameIcon->setFixedSize(iconSize);
-    renameIcon->setPixmap(iconPixmap(QStringLiteral(":/edit@2x"), QSize(25, 25)));
+    renameIcon->setPixmap(iconPixmap(QStringLiteral(":/edit@2x"), iconSize));
     renameIcon->setFocusPolicy(Qt::NoFocus);
     renameIcon->setToolTip(tr("修改录制名字"));
     renameIcon->installEventFilter(this);

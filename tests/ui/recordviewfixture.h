@@ -4,6 +4,7 @@
 #define TARVIK_RECORDVIEWFIXTURE_H
 
 #include "testenv.h"
+#include "style/tarvikUIStyle.h"
 #include "ui/recordview.h"
 
 #include <QtCore/QDir>
@@ -62,10 +63,10 @@ inline QFrame* frameOf(RecordView& view, const QString& path)
     return play ? qobject_cast<QFrame*>(play->parentWidget()) : nullptr;
 }
 
-// A resource image as an entry's label shows it.
+// A resource image as an entry's label shows it, side x side logical pixels.
 inline QImage iconImage(const QString& resource, int side)
 {
-    return QPixmap(resource).scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
+    return TarvikStyle::iconPixmap(resource, QSize(side, side)).toImage();
 }
 
 #endif // TARVIK_RECORDVIEWFIXTURE_H

@@ -343,7 +343,7 @@ void TestRecordView::themeChangeTurnsEveryWhiteAndPalette()
         for (const QString& name : QStringList{"DateTime#" + path, "Resolution#" + path})
             QCOMPARE(frame->findChild<QWidget*>(name)->palette().color(QPalette::WindowText), QColor("#999999"));
         QCOMPARE(frame->findChild<QLabel*>(path + "#config")->pixmap(Qt::ReturnByValue).toImage(),
-                 iconImage(QStringLiteral(":/setting_white@2x"), 25));
+                 iconImage(QStringLiteral(":/setting_black@2x"), 25));
     }
 
     postTheme(&host, THEME_WHITE);
@@ -391,7 +391,8 @@ void TestRecordView::startsInTheThemeOfTheSettingFile()
     QCOMPARE(m_view->property("white").toString(), white);
     QFrame* frame = frameOf(*m_view, path);
     QCOMPARE(frame->property("white").toString(), white);
-    const QString icon = white == QLatin1String("true") ? ":/setting_black@2x" : ":/setting_white@2x";
+    // The grey ring in both themes.
+    const QString icon = QStringLiteral(":/setting_black@2x");
     QCOMPARE(frame->findChild<QLabel*>(path + "#config")->pixmap(Qt::ReturnByValue).toImage(), iconImage(icon, 25));
 }
 

@@ -437,7 +437,7 @@ void TestRecordViewInteraction::renamedRecordFollowsThemeAndDeletesCleanly()
     const QString renamed = recordDir() + "Race.config";
 
     m_view->setThemeId(THEME_BLACK);
-    const QImage black = QPixmap(":/setting_white@2x").scaled(25, 25, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
+    const QImage black = iconImage(QStringLiteral(":/setting_black@2x"), 25);
     QCOMPARE(icon(renamed, "#config")->pixmap(Qt::ReturnByValue).toImage(), black);
 
     m_view->slotDeleteRecord(renamed);

@@ -36,7 +36,7 @@ private Q_SLOTS:
     void entriesAreBuiltScaled();
     void resizeAppliesTheScaledSizesAgain();
     void resizeToTheSameSizeChangesNoEntry();
-    void themeChangeDrawsSettingsIconsAtTheirDesignedSize();
+    void themeChangeKeepsTheSettingsIconsSize();
 
 private:
     QFrame* frame() const { return qobject_cast<QFrame*>(m_view->findChild<QLabel*>(m_path + "#play")->parentWidget()); }
@@ -75,9 +75,9 @@ void TestRecordViewScale::entriesAreBuiltScaled()
     QCOMPARE(child<QLabel>("Resolution#" + m_path)->size(), QSize(102, 18));
     for (const QString& icon : QStringList{"#play", "#dir", "#del", "#config", "#editor"})
         QCOMPARE(child<QLabel>(m_path + icon)->size(), QSize(37, 37));
-    QCOMPARE(child<QLabel>(m_path + "#dir")->pixmap(Qt::ReturnByValue).size(), QSize(37, 37));
-    // The rename icon's picture is drawn at its designed size.
-    QCOMPARE(child<QLabel>(m_path + "#editor")->pixmap(Qt::ReturnByValue).size(), QSize(25, 25));
+    // Every icon's picture covers its label, counted in logical pixels.
+    for (const QString& icon : QStringList{"#play", "#dir", "#del", "#config", "#editor"})
+        QCOMPARE(TarvikStyle::logicalSize(child<QLabel>(m_path + icon)->pixmap(Qt::ReturnByValue)), QSize(37, 37));
     // Spacers keep their designed height.
     QCOMPARE(child<QWidget>(frame()->objectName() + "#widget")->size(), QSize(615, 8));
     QCOMPARE(m_view->findChild<QScrollArea*>()->widget()->width(), 642);
@@ -112,16 +112,17 @@ void TestRecordViewScale::resizeToTheSameSizeChangesNoEntry()
     QCOMPARE(frame()->size(), QSize(10, 10));
 }
 
-void TestRecordViewScale::themeChangeDrawsSettingsIconsAtTheirDesignedSize()
+void TestRecordViewScale::themeChangeKeepsTheSettingsIconsSize()
 {
     m_view->setThemeId(THEME_BLACK);
     auto* settings = child<QLabel>(m_path + "#config");
-    QCOMPARE(settings->pixmap(Qt::ReturnByValue).toImage(), iconImage(":/setting_white@2x", 25));
+    QCOMPARE(settings->pixmap(Qt::ReturnByValue).toImage(), iconImage(":/setting_black@2x", 37));
+    QCOMPARE(TarvikStyle::logicalSize(settings->pixmap(Qt::ReturnByValue)), QSize(37, 37));
     QCOMPARE(settings->size(), QSize(37, 37));
 
     QResizeEvent changed(QSize(700, 500), QSize(650, 500));
     QCoreApplication::sendEvent(m_view.get(), &changed);
-    QCOMPARE(settings->pixmap(Qt::ReturnByValue).toImage(), iconImage(":/setting_white@2x", 37));
+    QCOMPARE(settings->pixmap(Qt::ReturnByValue).toImage(), iconImage(":/setting_black@2x", 37));
 }
 
 TARVIK_TEST_MAIN(TestRecordViewScale)
