@@ -3,6 +3,7 @@
 #include "TarvikRecordPlugin_global.h"
 #include "barplacement.h"
 #include "hostprompts.h"
+#include "hosttheme.h"
 #include "instancecanvas.h"
 #include "interface.h"
 
@@ -99,6 +100,7 @@ void MainWindow::attachPlugin()
     m_themeChooser->setCurrentIndex(m_themeChooser->findData(m_theme));
     m_themeChooser->blockSignals(false);
     m_canvas->setDark(m_theme == THEME_BLACK);
+    HostTheme::apply(this, m_theme);
     if (!m_client.isValid())
         return;
     m_client.setMainWindow(this);
@@ -170,6 +172,7 @@ void MainWindow::setTheme(int themeCode)
     m_theme = themeCode;
     m_themeChosen = true;
     m_canvas->setDark(themeCode == THEME_BLACK);
+    HostTheme::apply(this, themeCode);
     const int index = m_themeChooser->findData(themeCode);
     if (index >= 0 && index != m_themeChooser->currentIndex()) {
         m_themeChooser->blockSignals(true);

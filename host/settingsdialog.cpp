@@ -10,6 +10,10 @@ SettingsDialog::SettingsDialog(QWidget* panel, const QString& descriptionPath, Q
     , m_panel(panel)
 {
     setWindowTitle(tr("Replay settings: %1").arg(QFileInfo(descriptionPath).completeBaseName()));
+    // A window of its own does not take its parent's palette: the panel's texts are drawn for the
+    // host's theme and need its background. The host themes open dialogs again when it switches.
+    if (parent)
+        setPalette(parent->window()->palette());
     auto* layout = new QVBoxLayout(this);
     if (m_panel) {
         m_panel->setParent(this);

@@ -1,6 +1,7 @@
 // Shows a record's replay settings panel, which belongs to the plugin, with Apply and Cancel.
 // The panel is only lent: it is given back, parentless and hidden, when the dialog goes, so the
-// plugin can hand the same panel out again.
+// plugin can hand the same panel out again. It takes its parent window's colours, which the host
+// sets for its theme.
 #ifndef TARVIK_HOST_SETTINGSDIALOG_H
 #define TARVIK_HOST_SETTINGSDIALOG_H
 

@@ -311,6 +311,48 @@ private Q_SLOTS:
         QCOMPARE(m_window->theme(), int(THEME_BLACK));
     }
 
+    void themesItsWindowAndTheSettingsDialog_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("black") << int(THEME_BLACK) << QStringLiteral("#ffffff");
+        QTest::newRow("white") << int(THEME_WHITE) << QStringLiteral("#1c1c1c");
+    }
+
+    void themesItsWindowAndTheSettingsDialog()
+    {
+        QFETCH(int, theme);
+        QFETCH(QString, text);
+        // The other theme first, so that the switch inside the dialog is a change.
+        m_window->setTheme(theme == THEME_BLACK ? THEME_WHITE : THEME_BLACK);
+        const QColor before = m_window->palette().color(QPalette::Window);
+        auto* panel = new QWidget;
+        QColor opened;
+        QColor switched;
+        QColor switchedText;
+        m_prompts->onSettings = [&](SettingsDialog& dialog) {
+            opened = dialog.palette().color(QPalette::Window);
+            m_window->setTheme(theme);
+            switched = dialog.palette().color(QPalette::Window);
+            switchedText = dialog.palette().color(QPalette::WindowText);
+            return false;
+        };
+        auto* event = pluginEvent(OPEN_CONFIG_WINDOW, QStringLiteral("/r/a.config"));
+        event->setWidget(panel);
+        deliver(event);
+        // The dialog opens in the window's colours and follows the switch while it is open.
+        QCOMPARE(opened, before);
+        QVERIFY(opened != switched);
+        QCOMPARE(switched, m_window->palette().color(QPalette::Window));
+        QCOMPARE(switchedText.name(), text);
+        QCOMPARE(m_window->palette().color(QPalette::WindowText).name(), text);
+        // The plugin's texts stand out from the window: light on dark, dark on light.
+        const qreal textLightness = switchedText.lightnessF();
+        const qreal windowLightness = switched.lightnessF();
+        QVERIFY2(qAbs(textLightness - windowLightness) > 0.7, qPrintable(switched.name() + " " + switchedText.name()));
+        m_window->releasePanels();
+    }
+
     void placesTheBarsOverTheCanvas()
     {
         m_window->show();
