@@ -1,0 +1,341 @@
+// The record list as a host meets it, beside the floor: a QListView with a model over the same
+// records. For 100, 1,000, 5,000 and 10,000 records (half of each of two apps), each in a fresh
+// process and in a shuffled order:
+//   widget_ms        widget(RECORD_VIEW) (the floor: scanning the records into a model and a view)
+//   painted_ms       shown until painted
+//   refresh_ms       an app switch to the app in front already (nothing new, nothing to show)
+//   switch_ms        the other app comes to the front, until painted
+//   add_one_ms       one finished record handed to the list, until painted
+//   kib_per_entry    resident memory from before widget() to painted, per record
+//   teardown_ms      deleting the list
+// Rows ours_per_floor are the ratios within the run; list.growth gives the exponent of each
+// figure over the record counts (1 is linear).
+//
+//   bench_host_list [--counts 100,1000]      the parent, which starts the children
+//   bench_host_list --child ours|floor N     one measurement
+#include "hostbench.h"
+#include "interface.h"
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPluginLoader>
+#include <QtCore/QSet>
+#include <QtCore/QSortFilterProxyModel>
+#include <QtWidgets/QListView>
+
+#include <map>
+#include <sys/stat.h>
+#include <random>
+
+using namespace HostBench;
+
+namespace {
+
+const char* const metrics[] = {"widget_ms", "painted_ms", "refresh_ms", "switch_ms", "add_one_ms", "kib_per_entry",
+                               "teardown_ms"};
+
+struct Summary {
+    QString path;
+    QString name;
+    QString dateTime;
+    QString package;
+    int width = 0;
+    int height = 0;
+};
+
+// What the record list reads of each description, read the same way.
+bool readSummary(const QString& path, Summary* summary)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+    if (o.isEmpty() || !QFileInfo::exists(o.value(keyFileName).toString()))
+        return false;
+    summary->path = path;
+    summary->dateTime = o.value(keyDataTime).toString();
+    summary->package = o.value(keyPackageName).toString();
+    summary->width = o.value(keyWidth).toInt();
+    summary->height = o.value(keyHeight).toInt();
+    const QString display = o.value(QStringLiteral("displayName")).toString();
+    summary->name = display.isEmpty() ? o.value(keyName).toString() : display;
+    return true;
+}
+
+qint64 modifiedNs(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// Newest first by stat(): QDir::Time converts every time to a local QDateTime while it sorts.
+QVector<Summary> scan()
+{
+    const QString directory = recordDirectory();
+    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")},
+                                                        QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    std::vector<std::pair<qint64, QString>> listed;
+    for (const QString& name : names)
+        listed.emplace_back(modifiedNs(directory + name), name);
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    QVector<Summary> found;
+    for (const auto& entry : listed) {
+        Summary s;
+        if (readSummary(directory + entry.second, &s))
+            found.append(s);
+    }
+    return found;
+}
+
+class RecordModel : public QAbstractListModel
+{
+public:
+    enum { PackageRole = Qt::UserRole + 1 };
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_records.size();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const Summary& s = m_records.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+            return QStringLiteral("%1\n%2  %3*%4").arg(s.name, s.dateTime).arg(s.width).arg(s.height);
+        case Qt::SizeHintRole:
+            return QSize(410, 68);
+        case PackageRole:
+            return s.package;
+        default:
+            return QVariant();
+        }
+    }
+    // Records not listed yet go on top, as the list does it.
+    void addNew(const QVector<Summary>& scanned)
+    {
+        for (const Summary& s : scanned) {
+            if (m_paths.contains(s.path))
+                continue;
+            beginInsertRows(QModelIndex(), 0, 0);
+            m_records.prepend(s);
+            m_paths.insert(s.path);
+            endInsertRows();
+        }
+    }
+
+private:
+    QVector<Summary> m_records;
+    QSet<QString> m_paths;
+};
+
+class FloorList
+{
+public:
+    FloorList()
+    {
+        m_model.addNew(scan());
+        m_filter.setSourceModel(&m_model);
+        m_filter.setFilterRole(RecordModel::PackageRole);
+        m_view.setUniformItemSizes(true);
+        m_view.setFixedWidth(428);
+        m_view.setModel(&m_filter);
+    }
+    QWidget* widget() { return &m_view; }
+    void setPackage(const QString& package)
+    {
+        m_model.addNew(scan());
+        m_filter.setFilterFixedString(package);
+    }
+    void addFinished(const QString& path)
+    {
+        Summary s;
+        if (readSummary(path, &s))
+            m_model.addNew({s});
+    }
+
+private:
+    RecordModel m_model;
+    QSortFilterProxyModel m_filter;
+    QListView m_view;
+};
+
+void measureOurs(int count)
+{
+    QPluginLoader loader(QStringLiteral(TARVIK_PLUGIN_FILE));
+    auto* plugin = qobject_cast<TarvikPluginInterface*>(loader.instance());
+    if (!plugin) {
+        std::fprintf(stderr, "cannot load the plugin: %s\n", qPrintable(loader.errorString()));
+        return;
+    }
+    plugin->init();
+    QWidget mainWindow;
+    const QString prefix = QStringLiteral("list.n%1.ours.").arg(count);
+
+    const long rss0 = statusField("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    QWidget* view = plugin->widget(RECORD_VIEW);
+    figure(prefix + QStringLiteral("widget_ms"), msSince(timer), "ms");
+    plugin->operate(SET_MAINUI, {QVariant::fromValue<void*>(&mainWindow)});
+
+    PaintWatch paints(view);
+    timer.restart();
+    view->show();
+    paints.waitForPaint();
+    figure(prefix + QStringLiteral("painted_ms"), msSince(timer), "ms");
+    figure(prefix + QStringLiteral("kib_per_entry"), double(statusField("VmRSS") - rss0) / std::max(count, 1), "KiB");
+
+    // The host brings app A to the front, then tells the list again: the second finds nothing.
+    plugin->operate(SET_APP_PACKAGE, {packageA(), 1, 0});
+    paints.waitForPaint(2000);
+    timer.restart();
+    plugin->operate(SET_APP_PACKAGE, {packageA(), 1, 0});
+    QCoreApplication::processEvents();
+    figure(prefix + QStringLiteral("refresh_ms"), msSince(timer), "ms");
+
+    timer.restart();
+    plugin->operate(SET_APP_PACKAGE, {packageB(), 1, 0});
+    paints.waitForPaint();
+    figure(prefix + QStringLiteral("switch_ms"), msSince(timer), "ms");
+
+    const QString added = writeRecord(QStringLiteral("Added操作录制"), false);
+    timer.restart();
+    QMetaObject::invokeMethod(view, "slotFinishedRecord", Qt::DirectConnection, Q_ARG(QString, added));
+    paints.waitForPaint();
+    figure(prefix + QStringLiteral("add_one_ms"), msSince(timer), "ms");
+
+    timer.restart();
+    delete view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    figure(prefix + QStringLiteral("teardown_ms"), msSince(timer), "ms");
+    plugin->stop();
+}
+
+void measureFloor(int count)
+{
+    const QString prefix = QStringLiteral("list.n%1.floor.").arg(count);
+    const long rss0 = statusField("VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    auto* list = new FloorList;
+    figure(prefix + QStringLiteral("widget_ms"), msSince(timer), "ms");
+
+    PaintWatch paints(list->widget());
+    timer.restart();
+    list->widget()->show();
+    paints.waitForPaint();
+    figure(prefix + QStringLiteral("painted_ms"), msSince(timer), "ms");
+    figure(prefix + QStringLiteral("kib_per_entry"), double(statusField("VmRSS") - rss0) / std::max(count, 1), "KiB");
+
+    list->setPackage(packageA());
+    paints.waitForPaint(2000);
+    timer.restart();
+    list->setPackage(packageA());
+    QCoreApplication::processEvents();
+    figure(prefix + QStringLiteral("refresh_ms"), msSince(timer), "ms");
+
+    timer.restart();
+    list->setPackage(packageB());
+    paints.waitForPaint();
+    figure(prefix + QStringLiteral("switch_ms"), msSince(timer), "ms");
+
+    const QString added = writeRecord(QStringLiteral("Added操作录制"), false);
+    timer.restart();
+    list->addFinished(added);
+    paints.waitForPaint();
+    figure(prefix + QStringLiteral("add_one_ms"), msSince(timer), "ms");
+
+    timer.restart();
+    delete list;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    figure(prefix + QStringLiteral("teardown_ms"), msSince(timer), "ms");
+}
+
+int child(const QString& which, int count)
+{
+    fillRecordDirectory(count);
+    if (which == QLatin1String("ours"))
+        measureOurs(count);
+    else
+        measureFloor(count);
+    QDir(recordDirectory()).removeRecursively();
+    return 0;
+}
+
+int parent(const QVector<int>& counts)
+{
+    std::vector<std::pair<QString, int>> runs;
+    for (int count : counts)
+        for (const char* which : {"ours", "floor"})
+            runs.emplace_back(QLatin1String(which), count);
+    std::mt19937 random(std::random_device{}());
+    std::shuffle(runs.begin(), runs.end(), random);
+
+    std::map<QString, double> values;
+    for (const auto& run : runs) {
+        for (const auto& f : runChild({QStringLiteral("--child"), run.first, QString::number(run.second)}))
+            values[f.first] = f.second;
+    }
+    for (int count : counts) {
+        for (const char* metric : metrics) {
+            const double ours = values[QStringLiteral("list.n%1.ours.%2").arg(count).arg(QLatin1String(metric))];
+            const double floor = values[QStringLiteral("list.n%1.floor.%2").arg(count).arg(QLatin1String(metric))];
+            if (floor > 0)
+                figure(QStringLiteral("list.n%1.ours_per_floor.%2").arg(count).arg(QLatin1String(metric)), ours / floor, "x");
+        }
+        const double widget = values[QStringLiteral("list.n%1.ours.widget_ms").arg(count)];
+        figure(QStringLiteral("list.n%1.ours.widget_ms_per_entry").arg(count), widget / count, "ms");
+        const double floorWidget = values[QStringLiteral("list.n%1.floor.widget_ms").arg(count)];
+        figure(QStringLiteral("list.n%1.floor.widget_ms_per_entry").arg(count), floorWidget / count, "ms");
+    }
+    std::vector<double> x;
+    for (int count : counts)
+        x.push_back(count);
+    for (const char* which : {"ours", "floor"}) {
+        for (const char* metric : metrics) {
+            if (QLatin1String(metric) == QLatin1String("kib_per_entry"))
+                continue;
+            std::vector<double> y;
+            for (int count : counts)
+                y.push_back(values[QStringLiteral("list.n%1.%2.%3").arg(count).arg(QLatin1String(which), QLatin1String(metric))]);
+            QString name = QLatin1String(metric);
+            name.chop(3); // "_ms"
+            figure(QStringLiteral("list.growth.%1.%2").arg(QLatin1String(which), name), growthExponent(x, y), "");
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    qInstallMessageHandler(discardMessages);
+
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
+        return child(args.at(2), args.at(3).toInt());
+    QVector<int> counts = {100, 1000, 5000, 10000};
+    if (args.size() == 3 && args.at(1) == QLatin1String("--counts")) {
+        counts.clear();
+        for (const QString& c : args.at(2).split(QLatin1Char(',')))
+            counts.append(c.toInt());
+    }
+    return parent(counts);
+}

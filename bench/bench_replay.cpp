@@ -1,0 +1,483 @@
+// The replay beside the ways a replay could be scheduled, in one process and on the same step files:
+//   ours       the plugin's replay thread, started by the host's command START_PLAYRECORD
+//   busy       a loop that polls the clock without ever sleeping
+//   sleep_gap  a loop that sleeps for the gap between one step and the next (drifts)
+//   deadline   a loop that sleeps to each step's absolute deadline from one start
+//   floor      the deadline loop with 1 ns timer slack and a short final spin: as close as it gets
+//
+// Records: "even" (2,000 steps 2 ms apart), "sparse" (a step every 0.2 to 2 s, --sparse-seconds
+// long, 600 by default), "bursts" (10 steps in one millisecond every 16 ms) and "rounds" (3 rounds
+// of one second with a 1 s loop interval). The schedulers of the sparse record run at once, each
+// on its own thread (they sleep nearly all the time); the others one after the other in a shuffled
+// order. Lateness is counted from the host's command (cmd_*) and from each scheduler's own start
+// (own_*); end is the end against the recorded end; cpu is the replaying thread's CPU per wall
+// second. Rows "ours_per_<reference>" are ratios of our figure to the reference's in this run.
+//
+//   bench_replay [--sparse-seconds N] [--only RECORD]
+#include "benchfigures.h"
+#include "interface.h"
+#include "record/stepfile.h"
+#include "recordfixture.h"
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPluginLoader>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <sys/prctl.h>
+#include <time.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The four reference loops and ours share the clock: CLOCK_MONOTONIC is what steady_clock reads.
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+struct Record {
+    QString name;
+    QVector<FixtureStep> steps;
+    uint32_t durationUs = 0;
+    int rounds = 1;
+    int intervalSeconds = 0;
+
+    qint64 roundLengthUs() const { return qint64(durationUs) + qint64(intervalSeconds) * 1000000; }
+    // Every step of every round, in the order they go out, as due times from the start.
+    std::vector<qint64> dueTimesUs() const
+    {
+        std::vector<qint64> due;
+        for (int r = 0; r < rounds; ++r)
+            for (const FixtureStep& s : steps)
+                due.push_back(qint64(s.stepId) + r * roundLengthUs());
+        return due;
+    }
+    qint64 recordedEndUs() const { return (rounds - 1) * roundLengthUs() + durationUs; }
+};
+
+Record evenRecord()
+{
+    Record r;
+    r.name = QStringLiteral("even");
+    for (uint32_t i = 0; i < 2000; ++i)
+        r.steps.push_back({3, 57, i, 2000u + i * 2000u, 1});
+    r.durationUs = r.steps.last().stepId + 2000u;
+    return r;
+}
+
+Record sparseRecord(int seconds)
+{
+    Record r;
+    r.name = QStringLiteral("sparse");
+    std::mt19937 random(7);
+    std::uniform_int_distribution<uint32_t> gapMs(200, 2000);
+    for (uint32_t ms = 100; ms < uint32_t(seconds) * 1000u; ms += gapMs(random))
+        r.steps.push_back({3, 57, uint32_t(r.steps.size()), ms * 1000u, 1});
+    r.durationUs = uint32_t(seconds) * 1000000u;
+    return r;
+}
+
+Record burstRecord()
+{
+    Record r;
+    r.name = QStringLiteral("bursts");
+    for (uint32_t burst = 0; burst < 200; ++burst)
+        for (uint32_t i = 0; i < 10; ++i)
+            r.steps.push_back({3, 57, uint32_t(r.steps.size()), 16000u + burst * 16000u + i * 100u, 1});
+    r.durationUs = r.steps.last().stepId + 16000u;
+    return r;
+}
+
+Record roundsRecord()
+{
+    Record r;
+    r.name = QStringLiteral("rounds");
+    for (uint32_t i = 0; i < 400; ++i)
+        r.steps.push_back({3, 57, i, 2000u + i * 2500u, 1});
+    r.durationUs = 1000000u;
+    r.rounds = 3;
+    r.intervalSeconds = 1;
+    return r;
+}
+
+// What one scheduler did in one replay: when each push went out, when it started and ended.
+struct Log {
+    std::vector<qint64> pushNs;
+    std::atomic<int> count{0};
+    qint64 commandNs = 0;
+    std::atomic<qint64> startNs{0};
+    std::atomic<qint64> endNs{0};
+    std::atomic<double> cpuAtStart{0};
+    std::atomic<double> cpuAtEnd{0};
+
+    void reset(size_t expected)
+    {
+        pushNs.assign(expected, 0);
+        count = 0;
+        startNs = 0;
+        endNs = 0;
+    }
+    void stamp()
+    {
+        const qint64 at = nowNs();
+        const int i = count.fetch_add(1);
+        if (i < int(pushNs.size()))
+            pushNs[size_t(i)] = at;
+    }
+    void started()
+    {
+        cpuAtStart = threadCpuSeconds();
+        startNs = nowNs();
+    }
+    void ended()
+    {
+        endNs = nowNs();
+        cpuAtEnd = threadCpuSeconds();
+    }
+};
+
+// The host's push callback has no context pointer: ours has a log of its own.
+Log g_ours;
+
+void* pushToOurs(int, int, int, int)
+{
+    g_ours.stamp();
+    return nullptr;
+}
+
+// The replay thread logs on its own thread right after it starts its clock and as it ends, so
+// the handler reads that thread's clock and CPU time at both moments.
+void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (message == QLatin1String("Start play recording"))
+        g_ours.started();
+    else if (message == QLatin1String("End of play reocrd"))
+        g_ours.ended();
+    else if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// --- the reference loops ------------------------------------------------------------------
+
+// A push as a host callback costs: one indirect call.
+using Push = void (*)(Log*);
+void pushReference(Log* log)
+{
+    log->stamp();
+}
+volatile Push g_pushReference = &pushReference;
+
+struct Plan {
+    std::vector<qint64> dueUs;
+    qint64 endUs = 0;
+    std::vector<qint64> gapUs; // from one step (or the start) to the next
+};
+
+Plan planFor(const QString& stepFile, const Record& record)
+{
+    Plan plan;
+    std::vector<StepFile::Step> steps;
+    StepFile::read(stepFile, &steps);
+    for (int r = 0; r < record.rounds; ++r)
+        for (const StepFile::Step& s : steps)
+            plan.dueUs.push_back(qint64(s.stepId) + r * record.roundLengthUs());
+    plan.endUs = record.recordedEndUs();
+    qint64 previous = 0;
+    for (qint64 due : plan.dueUs) {
+        plan.gapUs.push_back(due - previous);
+        previous = due;
+    }
+    return plan;
+}
+
+timespec timespecAt(qint64 ns)
+{
+    return {time_t(ns / 1000000000), long(ns % 1000000000)};
+}
+
+void sleepUntilNs(qint64 ns)
+{
+    const timespec at = timespecAt(ns);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+void busyLoop(const QString& stepFile, const Record& record, Log* log)
+{
+    const Plan plan = planFor(stepFile, record);
+    log->started();
+    const qint64 start = log->startNs;
+    for (qint64 due : plan.dueUs) {
+        while (nowNs() - start < due * 1000) {
+        }
+        g_pushReference(log);
+    }
+    while (nowNs() - start < plan.endUs * 1000) {
+    }
+    log->ended();
+}
+
+void sleepGapLoop(const QString& stepFile, const Record& record, Log* log)
+{
+    const Plan plan = planFor(stepFile, record);
+    log->started();
+    qint64 previous = 0;
+    for (qint64 gap : plan.gapUs) {
+        std::this_thread::sleep_for(std::chrono::microseconds(gap));
+        g_pushReference(log);
+        previous += gap;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(plan.endUs - previous));
+    log->ended();
+}
+
+void deadlineLoop(const QString& stepFile, const Record& record, Log* log)
+{
+    const Plan plan = planFor(stepFile, record);
+    log->started();
+    const qint64 start = log->startNs;
+    for (qint64 due : plan.dueUs) {
+        sleepUntilNs(start + due * 1000);
+        g_pushReference(log);
+    }
+    sleepUntilNs(start + plan.endUs * 1000);
+    log->ended();
+}
+
+// Sleeps to a little before each deadline, then spins the rest: the wake-up's own latency is
+// what is left, so no sleeping scheduler can do much better.
+void floorLoop(const QString& stepFile, const Record& record, Log* log)
+{
+    const qint64 spinNs = 60000;
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    const Plan plan = planFor(stepFile, record);
+    log->started();
+    const qint64 start = log->startNs;
+    auto waitFor = [&](qint64 dueUs) {
+        const qint64 at = start + dueUs * 1000;
+        if (at - nowNs() > spinNs)
+            sleepUntilNs(at - spinNs);
+        while (nowNs() < at) {
+        }
+    };
+    for (qint64 due : plan.dueUs) {
+        waitFor(due);
+        g_pushReference(log);
+    }
+    waitFor(plan.endUs);
+    log->ended();
+}
+
+using Loop = void (*)(const QString&, const Record&, Log*);
+
+struct Scheduler {
+    QString name;
+    Loop loop; // null for ours
+    Log log;
+};
+
+// --- measuring ----------------------------------------------------------------------------
+
+class OurReplay
+{
+public:
+    explicit OurReplay(TarvikPluginInterface* plugin)
+        : m_plugin(plugin)
+    {
+        m_plugin->operate(REGISTER_CALLBACK, {QVariant::fromValue<void*>(reinterpret_cast<void*>(&pushToOurs))});
+    }
+    void start(const QString& description)
+    {
+        g_ours.commandNs = nowNs();
+        m_plugin->operate(START_PLAYRECORD, {description});
+    }
+    // The end is logged on the replay thread; the main thread only waits for it.
+    bool waitForEnd(qint64 timeoutMs)
+    {
+        const qint64 until = nowNs() + timeoutMs * 1000000;
+        while (g_ours.endNs == 0 && nowNs() < until) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        // Let the thread get out of run() before the next command.
+        QThread::msleep(20);
+        return g_ours.endNs != 0;
+    }
+
+private:
+    TarvikPluginInterface* m_plugin;
+};
+
+void printScheduler(const Record& record, const std::vector<qint64>& dueUs, const QString& name, const Log& log,
+                    std::map<QString, double>* summary)
+{
+    const QString row = QStringLiteral("replay.%1.%2.").arg(record.name, name);
+    const int pushed = std::min(log.count.load(), int(log.pushNs.size()));
+    std::vector<double> fromCommand, fromStart, inOrder;
+    for (int i = 0; i < pushed; ++i) {
+        const double own = double(log.pushNs[size_t(i)] - log.startNs - dueUs[size_t(i)] * 1000) / 1000.0;
+        inOrder.push_back(own);
+        fromStart.push_back(own);
+        fromCommand.push_back(double(log.pushNs[size_t(i)] - log.commandNs - dueUs[size_t(i)] * 1000) / 1000.0);
+    }
+    std::sort(fromCommand.begin(), fromCommand.end());
+    std::sort(fromStart.begin(), fromStart.end());
+
+    // Drift: how much later the last tenth of the steps go out than the first tenth.
+    double drift = 0;
+    if (pushed >= 2) {
+        const size_t tenth = std::max<size_t>(1, inOrder.size() / 10);
+        std::vector<double> first(inOrder.begin(), inOrder.begin() + long(tenth));
+        std::vector<double> last(inOrder.end() - long(tenth), inOrder.end());
+        std::sort(first.begin(), first.end());
+        std::sort(last.begin(), last.end());
+        drift = percentile(last, 0.5) - percentile(first, 0.5);
+    }
+    const double wall = double(log.endNs - log.startNs) / 1e9;
+    const double cpu = wall > 0 ? (log.cpuAtEnd - log.cpuAtStart) / wall : 0;
+
+    std::map<QString, double>& s = *summary;
+    s[QStringLiteral("start_delay")] = double(log.startNs - log.commandNs) / 1000.0;
+    s[QStringLiteral("cmd_p50")] = percentile(fromCommand, 0.5);
+    s[QStringLiteral("cmd_p99")] = percentile(fromCommand, 0.99);
+    s[QStringLiteral("cmd_p999")] = percentile(fromCommand, 0.999);
+    s[QStringLiteral("cmd_max")] = percentile(fromCommand, 1.0);
+    s[QStringLiteral("own_p50")] = percentile(fromStart, 0.5);
+    s[QStringLiteral("own_p99")] = percentile(fromStart, 0.99);
+    s[QStringLiteral("own_p999")] = percentile(fromStart, 0.999);
+    s[QStringLiteral("own_max")] = percentile(fromStart, 1.0);
+    s[QStringLiteral("drift")] = drift;
+    s[QStringLiteral("end")] = double(log.endNs - log.startNs - record.recordedEndUs() * 1000) / 1000.0;
+    s[QStringLiteral("cpu")] = cpu;
+
+    figure(row + QStringLiteral("pushed"), pushed, "steps");
+    for (const auto& entry : s)
+        figure(row + entry.first, entry.second, entry.first == QLatin1String("cpu") ? "s/s" : "us");
+    if (pushed != int(dueUs.size()))
+        std::fprintf(stderr, "%s pushed %d of %d steps\n", qPrintable(row), pushed, int(dueUs.size()));
+}
+
+void benchRecord(const Record& record, const QString& directory, OurReplay* ours, bool concurrent, std::mt19937* random)
+{
+    const QString description = writeRecordPair(
+        directory, record.name, record.steps, record.durationUs,
+        {{keyRepeatTimes, record.rounds}, {keySecond, record.intervalSeconds}, {keyMinute, 0}, {keyHours, 0}});
+    const QString stepFile = directory + record.name + QStringLiteral(".record");
+    const std::vector<qint64> dueUs = record.dueTimesUs();
+    const qint64 timeoutMs = record.recordedEndUs() / 1000 + 30000;
+
+    std::vector<std::unique_ptr<Scheduler>> schedulers;
+    schedulers.emplace_back(new Scheduler{QStringLiteral("busy"), &busyLoop, {}});
+    schedulers.emplace_back(new Scheduler{QStringLiteral("sleep_gap"), &sleepGapLoop, {}});
+    schedulers.emplace_back(new Scheduler{QStringLiteral("deadline"), &deadlineLoop, {}});
+    schedulers.emplace_back(new Scheduler{QStringLiteral("floor"), &floorLoop, {}});
+    std::vector<int> order = {-1, 0, 1, 2, 3}; // -1 is ours
+    std::shuffle(order.begin(), order.end(), *random);
+
+    g_ours.reset(dueUs.size());
+    for (auto& s : schedulers)
+        s->log.reset(dueUs.size());
+
+    std::vector<std::thread> running;
+    auto startReference = [&](Scheduler* s) {
+        s->log.commandNs = nowNs();
+        running.emplace_back(s->loop, stepFile, std::cref(record), &s->log);
+    };
+    bool ourEnded = true;
+    if (concurrent) {
+        for (int i : order) {
+            if (i < 0)
+                ours->start(description);
+            else
+                startReference(schedulers[size_t(i)].get());
+        }
+        ourEnded = ours->waitForEnd(timeoutMs);
+        for (std::thread& t : running)
+            t.join();
+    } else {
+        for (int i : order) {
+            if (i < 0) {
+                ours->start(description);
+                ourEnded = ours->waitForEnd(timeoutMs);
+            } else {
+                startReference(schedulers[size_t(i)].get());
+                running.back().join();
+            }
+        }
+    }
+    if (!ourEnded)
+        std::fprintf(stderr, "our replay of %s did not end\n", qPrintable(record.name));
+
+    figure(QStringLiteral("replay.%1.record.steps").arg(record.name), double(dueUs.size()), "steps");
+    figure(QStringLiteral("replay.%1.record.length").arg(record.name), record.recordedEndUs() / 1e6, "s");
+    figure(QStringLiteral("replay.%1.record.concurrent").arg(record.name), concurrent ? 1 : 0, "bool");
+
+    std::map<QString, double> ourSummary;
+    printScheduler(record, dueUs, QStringLiteral("ours"), g_ours, &ourSummary);
+    for (auto& s : schedulers) {
+        std::map<QString, double> summary;
+        printScheduler(record, dueUs, s->name, s->log, &summary);
+        // Ratios of ours to this reference; where the reference's figure is 0 there is none.
+        const QString row = QStringLiteral("replay.%1.ours_per_%2.").arg(record.name, s->name);
+        for (const char* key : {"cpu", "own_p99", "cmd_p99", "own_max"}) {
+            const double reference = summary[QLatin1String(key)];
+            if (reference > 0)
+                figure(row + QLatin1String(key), ourSummary[QLatin1String(key)] / reference, "x");
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(messageHandler);
+    int sparseSeconds = 600;
+    QString only;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--sparse-seconds"))
+            sparseSeconds = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--only"))
+            only = args.at(i + 1);
+    }
+
+    QTemporaryDir temporary;
+    if (!temporary.isValid())
+        return 1;
+    QPluginLoader loader(QStringLiteral(TARVIK_PLUGIN_FILE));
+    auto* plugin = qobject_cast<TarvikPluginInterface*>(loader.instance());
+    if (!plugin) {
+        std::fprintf(stderr, "cannot load the plugin: %s\n", qPrintable(loader.errorString()));
+        return 1;
+    }
+    plugin->init();
+    OurReplay ours(plugin);
+
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const QString directory = temporary.path() + QStringLiteral("/");
+    std::vector<std::pair<Record, bool>> records = {
+        {evenRecord(), false}, {burstRecord(), false}, {roundsRecord(), false}, {sparseRecord(sparseSeconds), true}};
+    std::shuffle(records.begin(), records.end(), random);
+    for (const auto& entry : records) {
+        if (only.isEmpty() || only == entry.first.name)
+            benchRecord(entry.first, directory, &ours, entry.second, &random);
+    }
+    plugin->stop();
+    return 0;
+}

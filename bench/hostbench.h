@@ -1,0 +1,125 @@
+// What the benchmarks that drive the plugin as a host does share: a record directory filled with
+// records of two apps, a wait until a window has been painted, and child processes of the benchmark
+// itself, so that each measurement starts fresh.
+#ifndef TARVIK_HOSTBENCH_H
+#define TARVIK_HOSTBENCH_H
+
+#include "benchfigures.h"
+#include "recordfixture.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <chrono>
+#include <thread>
+
+namespace HostBench {
+
+inline const QString packageA() { return QStringLiteral("com.example.alpha"); }
+inline const QString packageB() { return QStringLiteral("com.example.beta"); }
+
+inline QString recordDirectory()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+}
+
+// One record of package A or B, as a capture leaves it.
+inline QString writeRecord(const QString& base, bool appA)
+{
+    static const QVector<FixtureStep> steps = {{1, 30, 1, 0, 0}, {1, 30, 0, 100000, 0}};
+    const QJsonObject app{{keyPackageName, appA ? packageA() : packageB()},
+                          {keyName, appA ? QStringLiteral("Alpha") : QStringLiteral("Beta")}};
+    return writeRecordPair(recordDirectory(), base, steps, 200000, app);
+}
+
+// count records, every other one of each app.
+inline void fillRecordDirectory(int count)
+{
+    QDir(recordDirectory()).removeRecursively();
+    QDir().mkpath(recordDirectory());
+    for (int i = 0; i < count; ++i)
+        writeRecord(QStringLiteral("Record操作录制(%1)").arg(i), i % 2 == 0);
+}
+
+// Counts the paint events that reach a window or anything inside it.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+    // Runs the event loop until the window has been painted since the call, then lets the rest of
+    // that update go through. False if nothing was painted within the limit.
+    bool waitForPaint(int limitMs = 30000)
+    {
+        const int before = m_paints;
+        QElapsedTimer timer;
+        timer.start();
+        while (m_paints == before && timer.elapsed() < limitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (m_paints == before)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return m_paints != before;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_window)
+            ++m_paints;
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    int m_paints = 0;
+};
+
+inline double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The list writes diagnostics for every entry; a host has them on, so they are measured too, but
+// only as far as Qt's message log goes: they are not printed.
+inline void discardMessages(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
+// Runs this program again with arguments and hands back its figure lines, parsed.
+inline QList<QPair<QString, double>> runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    QList<QPair<QString, double>> figures;
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    for (const QByteArray& line : lines) {
+        const int colon = line.indexOf(": ");
+        if (colon <= 0)
+            continue;
+        std::printf("%s\n", line.constData());
+        figures.append({QString::fromUtf8(line.left(colon)), line.mid(colon + 2).split(' ').first().toDouble()});
+    }
+    std::fflush(stdout);
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
+    return figures;
+}
+
+} // namespace HostBench
+
+#endif // TARVIK_HOSTBENCH_H
