@@ -11,7 +11,9 @@
 // Rows ours_per_floor are the ratios within the run; list.growth gives the exponent of each
 // figure over the record counts (1 is linear).
 //
-//   bench_host_list [--counts 100,1000]      the parent, which starts the children
+//   bench_host_list [--counts 100,1000] [--child-seconds S]
+//                                           the parent, which starts the children and stops
+//                                           one that runs longer than S (600 by default)
 //   bench_host_list --child ours|floor N     one measurement
 #include "hostbench.h"
 #include "interface.h"
@@ -269,7 +271,7 @@ int child(const QString& which, int count)
     return 0;
 }
 
-int parent(const QVector<int>& counts)
+int parent(const QVector<int>& counts, int childSeconds)
 {
     std::vector<std::pair<QString, int>> runs;
     for (int count : counts)
@@ -280,34 +282,47 @@ int parent(const QVector<int>& counts)
 
     std::map<QString, double> values;
     for (const auto& run : runs) {
-        for (const auto& f : runChild({QStringLiteral("--child"), run.first, QString::number(run.second)}))
+        for (const auto& f : runChild({QStringLiteral("--child"), run.first, QString::number(run.second)}, childSeconds))
             values[f.first] = f.second;
     }
+    // A figure a child did not print (it was stopped) yields no ratio and no exponent.
+    auto value = [&values](const QString& name, double* out) {
+        const auto it = values.find(name);
+        if (it == values.end())
+            return false;
+        *out = it->second;
+        return true;
+    };
     for (int count : counts) {
+        const QString table = QStringLiteral("list.n%1.").arg(count);
         for (const char* metric : metrics) {
-            const double ours = values[QStringLiteral("list.n%1.ours.%2").arg(count).arg(QLatin1String(metric))];
-            const double floor = values[QStringLiteral("list.n%1.floor.%2").arg(count).arg(QLatin1String(metric))];
-            if (floor > 0)
-                figure(QStringLiteral("list.n%1.ours_per_floor.%2").arg(count).arg(QLatin1String(metric)), ours / floor, "x");
+            double ours = 0, floor = 0;
+            if (value(table + QStringLiteral("ours.") + QLatin1String(metric), &ours)
+                && value(table + QStringLiteral("floor.") + QLatin1String(metric), &floor) && floor > 0)
+                figure(table + QStringLiteral("ours_per_floor.") + QLatin1String(metric), ours / floor, "x");
         }
-        const double widget = values[QStringLiteral("list.n%1.ours.widget_ms").arg(count)];
-        figure(QStringLiteral("list.n%1.ours.widget_ms_per_entry").arg(count), widget / count, "ms");
-        const double floorWidget = values[QStringLiteral("list.n%1.floor.widget_ms").arg(count)];
-        figure(QStringLiteral("list.n%1.floor.widget_ms_per_entry").arg(count), floorWidget / count, "ms");
+        for (const char* which : {"ours", "floor"}) {
+            double widget = 0;
+            if (value(table + QLatin1String(which) + QStringLiteral(".widget_ms"), &widget))
+                figure(table + QLatin1String(which) + QStringLiteral(".widget_ms_per_entry"), widget / count, "ms");
+        }
     }
-    std::vector<double> x;
-    for (int count : counts)
-        x.push_back(count);
     for (const char* which : {"ours", "floor"}) {
         for (const char* metric : metrics) {
             if (QLatin1String(metric) == QLatin1String("kib_per_entry"))
                 continue;
-            std::vector<double> y;
-            for (int count : counts)
-                y.push_back(values[QStringLiteral("list.n%1.%2.%3").arg(count).arg(QLatin1String(which), QLatin1String(metric))]);
+            std::vector<double> x, y;
+            for (int count : counts) {
+                double v = 0;
+                if (value(QStringLiteral("list.n%1.%2.%3").arg(count).arg(QLatin1String(which), QLatin1String(metric)), &v)) {
+                    x.push_back(count);
+                    y.push_back(v);
+                }
+            }
             QString name = QLatin1String(metric);
             name.chop(3); // "_ms"
-            figure(QStringLiteral("list.growth.%1.%2").arg(QLatin1String(which), name), growthExponent(x, y), "");
+            if (x.size() >= 2)
+                figure(QStringLiteral("list.growth.%1.%2").arg(QLatin1String(which), name), growthExponent(x, y), "");
         }
     }
     return 0;
@@ -332,10 +347,15 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
         return child(args.at(2), args.at(3).toInt());
     QVector<int> counts = {100, 1000, 5000, 10000};
-    if (args.size() == 3 && args.at(1) == QLatin1String("--counts")) {
-        counts.clear();
-        for (const QString& c : args.at(2).split(QLatin1Char(',')))
-            counts.append(c.toInt());
+    int childSeconds = 600;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--counts")) {
+            counts.clear();
+            for (const QString& c : args.at(i + 1).split(QLatin1Char(',')))
+                counts.append(c.toInt());
+        } else if (args.at(i) == QLatin1String("--child-seconds")) {
+            childSeconds = std::max(1, args.at(i + 1).toInt());
+        }
     }
-    return parent(counts);
+    return parent(counts, childSeconds);
 }

@@ -98,13 +98,19 @@ inline void discardMessages(QtMsgType, const QMessageLogContext&, const QString&
 {
 }
 
-// Runs this program again with arguments and hands back its figure lines, parsed.
-inline QList<QPair<QString, double>> runChild(const QStringList& arguments)
+// Runs this program again with arguments and hands back its figure lines, parsed. A child that
+// runs past the limit is killed; the figures it printed until then still count.
+inline QList<QPair<QString, double>> runChild(const QStringList& arguments, int limitSeconds = 600)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
+    if (!child.waitForFinished(limitSeconds * 1000)) {
+        child.kill();
+        child.waitForFinished(-1);
+        std::fprintf(stderr, "child %s stopped after %d s\n", qPrintable(arguments.join(QLatin1Char(' '))),
+                     limitSeconds);
+    }
     QList<QPair<QString, double>> figures;
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
     for (const QByteArray& line : lines) {

@@ -29,8 +29,11 @@ HEADLINES = [
     ('Replay lateness p99 from the host command, 2 ms steps', 'replay.even.ours.cmd_p99', 'replay.even.floor.cmd_p99', 'floor'),
     ('Replay lateness p99 from own start, bursts', 'replay.bursts.ours.own_p99', 'replay.bursts.floor.own_p99', 'floor'),
     ('Replay end against the recorded end, 3 rounds', 'replay.rounds.ours.end', 'replay.rounds.floor.end', 'floor'),
-    ('Capture: GUI thread per event through operate(), paced 2 kHz', 'capture.operate_paced.gui_ns_per_event', None, ''),
-    ('Capture: capture-thread CPU per event', 'capture.operate_paced.capture_cpu_ns_per_event', None, ''),
+    ('Capture: GUI thread per event through operate(), paced 2 kHz', 'capture_gui_thread_per_event_2khz', None, ''),
+    ('Capture: capture-thread CPU per event, paced 2 kHz', 'capture_thread_per_event_2khz', None, ''),
+    ('Capture: memory per step', 'capture_bytes_per_step', None, ''),
+    ('Capture: stop to files, 10^6 steps', 'capture_stop_to_files_1m_steps', None, ''),
+    ('Capture: input lost on SIGKILL', 'capture_input_lost_on_sigkill', None, ''),
     ('List: build per entry, 1,000 records', 'list.n1000.ours.widget_ms_per_entry', 'list.n1000.floor.widget_ms_per_entry', 'QListView'),
     ('List: shown and painted, 5,000 records', 'list.n5000.ours.painted_ms', 'list.n5000.floor.painted_ms', 'QListView'),
     ('List: one record added until painted, 5,000 records', 'list.n5000.ours.add_one_ms', 'list.n5000.floor.add_one_ms', 'QListView'),
@@ -216,6 +219,8 @@ def main():
     parser.add_argument('--repetitions', type=int, default=5)
     parser.add_argument('--sparse-seconds', type=int, default=600, help='length of the sparse replay record')
     parser.add_argument('--load-seconds', type=int, default=30, help='length of the load benchmark run')
+    parser.add_argument('--list-child-seconds', type=int, default=600,
+                        help='longest run of one record list measurement, seconds')
     parser.add_argument('--only', default='', help='comma-separated benchmark names')
     parser.add_argument('--timeout', type=int, default=3600, help='longest run of one benchmark, seconds')
     parser.add_argument('--seed', type=int, default=None)
@@ -232,6 +237,7 @@ def main():
     arguments = {
         'bench_replay': ['--sparse-seconds', str(options.sparse_seconds)],
         'bench_load': ['--seconds', str(options.load_seconds)],
+        'bench_host_list': ['--child-seconds', str(options.list_child_seconds)],
     }
     seed = options.seed if options.seed is not None else random.SystemRandom().randrange(1 << 30)
     shuffle = random.Random(seed)
