@@ -6,8 +6,10 @@
 #include "interface.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSize>
 #include <QtCore/QString>
 
@@ -48,9 +50,15 @@ public:
     void setMinimumSize(const QSize& size);
     QSize getMinimumSize() const;
 
+    // Ends every replay this manager started and waits until their threads have finished.
+    void endAllRuns();
+
 public slots:
     void slotThreadEnd(const QString& fileName);
     void slotWorkPaused(bool enabled);
+
+private slots:
+    void forgetFinishedThread();
 
 private:
     RecordView* m_viewWidget = nullptr;
@@ -66,6 +74,8 @@ private:
     QSize m_minimumSize;
     bool m_bIsPaused = false;
     int m_tarvikId = 0;
+    // Replays that reported their end but whose threads have not finished yet.
+    QList<QPointer<PlayRecordThread>> m_endingThreads;
 };
 
 #endif // TARVIK_PLAYRECORDMANAGER_H

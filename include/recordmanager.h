@@ -3,8 +3,10 @@
 #ifndef TARVIK_RECORDMANAGER_H
 #define TARVIK_RECORDMANAGER_H
 
+#include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 class RecordBar;
@@ -33,9 +35,16 @@ public:
     bool isRunning() const;
     bool isPaused() const;
 
+    // Ends every capture this manager started and waits until their threads have finished: files
+    // written, events handed on. The bookkeeping then follows through the queued signals.
+    void endAllRuns();
+
 public slots:
     void threadFinished(const QString& pacakgeName);
     void workPaused(bool enabled);
+
+private slots:
+    void forgetFinishedThread();
 
 private:
     RecordView* m_recordView = nullptr;
@@ -45,6 +54,9 @@ private:
     QString m_currentPackageName;
     bool m_bIsRunning = false;
     bool m_bIsPaused = false;
+    // Captures that reported their end but whose threads may still be writing: kept until
+    // QThread::finished, so that nobody destroys the plugin under a record being written.
+    QList<QPointer<RecordThread>> m_endingThreads;
 };
 
 #endif // TARVIK_RECORDMANAGER_H

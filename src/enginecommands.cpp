@@ -58,7 +58,10 @@ QVariant TarvikRecordPlugin::operateEngine(int schema, const QVariantList& args)
         if (args.size() == 1) {
             const QString path = args.first().toString();
             TARVIK_REFUSE_UNLESS(!path.isEmpty(), "!path.isEmpty ()", invalid);
-            m_recordThread->setFilePath(path);
+            // A refused directory refuses the whole command: the capture must not start in
+            // another directory than the one asked for.
+            if (!m_recordThread->setFilePath(path))
+                return invalid;
         }
         // Without a directory, now or from SET_FILE_PATH, the capture would have nowhere to write.
         TARVIK_REFUSE_UNLESS(!m_recordThread->recordingPath().isEmpty(),

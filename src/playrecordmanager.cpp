@@ -25,17 +25,38 @@ PlayRecordManager::~PlayRecordManager()
     // As for recordings: finished threads are deleted here so that they do not outlive the
     // manager when no event loop runs any more; their bars go with their queued deleteLater, or
     // here when they were never handed to a thread.
-    for (auto it = m_playRecordThreadMap.begin(); it != m_playRecordThreadMap.end(); ++it) {
-        PlayRecordThread* thread = it.value();
-        thread->requestInterruption();
-        thread->quit();
-        thread->wait();
+    endAllRuns();
+    for (PlayRecordThread* thread : qAsConst(m_playRecordThreadMap))
         delete thread;
-    }
     m_playRecordThreadMap.clear();
+    for (const QPointer<PlayRecordThread>& thread : qAsConst(m_endingThreads))
+        delete thread.data();
+    m_endingThreads.clear();
     for (RecordBar* bar : qAsConst(m_playRecordBarMap))
         bar->deleteLater();
     m_playRecordBarMap.clear();
+}
+
+void PlayRecordManager::endAllRuns()
+{
+    QList<PlayRecordThread*> threads = m_playRecordThreadMap.values();
+    for (const QPointer<PlayRecordThread>& thread : qAsConst(m_endingThreads)) {
+        if (thread)
+            threads << thread.data();
+    }
+    for (PlayRecordThread* thread : qAsConst(threads))
+        thread->requestInterruption();
+    for (PlayRecordThread* thread : qAsConst(threads)) {
+        thread->quit();
+        thread->wait();
+    }
+}
+
+void PlayRecordManager::forgetFinishedThread()
+{
+    auto* thread = static_cast<PlayRecordThread*>(sender());
+    m_endingThreads.removeAll(thread);
+    m_endingThreads.removeAll(nullptr);
 }
 
 void PlayRecordManager::playRecord(const QString& fileName)
@@ -58,6 +79,7 @@ void PlayRecordManager::playRecord(const QString& fileName)
     connect(thread, &PlayRecordThread::roundComplete, barWidget, &RecordBar::slotRoundEvent, uniqueQueued);
     connect(thread, &PlayRecordThread::repeatTime, barWidget, &RecordBar::setRepeatTime, uniqueQueued);
     connect(thread, &PlayRecordThread::sigThreadEnd, this, &PlayRecordManager::slotThreadEnd, uniqueQueued);
+    connect(thread, &QThread::finished, this, &PlayRecordManager::forgetFinishedThread, uniqueQueued);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater, uniqueQueued);
     connect(thread, &QThread::finished, barWidget, &QObject::deleteLater, uniqueQueued);
     connect(barWidget, &RecordBar::sigPauseRecord, thread, &PlayRecordThread::slotPausePaly, uniqueQueued);
@@ -196,7 +218,9 @@ QSize PlayRecordManager::getMinimumSize() const
 
 void PlayRecordManager::slotThreadEnd(const QString& fileName)
 {
-    m_playRecordThreadMap.remove(fileName);
+    // The record is free for a new replay at once; the thread stays ours until it has finished.
+    if (PlayRecordThread* thread = m_playRecordThreadMap.take(fileName))
+        m_endingThreads << thread;
     m_playRecordBarMap.remove(fileName);
     m_callbackMap.remove(fileName);
     m_packageRunningMap[fileName] = false;

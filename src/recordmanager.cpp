@@ -23,16 +23,39 @@ RecordManager::~RecordManager()
     for (RecordBar* bar : qAsConst(m_barMap))
         bar->deleteLater();
     m_barMap.clear();
-    // The threads are finished after wait(); deleting them here (instead of leaving it to their
-    // queued deleteLater) keeps them from outliving us when no event loop runs any more. Deleting a
+    endAllRuns();
+    // The threads are finished now; deleting them here (instead of leaving it to their queued
+    // deleteLater) keeps them from outliving us when no event loop runs any more. Deleting a
     // QObject also drops the events still posted to it.
-    for (RecordThread* thread : qAsConst(m_threadMap)) {
+    for (RecordThread* thread : qAsConst(m_threadMap))
+        delete thread;
+    m_threadMap.clear();
+    for (const QPointer<RecordThread>& thread : qAsConst(m_endingThreads))
+        delete thread.data();
+    m_endingThreads.clear();
+}
+
+void RecordManager::endAllRuns()
+{
+    QList<RecordThread*> threads = m_threadMap.values();
+    for (const QPointer<RecordThread>& thread : qAsConst(m_endingThreads)) {
+        if (thread)
+            threads << thread.data();
+    }
+    // All are asked first, so that they write their records side by side.
+    for (RecordThread* thread : qAsConst(threads))
         thread->requestInterruption();
+    for (RecordThread* thread : qAsConst(threads)) {
         thread->quit();
         thread->wait();
-        delete thread;
     }
-    m_threadMap.clear();
+}
+
+void RecordManager::forgetFinishedThread()
+{
+    auto* thread = static_cast<RecordThread*>(sender());
+    m_endingThreads.removeAll(thread);
+    m_endingThreads.removeAll(nullptr);
 }
 
 void RecordManager::record(const QString& packageName, int tarvikId, int width, int height, const QString& appName)
@@ -54,6 +77,7 @@ void RecordManager::record(const QString& packageName, int tarvikId, int width, 
     connect(thread, &QThread::finished, bar, &RecordBar::stopRecord, uniqueQueued);
     connect(thread, &RecordThread::sigThreadEnd, this, &RecordManager::threadFinished, uniqueQueued);
     connect(thread, &RecordThread::sigFileWritten, m_recordView, &RecordView::slotFinishedRecord, uniqueQueued);
+    connect(thread, &QThread::finished, this, &RecordManager::forgetFinishedThread, uniqueQueued);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater, uniqueQueued);
     connect(thread, &QThread::finished, bar, &QObject::deleteLater, uniqueQueued);
     connect(bar, &RecordBar::sigPauseRecord, thread, &RecordThread::slotPauseRecord, uniqueQueued);
@@ -147,7 +171,10 @@ bool RecordManager::isPaused() const
 void RecordManager::threadFinished(const QString& pacakgeName)
 {
     qDebug() << "Finished pakcage" << pacakgeName;
-    m_threadMap.remove(pacakgeName);
+    // The package is free for a new recording at once; the thread may still be writing the
+    // description, so it stays ours until it has finished.
+    if (RecordThread* thread = m_threadMap.take(pacakgeName))
+        m_endingThreads << thread;
     m_barMap.remove(pacakgeName);
     m_packageRunningMap[pacakgeName] = false;
     m_currentPackageName.clear();

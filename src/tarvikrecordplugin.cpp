@@ -7,7 +7,33 @@
 #include "recordmanager.h"
 #include "ui/recordview.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+
+#include <set>
+
+namespace {
+
+// Plugin objects that have been initialised and not destroyed yet. A host may let the library
+// unload after its application object is gone; by then the codec that names files, the event
+// loop and the host window are gone too, so every run is ended while the application goes down.
+std::set<TarvikRecordPlugin*>& livePlugins()
+{
+    static std::set<TarvikRecordPlugin*> plugins;
+    return plugins;
+}
+
+bool g_postRoutineAdded = false;
+
+void endRunsOfLivePlugins()
+{
+    g_postRoutineAdded = false;
+    const std::set<TarvikRecordPlugin*> plugins = livePlugins();
+    for (TarvikRecordPlugin* plugin : plugins)
+        plugin->stop();
+}
+
+} // namespace
 
 TarvikRecordPlugin::TarvikRecordPlugin(QObject* parent)
     : QObject(parent)
@@ -19,6 +45,11 @@ TarvikRecordPlugin::~TarvikRecordPlugin()
     // A host that unloads us without stop() must not take a running QThread down with it: that
     // aborts the whole process.
     stop();
+    livePlugins().erase(this);
+    if (livePlugins().empty() && g_postRoutineAdded) {
+        qRemovePostRoutine(endRunsOfLivePlugins);
+        g_postRoutineAdded = false;
+    }
 }
 
 QString TarvikRecordPlugin::name() const
@@ -45,11 +76,22 @@ void TarvikRecordPlugin::init()
     m_playThread = new PlayRecordThread;
     m_recordManager = new RecordManager(this);
     m_playRecordManager = new PlayRecordManager(this);
+    livePlugins().insert(this);
+    if (!g_postRoutineAdded) {
+        qAddPostRoutine(endRunsOfLivePlugins);
+        g_postRoutineAdded = true;
+    }
     m_inited = true;
 }
 
 void TarvikRecordPlugin::stop()
 {
+    // Every run ends here, its files written and its events handed on, while the host and its
+    // application still exist.
+    if (m_recordManager)
+        m_recordManager->endAllRuns();
+    if (m_playRecordManager)
+        m_playRecordManager->endAllRuns();
     // Nothing refers to the engine threads once they are dropped, so they are deleted here
     // rather than leaked.
     if (m_recordThread) {

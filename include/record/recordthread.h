@@ -8,6 +8,8 @@
 #include <QtCore/QThread>
 #include <QtCore/QtGlobal>
 
+#include "record/hostwindowchannel.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -43,8 +45,10 @@ public:
     RecordThread();
     ~RecordThread() override;
 
-    // directory must end with "/"; it is created when missing. setAppName comes first.
-    void setFilePath(const QString& directory);
+    // directory must end with "/"; it is created when missing. setAppName comes first. A refused
+    // directory (false) also forgets the one given before, so the next capture cannot start in a
+    // directory the host did not ask for.
+    bool setFilePath(const QString& directory);
     void setPackageName(const QString& packageName);
     void setAppName(const QString& appName);
     void setTarvikId(int tarvikId);
@@ -89,6 +93,7 @@ private:
     quint64 activeTimeLocked(qint64 now) const;
     void choosePath(const QString& directory);
     void postToMainUI(int eventType, bool withPackage, bool withTarvikId) const;
+    void reportEmpty();
     void finishCapture(const QString& path, const std::vector<_STEP_INPUT_EVENT>& steps, quint64 durationUs);
 
     // Guards the step queue, the clock, the running and pause state and the step file path; the
@@ -111,7 +116,7 @@ private:
     qint64 m_pauseTime = 0;
     qint64 m_pauseStarTime = 0;
     int m_tarvikId = 0;
-    QWidget* m_mainUI = nullptr;
+    HostWindowChannel m_mainUI;
 };
 
 static_assert(sizeof(RecordThread::_STEP_INPUT_EVENT) == 16, "a step is 16 bytes on disk");

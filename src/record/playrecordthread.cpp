@@ -1,7 +1,7 @@
 #include "record/playrecordthread.h"
 
 #include "interface.h"
-#include "record/handoff.h"
+#include "record/hostwindowchannel.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
 #include "record/recordthread.h"
@@ -105,7 +105,7 @@ public:
     std::vector<Step> m_data;
     std::atomic<PushEventCallback> m_callback{nullptr};
     std::atomic<int> m_i32tarvikId{0};
-    std::atomic<QWidget*> m_mainUI{nullptr};
+    HostWindowChannel m_hostWindow;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeUp;
@@ -143,8 +143,7 @@ public:
 
     void post(RECORD_PLUGIN_EVENT type, bool withIdentity, int messageType = 0)
     {
-        QWidget* receiver = m_mainUI;
-        if (!receiver)
+        if (!m_hostWindow.hasWindow())
             return;
         auto* event = new TarvikPluginEvent(QEvent::Type(type));
         if (withIdentity) {
@@ -152,8 +151,7 @@ public:
             event->setPackageName(packageName());
             event->setTarvikId(m_i32tarvikId);
         }
-        TARVIK_HANDOFF_RELEASE(event);
-        QCoreApplication::postEvent(receiver, event);
+        m_hostWindow.post(event);
     }
 
     // False only when a pause came in meanwhile: the step stays due rather than getting lost.
@@ -273,7 +271,7 @@ void PlayRecordThread::setTarvikId(int tarvikId)
 void PlayRecordThread::setMainUI(QWidget* w)
 {
     TARVIK_REFUSE_UNLESS(nullptr != w, "nullptr != w");
-    d->m_mainUI = w;
+    d->m_hostWindow.setWindow(w);
 }
 
 void PlayRecordThread::registerCallback(PushEventCallback callback)

@@ -1,7 +1,6 @@
 #include "record/recordthread.h"
 
 #include "interface.h"
-#include "record/handoff.h"
 #include "record/precondition.h"
 #include "record/recordfiles.h"
 #include "record/stepfile.h"
@@ -52,14 +51,21 @@ RecordThread::~RecordThread()
     std::lock_guard<std::mutex> lock(m_mutex);
 }
 
-void RecordThread::setFilePath(const QString& directory)
+bool RecordThread::setFilePath(const QString& directory)
 {
-    TARVIK_REFUSE_UNLESS(directory.endsWith(QLatin1Char('/')), "directory.endsWith (\"/\")");
+    if (!directory.endsWith(QLatin1Char('/'))) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_directory.clear();
+        m_recordingPath.clear();
+        m_pathChosenForNextCapture = false;
+    }
+    TARVIK_REFUSE_UNLESS(directory.endsWith(QLatin1Char('/')), "directory.endsWith (\"/\")", false);
     QDir().mkpath(directory);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_directory = directory;
     choosePath(directory);
     m_pathChosenForNextCapture = true;
+    return true;
 }
 
 void RecordThread::choosePath(const QString& directory)
@@ -104,7 +110,7 @@ void RecordThread::setResolution(int width, int height)
 void RecordThread::setMainUI(QWidget* mainUI)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_mainUI = mainUI;
+    m_mainUI.setWindow(mainUI);
 }
 
 void RecordThread::setClockForTesting(std::function<qint64()> nowMilliseconds)
@@ -206,15 +212,22 @@ void RecordThread::requestInterruption()
 
 void RecordThread::postToMainUI(int eventType, bool withPackage, bool withTarvikId) const
 {
-    if (!m_mainUI)
+    if (!m_mainUI.hasWindow())
         return;
     auto* event = new TarvikPluginEvent(QEvent::Type(eventType));
     if (withPackage)
         event->setPackageName(m_pacakgeName);
     if (withTarvikId)
         event->setTarvikId(m_tarvikId);
-    TARVIK_HANDOFF_RELEASE(event);
-    QCoreApplication::postEvent(m_mainUI, event);
+    m_mainUI.post(event);
+}
+
+void RecordThread::reportEmpty()
+{
+    // The package is released first, so a host that starts the next recording on EMPTY_RECORD
+    // is not refused as still running.
+    emit sigThreadEnd(m_pacakgeName);
+    postToMainUI(EMPTY_RECORD, true, false);
 }
 
 void RecordThread::run()
@@ -246,9 +259,8 @@ void RecordThread::run()
     // Creating the step file reserves its name; NewOnly never opens an existing record.
     QFile stepFile(path);
     if (path.isEmpty() || !stepFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        postToMainUI(EMPTY_RECORD, true, false);
-        emit sigThreadEnd(m_pacakgeName);
         qDebug("File not exists!");
+        reportEmpty();
         return;
     }
     stepFile.close();
@@ -303,8 +315,7 @@ void RecordThread::finishCapture(const QString& path, const std::vector<_STEP_IN
 {
     if (steps.empty()) {
         QFile::remove(path);
-        postToMainUI(EMPTY_RECORD, true, false);
-        emit sigThreadEnd(m_pacakgeName);
+        reportEmpty();
         return;
     }
 

@@ -83,6 +83,39 @@ private slots:
         QTest::newRow("start record empty directory") << int(START_RECORD) << QVariantList{QString()} << "!path.isEmpty ()";
         QTest::newRow("start record never given a directory") << int(START_RECORD) << QVariantList{}
                                                                << "!m_recordThread->recordingPath ().isEmpty ()";
+        QTest::newRow("start record directory without slash") << int(START_RECORD) << QVariantList{dir.chopped(1)}
+                                                               << "directory.endsWith (\"/\")";
+    }
+
+    // A directory given before is no fallback for one that is refused now.
+    void startRecordAfterARefusedDirectoryIsRefused_data()
+    {
+        QTest::addColumn<bool>("refusedWithStart");
+        QTest::newRow("refused directory given with START_RECORD") << true;
+        QTest::newRow("refused SET_FILE_PATH before START_RECORD") << false;
+    }
+
+    void startRecordAfterARefusedDirectoryIsRefused()
+    {
+        QFETCH(bool, refusedWithStart);
+        const QString dir = TestEnv::recordDirectory();
+        const QString refused = dir + QStringLiteral("elsewhere");
+        PluginFixture fixture;
+        fixture.plugin->init();
+        fixture.plugin->operate(SET_FILE_PATH, {dir});
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: directory.endsWith (\"/\")");
+        if (refusedWithStart) {
+            QVERIFY(!fixture.plugin->operate(START_RECORD, {refused}).isValid());
+        } else {
+            fixture.plugin->operate(SET_FILE_PATH, {refused});
+            QTest::ignoreMessage(QtWarningMsg, "Precondition failed: !m_recordThread->recordingPath ().isEmpty ()");
+            QVERIFY(!fixture.plugin->operate(START_RECORD, {}).isValid());
+        }
+        QTest::ignoreMessage(QtDebugMsg, "Sorry, You can't record right now until you are ready.");
+        fixture.plugin->operate(POLLING_EVENT, {1, 2, 3, 4});
+        fixture.plugin->stop();
+        QVERIFY(recordFiles().isEmpty());
+        QVERIFY(!QFileInfo::exists(refused));
     }
 
     void badArgumentsAreRefused()

@@ -358,12 +358,12 @@ private slots:
                                     << QString() << written;
         QTest::newRow("without a main window") << "nowindow" << QStringList {end, "finished"}
                                                << QString() << QStringList();
-        QTest::newRow("without steps") << "empty" << QStringList {"START_WORKING", "EMPTY_RECORD", end, "finished"}
+        QTest::newRow("without steps") << "empty" << QStringList {"START_WORKING", end, "EMPTY_RECORD", "finished"}
                                        << QString() << QStringList();
-        QTest::newRow("no directory given") << "nopath" << QStringList {"EMPTY_RECORD", end, "finished"}
+        QTest::newRow("no directory given") << "nopath" << QStringList {end, "EMPTY_RECORD", "finished"}
                                             << "File not exists!" << QStringList();
         QTest::newRow("a file where the directory should be") << "blocked"
-                                            << QStringList {"EMPTY_RECORD", end, "finished"}
+                                            << QStringList {end, "EMPTY_RECORD", "finished"}
                                             << "File not exists!" << QStringList {"blocker"};
         QTest::newRow("step file cannot be written") << "stepsfail"
                                             << QStringList {"START_WORKING", end, "EMPTY_RECORD", "finished"}
