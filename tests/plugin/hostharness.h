@@ -63,11 +63,14 @@ public:
         return QString();
     }
 
-    static void click(QWidget* bar, const char* controlName)
+    // False when the bar has no such control; the caller checks it, so the test stops there.
+    [[nodiscard]] static bool click(QWidget* bar, const char* controlName)
     {
         QWidget* control = bar->findChild<QWidget*>(QLatin1String(controlName));
-        QVERIFY2(control, controlName);
+        if (!control)
+            return false;
         QTest::mouseClick(control, Qt::LeftButton);
+        return true;
     }
 
     bool waitFor(int eventType, int count = 1, int timeoutMs = 10000)

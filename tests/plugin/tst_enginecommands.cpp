@@ -3,6 +3,7 @@
 #include "pluginfixture.h"
 #include "pushrecorder.h"
 #include "recordfixture.h"
+#include "refusals.h"
 #include "testenv.h"
 
 #include "TarvikRecordPlugin_global.h"
@@ -60,7 +61,9 @@ private slots:
         PluginFixture fixture;
         fixture.plugin->init();
         QTest::ignoreMessage(QtWarningMsg, "Q_UNREACHABLE was reached");
-        QVERIFY(!fixture.plugin->operate(code, {}).isValid());
+        QVariant answer(42);
+        QCOMPARE(refusalsOf(fixture.plugin, code, {}, &answer), QStringList {"Q_UNREACHABLE was reached"});
+        QVERIFY(!answer.isValid());
         fixture.plugin->stop();
     }
 
@@ -126,7 +129,7 @@ private slots:
         PluginFixture fixture;
         fixture.plugin->init();
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Precondition failed: ") + check));
-        QVERIFY(!fixture.plugin->operate(code, args).isValid());
+        QCOMPARE(refusalsOf(fixture.plugin, code, args), QStringList {QStringLiteral("Precondition failed: ") + check});
         fixture.plugin->stop(); // a capture started by mistake would be written out here
         QVERIFY(recordFiles().isEmpty());
         QCOMPARE(PushRecorder::instance().count(), 0);
@@ -139,7 +142,8 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != callback");
         fixture.plugin->operate(REGISTER_CALLBACK, {QVariant::fromValue<void*>(nullptr)});
         QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_callbackRegistered");
-        QVERIFY(!fixture.plugin->operate(START_PLAYRECORD, {TestEnv::recordDirectory() + "x.config"}).isValid());
+        QCOMPARE(refusalsOf(fixture.plugin, START_PLAYRECORD, {TestEnv::recordDirectory() + "x.config"}),
+                 QStringList {"Precondition failed: m_callbackRegistered"});
         fixture.plugin->stop();
     }
 
@@ -150,13 +154,13 @@ private slots:
         plugin->init();
         const QString dir = TestEnv::recordDirectory();
 
-        QVERIFY(!plugin->operate(SET_FILE_PATH, {dir}).isValid());
-        QVERIFY(!plugin->operate(START_RECORD, {}).isValid());
+        QCOMPARE(refusalsOf(plugin, SET_FILE_PATH, {dir}), QStringList());
+        QCOMPARE(refusalsOf(plugin, START_RECORD), QStringList());
         QVERIFY(feedUntilAccepted(plugin));
         const QVector<QVector<int>> fed = {{3, 57, 12, 0}, {3, 53, 360, 0}, {1, 330, 1, 1}, {0, 0, -1, 0}};
         for (const QVector<int>& e : fed)
-            QVERIFY(!plugin->operate(POLLING_EVENT, {e[0], e[1], e[2], e[3]}).isValid());
-        QVERIFY(!plugin->operate(STOP_RECORD, {}).isValid());
+            QCOMPARE(refusalsOf(plugin, POLLING_EVENT, {e[0], e[1], e[2], e[3]}), QStringList());
+        QCOMPARE(refusalsOf(plugin, STOP_RECORD), QStringList());
 
         const QString config = dir + QStringLiteral("操作录制.config");
         const QString steps = dir + QStringLiteral("操作录制.record");
@@ -169,8 +173,8 @@ private slots:
         const QJsonObject description = QJsonDocument::fromJson(configFile.readAll()).object();
         QCOMPARE(description.value(keyFileName).toString(), steps);
 
-        QVERIFY(!plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)}).isValid());
-        QVERIFY(!plugin->operate(START_PLAYRECORD, {config}).isValid());
+        QCOMPARE(refusalsOf(plugin, REGISTER_CALLBACK, {pointer(&PushRecorder::callback)}), QStringList());
+        QCOMPARE(refusalsOf(plugin, START_PLAYRECORD, {config}), QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), fed.size() + 1, 10000);
         const QVector<PushedEvent> pushed = PushRecorder::instance().events();
         QCOMPARE(pushed.first().type, 0);
@@ -181,7 +185,7 @@ private slots:
         }
 
         // PUSH_EVENT calls the callback at once, on the caller's thread.
-        QVERIFY(!plugin->operate(PUSH_EVENT, {3, 47, 1, 0}).isValid());
+        QCOMPARE(refusalsOf(plugin, PUSH_EVENT, {3, 47, 1, 0}), QStringList());
         const PushedEvent direct = PushRecorder::instance().events().last();
         QCOMPARE(QVector<int>({direct.type, direct.code, direct.value, direct.eventType}), QVector<int>({3, 47, 1, 0}));
         QCOMPARE(direct.thread, QThread::currentThreadId());
@@ -194,7 +198,7 @@ private slots:
         TarvikPluginInterface* plugin = fixture.plugin;
         plugin->init();
         plugin->operate(SET_FILE_PATH, {TestEnv::recordDirectory()});
-        QVERIFY(!plugin->operate(START_RECORD, {QStringLiteral("/nowhere/"), 7}).isValid());
+        QCOMPARE(refusalsOf(plugin, START_RECORD, {QStringLiteral("/nowhere/"), 7}), QStringList());
         QVERIFY(feedUntilAccepted(plugin));
         plugin->operate(STOP_RECORD, {});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(TestEnv::recordDirectory() + QStringLiteral("操作录制.config")), 10000);
@@ -206,8 +210,8 @@ private slots:
     {
         PluginFixture fixture;
         fixture.plugin->init();
-        QVERIFY(!fixture.plugin->operate(STOP_RECORD, {}).isValid());
-        QVERIFY(!fixture.plugin->operate(PAUSE_RECORD, {}).isValid());
+        QCOMPARE(refusalsOf(fixture.plugin, STOP_RECORD), QStringList());
+        QCOMPARE(refusalsOf(fixture.plugin, PAUSE_RECORD), QStringList());
         fixture.plugin->stop();
         QVERIFY(recordFiles().isEmpty());
     }
@@ -227,7 +231,7 @@ private slots:
         plugin->operate(START_PLAYRECORD, {config});
         // The first step, due at once, shows that the replay loop runs; the next is a minute away.
         QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), 2, 10000);
-        QVERIFY(!plugin->operate(PAUSE_RECORD, {}).isValid());
+        QCOMPARE(refusalsOf(plugin, PAUSE_RECORD), QStringList());
         plugin->operate(PUSH_EVENT, {9, 9, 9, 9});
         QCOMPARE(PushRecorder::instance().count(), 2);
         plugin->stop(); // interrupts the endless replay and waits for it
@@ -243,7 +247,8 @@ private slots:
         fixture.plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});
         fixture.plugin->operate(START_PLAYRECORD, {config});
         QTest::ignoreMessage(QtWarningMsg, "Precondition failed: !m_playThread->isRunning ()");
-        QVERIFY(!fixture.plugin->operate(START_PLAYRECORD, {config}).isValid());
+        QCOMPARE(refusalsOf(fixture.plugin, START_PLAYRECORD, {config}),
+                 QStringList {"Precondition failed: !m_playThread->isRunning ()"});
         fixture.plugin->stop();
     }
 };

@@ -5,6 +5,7 @@
 #include "faultfixture.h"
 #include "pluginfixture.h"
 #include "pushrecorder.h"
+#include "refusals.h"
 #include "testenv.h"
 #include "TarvikRecordPlugin_global.h"
 
@@ -65,7 +66,7 @@ private slots:
         KeptRecords kept(dir, 3);
         auto* fixture = new PluginFixture;
         fixture->plugin->init();
-        QVERIFY(!fixture->plugin->operate(START_RECORD, {dir}).isValid());
+        QCOMPARE(refusalsOf(fixture->plugin, START_RECORD, {dir}), QStringList());
         QVERIFY(feedUntilAccepted(fixture->plugin));
         const int fed = 500;
         for (int i = 0; i < fed; ++i)

@@ -1,5 +1,7 @@
 // The plugin as a host meets it: loaded from its library file, identified, started and stopped.
+#include "capturereadiness.h"
 #include "pluginfixture.h"
+#include "refusals.h"
 #include "testenv.h"
 
 #include "TarvikRecordPlugin_global.h"
@@ -11,6 +13,8 @@ class TestPluginObject : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { RefusalCounter::install(); }
+    void cleanupTestCase() { RefusalCounter::uninstall(); }
     void init() { TestEnv::resetRecordDirectory(); }
 
     void loaderShowsIidAndClassName()
@@ -69,8 +73,8 @@ private slots:
     {
         PluginFixture fixture;
         QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_inited");
-        const QVariant result = fixture.plugin->operate(START_RECORD, {TestEnv::recordDirectory()});
-        QVERIFY(!result.isValid());
+        QCOMPARE(refusalsOf(fixture.plugin, START_RECORD, {TestEnv::recordDirectory()}),
+                 QStringList {"Precondition failed: m_inited"});
         QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
     }
 
@@ -79,19 +83,28 @@ private slots:
         PluginFixture fixture;
         fixture.plugin->init();
         fixture.plugin->stop();
-        QVERIFY(!fixture.plugin->operate(POLLING_EVENT, {1, 2, 3, 4}).isValid());
-        QVERIFY(!fixture.plugin->operate(START_RECORD, {TestEnv::recordDirectory()}).isValid());
-        QVERIFY(!fixture.plugin->operate(PAUSE_RECORD, {}).isValid());
+        const QStringList refused {"Precondition failed: nullptr != m_recordThread && nullptr != m_playThread"};
+        for (int line = 0; line < 3; ++line)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(refused.first()));
+        QCOMPARE(refusalsOf(fixture.plugin, POLLING_EVENT, {1, 2, 3, 4}), refused);
+        QCOMPARE(refusalsOf(fixture.plugin, START_RECORD, {TestEnv::recordDirectory()}), refused);
+        QCOMPARE(refusalsOf(fixture.plugin, PAUSE_RECORD), refused);
         QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
     }
 
     void destroyingWhileCapturingDoesNotAbort()
     {
+        const QString dir = TestEnv::recordDirectory();
         auto* fixture = new PluginFixture;
         fixture->plugin->init();
-        fixture->plugin->operate(START_RECORD, {TestEnv::recordDirectory()});
-        delete fixture; // must interrupt and wait for the capture, not kill the process
-        QVERIFY(true);
+        QCOMPARE(refusalsOf(fixture->plugin, START_RECORD, {dir}), QStringList());
+        QVERIFY(feedUntilAccepted([&] { fixture->plugin->operate(POLLING_EVENT, {3, 57, 1, 1}); }));
+        // Must interrupt and wait for the capture, not kill the process: the capture then ends
+        // the normal way and writes its one step.
+        delete fixture;
+        QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name),
+                 (QStringList {QStringLiteral("操作录制.config"), QStringLiteral("操作录制.record")}));
+        QCOMPARE(QFileInfo(dir + QStringLiteral("操作录制.record")).size(), qint64(16));
     }
 };
 

@@ -41,9 +41,9 @@ private slots:
         QCOMPARE(host.runningType(), int(TYPE_RECORDING));
         host.op(WATCH_EVENT, {kPackage, 3, 57, 1, 0});
 
-        HostHarness::click(bar, "PauseBtn");
+        QVERIFY(HostHarness::click(bar, "PauseBtn"));
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
-        HostHarness::click(bar, "StartBtn");
+        QVERIFY(HostHarness::click(bar, "StartBtn"));
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_RECORDING), 5000);
         host.op(WATCH_EVENT, {kPackage, 3, 53, 2, 0});
 
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!host.window.types().contains(EMPTY_RECORD)); // the other capture still runs
 
         // The manager keeps one running flag; the remaining capture is stopped from its bar.
-        HostHarness::click(notesBar, "StopBtn");
+        QVERIFY(HostHarness::click(notesBar, "StopBtn"));
         QVERIFY(host.waitFor(EMPTY_RECORD));
         QCOMPARE(host.window.events.last().packageName, kPackage);
     }
@@ -165,7 +165,7 @@ private slots:
         host.op(RECORD_EVENT, {kPackage, 7, 720, 1280, QStringLiteral("Notes")});
         QPointer<QWidget> bar = host.bar(1, kPackage);
         QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 10000);
-        HostHarness::click(bar, "PauseBtn");
+        QVERIFY(HostHarness::click(bar, "PauseBtn"));
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
         host.op(STOP_RUNNING);
         QVERIFY(host.waitFor(EMPTY_RECORD));

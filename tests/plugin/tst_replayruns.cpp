@@ -79,17 +79,17 @@ private slots:
         QCOMPARE(HostHarness::statusText(bar), QStringLiteral("执行操作:1"));
         QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() >= 1, 10000);
 
-        HostHarness::click(bar, "PauseBtn");
+        QVERIFY(HostHarness::click(bar, "PauseBtn"));
         QVERIFY(host.waitFor(PAUSE_PLAYRECORD));
         QCOMPARE(host.window.events.last().messageType, 1);
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
-        HostHarness::click(bar, "StartBtn");
+        QVERIFY(HostHarness::click(bar, "StartBtn"));
         QVERIFY(host.waitFor(PAUSE_PLAYRECORD, 2));
         QCOMPARE(host.window.events.last().messageType, 0);
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PLAYRECORDING), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(bar && HostHarness::statusText(bar) == QStringLiteral("执行操作:3"), 10000);
 
-        HostHarness::click(bar, "StopBtn");
+        QVERIFY(HostHarness::click(bar, "StopBtn"));
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));
         QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_NONE), 5000);
