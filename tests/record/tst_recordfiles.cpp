@@ -18,20 +18,26 @@
 namespace {
 
 // Entries to lay out in the record directory: "name/" is a directory, "@name" a dangling link,
-// anything else an empty regular file.
-void createEntries(const QStringList& entries)
+// anything else an empty regular file. False when one of them could not be made.
+[[nodiscard]] bool createEntries(const QStringList& entries)
 {
     const QString dir = TestEnv::recordDirectory();
     for (const QString& entry : entries) {
+        bool made = false;
         if (entry.endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir().mkpath(dir + entry));
+            made = QDir().mkpath(dir + entry);
         } else if (entry.startsWith(QLatin1Char('@'))) {
-            QVERIFY(QFile::link(dir + QStringLiteral("nowhere/none"), dir + entry.mid(1)));
+            made = QFile::link(dir + QStringLiteral("nowhere/none"), dir + entry.mid(1));
         } else {
             QFile file(dir + entry);
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            made = file.open(QIODevice::WriteOnly);
+        }
+        if (!made) {
+            qWarning().noquote() << "could not create" << dir + entry;
+            return false;
         }
     }
+    return true;
 }
 
 
@@ -123,14 +129,14 @@ private slots:
         QFETCH(QStringList, existing);
         QFETCH(QString, suffix);
         QFETCH(QString, expected);
-        createEntries(existing);
+        QVERIFY(createEntries(existing));
         const QString dir = TestEnv::recordDirectory();
         QCOMPARE(RecordFiles::freeName(dir, QStringLiteral("Notes操作录制"), suffix), dir + expected);
     }
 
     void findBestMatchNameSearchesTheRecordDirectory()
     {
-        createEntries({QStringLiteral("Notes操作录制.record")});
+        QVERIFY(createEntries({QStringLiteral("Notes操作录制.record")}));
         QCOMPARE(RecordThread::findBestMatchName(QStringLiteral("Notes操作录制"), QStringLiteral("record")),
                  TestEnv::recordDirectory() + QStringLiteral("Notes操作录制(1).record"));
         QCOMPARE(RecordThread::findBestMatchName(QStringLiteral("Notes操作录制"), QStringLiteral("config")),
@@ -153,7 +159,7 @@ private slots:
     {
         QFETCH(QStringList, existing);
         QFETCH(QString, expected);
-        createEntries(existing);
+        QVERIFY(createEntries(existing));
         const QString dir = TestEnv::recordDirectory();
         QCOMPARE(RecordFiles::freeStepFileName(dir, QStringLiteral("Notes操作录制")), dir + expected);
     }

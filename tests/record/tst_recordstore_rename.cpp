@@ -47,13 +47,14 @@ private:
 
     QString recordPath(const QString& name) const { return TestEnv::recordDirectory() + name; }
 
-    // Ties Game.config to another step file, as an import into a taken name does.
-    void tieGameTo(const QString& stepFile)
+    // Ties Game.config to another step file, as an import into a taken name does; false when the
+    // description could not be written.
+    [[nodiscard]] bool tieGameTo(const QString& stepFile)
     {
         QJsonObject description = objectOf(m_gameDescription);
         description.insert(keyFileName, stepFile);
         m_gameDescription = QJsonDocument(description).toJson(QJsonDocument::Compact);
-        QVERIFY(writeBytes(m_game, m_gameDescription));
+        return writeBytes(m_game, m_gameDescription);
     }
 
 private slots:
@@ -117,7 +118,7 @@ private slots:
     {
         QVERIFY(QFile::rename(recordPath("Game.record"), recordPath("Game(1).record")));
         QVERIFY(writeBytes(recordPath("Game.record"), "unrelated steps"));
-        tieGameTo(recordPath("Game(1).record"));
+        QVERIFY(tieGameTo(recordPath("Game(1).record")));
 
         const RecordStore::RenameResult result = RecordStore::renameRecord(m_game, "Race");
 
@@ -132,7 +133,7 @@ private slots:
     void itsOwnStepFileCanAlreadyHaveTheName()
     {
         QVERIFY(QFile::rename(recordPath("Game.record"), recordPath("Race.record")));
-        tieGameTo(recordPath("Race.record"));
+        QVERIFY(tieGameTo(recordPath("Race.record")));
 
         const RecordStore::RenameResult result = RecordStore::renameRecord(m_game, "Race");
 
@@ -290,7 +291,7 @@ private slots:
         const QString outside = QDir::homePath() + QStringLiteral("/outside/");
         QVERIFY(QDir().mkpath(outside));
         QVERIFY(writeBytes(outside + "Game.record", "steps elsewhere"));
-        tieGameTo(outside + "Game.record");
+        QVERIFY(tieGameTo(outside + "Game.record"));
 
         const RecordStore::RenameResult result = RecordStore::renameRecord(m_game, "Race");
 

@@ -132,10 +132,11 @@ QStringList recordDirectoryEntries()
     return QDir(TestEnv::recordDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-void touch(const QString& path)
+// An empty file at path; false when it cannot be made.
+[[nodiscard]] bool touch(const QString& path)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    return file.open(QIODevice::WriteOnly);
 }
 
 
@@ -382,7 +383,7 @@ private slots:
 
         Capture capture(true, scenario != QLatin1String("nowindow"));
         if (scenario == QLatin1String("blocked")) {
-            touch(TestEnv::recordDirectory() + QStringLiteral("blocker"));
+            QVERIFY(touch(TestEnv::recordDirectory() + QStringLiteral("blocker")));
             capture.thread.setFilePath(TestEnv::recordDirectory() + QStringLiteral("blocker/records/"));
         } else if (scenario != QLatin1String("nopath")) {
             capture.thread.setFilePath(TestEnv::recordDirectory());
@@ -462,7 +463,7 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         for (const QString& name : existing)
-            touch(dir + name);
+            QVERIFY(touch(dir + name));
         Capture capture;
         capture.thread.setAppName(appName);
         capture.thread.setFilePath(dir);

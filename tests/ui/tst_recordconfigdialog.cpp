@@ -29,8 +29,9 @@ struct Controls {
         , minutes(panel->findChild<QSpinBox*>(QStringLiteral("spinBoxMinutes")))
         , seconds(panel->findChild<QSpinBox*>(QStringLiteral("spinBoxSeconds")))
     {
-        QVERIFY(loopRun && manualRun && hours && rounds && minutes && seconds);
     }
+    // Checked by the caller: a constructor cannot stop the test that found a control missing.
+    bool found() const { return loopRun && manualRun && hours && rounds && minutes && seconds; }
     QRadioButton* loopRun;
     QRadioButton* manualRun;
     QSpinBox* hours;
@@ -119,6 +120,7 @@ private Q_SLOTS:
     {
         RecordConfigDialog panel;
         Controls c(&panel);
+        QVERIFY(c.found());
         QVERIFY(!c.loopRun->isChecked());
         QVERIFY(!c.manualRun->isChecked());
         QCOMPARE(c.rounds->value(), 1);
@@ -151,6 +153,7 @@ private Q_SLOTS:
     {
         RecordConfigDialog panel;
         Controls c(&panel);
+        QVERIFY(c.found());
         c.loopRun->setChecked(true);
         c.manualRun->setChecked(true);
         QVERIFY(!c.loopRun->isChecked());
@@ -162,6 +165,7 @@ private Q_SLOTS:
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls c(&panel);
+        QVERIFY(c.found());
         QVERIFY(c.loopRun->isChecked());
         QVERIFY(!c.manualRun->isChecked());
         QCOMPARE(c.rounds->value(), 1);
@@ -179,6 +183,7 @@ private Q_SLOTS:
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls c(&panel);
+        QVERIFY(c.found());
         QVERIFY(c.manualRun->isChecked());
         QCOMPARE(c.rounds->value(), 7);
 
@@ -235,6 +240,7 @@ private Q_SLOTS:
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls c(&panel);
+        QVERIFY(c.found());
         c.rounds->setValue(5);
         c.hours->setValue(0);
         c.minutes->setValue(2);
