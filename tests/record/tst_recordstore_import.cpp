@@ -1,7 +1,6 @@
 // Importing a record pair from elsewhere into free names of the record directory.
 #include "filesizelimit.h"
 #include "logcapture.h"
-#include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "recordfixture.h"
 #include "testenv.h"
@@ -120,7 +119,9 @@ private slots:
         QJsonObject expected = sourceObject;
         expected.insert(keyFileName, recordPath(expectedStepFile));
         QCOMPARE(QJsonDocument::fromJson(copy).object(), expected);
-        QCOMPARE(readFile(recordPath(expectedStepFile)), readFile(RecordFiles::stepFileOf(source)));
+        const QByteArray sourceSteps = readFile(from + base + QStringLiteral(".record"));
+        QVERIFY(!sourceSteps.isEmpty());
+        QCOMPARE(readFile(recordPath(expectedStepFile)), sourceSteps);
 
         if (from != records)
             QCOMPARE(snapshot(from), sourcesBefore);

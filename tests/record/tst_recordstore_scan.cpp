@@ -1,5 +1,4 @@
 // Listing the record directory: order, what is read of each record, what is skipped.
-#include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "recordfixture.h"
 #include "testenv.h"
@@ -222,7 +221,7 @@ private slots:
         const QString description = writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000);
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QCOMPARE(descriptionPaths(records), QStringList {description});
-        QCOMPARE(records.first().stepFilePath, RecordFiles::stepFileOf(description));
+        QCOMPARE(records.first().stepFilePath, TestEnv::recordDirectory() + base + QStringLiteral(".record"));
         QCOMPARE(records.first().frameName(), "com.example.notes#" + description + "#3");
     }
 
