@@ -566,9 +566,10 @@ private slots:
         const QVector<Step> steps = readSteps(capture.thread.recordingPath());
         QCOMPARE(steps.size(), 2);
         QCOMPARE(steps.at(0).stepId, 0u);
-        QCOMPARE(quint64(steps.at(1).stepId), RecordThread::longestStepTime);
+        // The last whole millisecond below 2^32 microseconds.
+        QCOMPARE(steps.at(1).stepId, 4294967000u);
         const int duration = readDescription(capture.writtenDescription).value(keyDuration).toInt();
-        QCOMPARE(quint64(uint32_t(duration)), RecordThread::longestStepTime);
+        QCOMPARE(uint32_t(duration), 4294967000u);
         QCOMPARE(duration, -296);
     }
 
