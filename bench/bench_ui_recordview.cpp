@@ -1,18 +1,32 @@
-// How the record list grows with the number of stored records: the time to build the view over
-// 100, 1,000 and 5,000 records, and the time of a refresh() that finds nothing new.
+// How the record list grows with the number of stored records, measured the way a user meets it:
+// the list is shown and painted, half the records belong to one app and half to another, and the
+// host brings the other app to the front.
 //
-// Targets: building grows linearly (5,000 records take at most 6 times as long as 1,000), and a
-// refresh() that adds nothing over 1,000 records costs at most a tenth of building the view with
-// them, since a listed record is recognised by its key alone.
+// For 100, 1,000 and 5,000 records it prints: building the view, its first show until painted, a
+// refresh() with the same app in front, an app switch until painted, one finished capture added
+// until painted, and the memory the listed entries hold (VmRSS before and after building).
+//
+// Targets: an app switch over 1,000 and 5,000 records costs at most a fifth of building the list;
+// 5,000 records take at most 6 times as long as 1,000 to build; building costs at most 0.3 ms and
+// 30 KB per record at 5,000; one record added to 5,000 is painted within 20 ms.
+//
+// TARVIK_BENCH_ROUNDS sets the rounds per count (default 3); the median is printed.
 #include "recordfixture.h"
 
+#include "record/recordfiles.h"
 #include "ui/recordview.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +34,10 @@
 
 namespace {
 
-const int rounds = 3;
+const QString appA = QStringLiteral("com.example.alpha");
+const QString appB = QStringLiteral("com.example.beta");
+// Nothing the list does in this benchmark may take longer; a figure this large means "never".
+const qint64 paintTimeoutMs = 120000;
 
 void quiet(QtMsgType, const QMessageLogContext&, const QString&)
 {
@@ -31,19 +48,76 @@ QString recordDirectory()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
 }
 
+QString writeRecord(int index, const QString& package)
+{
+    static const QVector<FixtureStep> steps = {{1, 30, 1, 0, 0}, {1, 30, 0, 100000, 0}};
+    QJsonObject extra;
+    extra.insert(keyPackageName, package);
+    return writeRecordPair(recordDirectory(), QStringLiteral("Notes操作录制(%1)").arg(index), steps, 200000, extra);
+}
+
+// Half the records of each app, interleaved as captures of two apps would be.
 void fillRecordDirectory(int count)
 {
     QDir(recordDirectory()).removeRecursively();
     QDir().mkpath(recordDirectory());
-    const QVector<FixtureStep> steps = {{1, 30, 1, 0, 0}, {1, 30, 0, 100000, 0}};
     for (int i = 0; i < count; ++i)
-        writeRecordPair(recordDirectory(), QStringLiteral("Notes操作录制(%1)").arg(i), steps, 200000);
+        writeRecord(i, i % 2 ? appB : appA);
 }
+
+long vmRssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+// Notes the first paint a widget receives after arm().
+class PaintWatch : public QObject
+{
+public:
+    void arm(QWidget* widget)
+    {
+        if (m_widget)
+            m_widget->removeEventFilter(this);
+        m_widget = widget;
+        m_painted = false;
+        widget->installEventFilter(this);
+    }
+    // Runs the event loop until the armed widget has been painted; false after the timeout.
+    bool waitForPaint(const QElapsedTimer& since)
+    {
+        while (!m_painted && since.elapsed() < paintTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return m_painted;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    bool m_painted = false;
+};
 
 struct Figures {
     double buildMs = 0;
-    double firstRefreshMs = 0;
+    double showMs = 0;
     double refreshMs = 0;
+    double switchMs = 0;
+    double switchBackMs = 0;
+    double addMs = 0;
+    double kbPerRecord = 0;
 };
 
 double median(std::vector<double> values)
@@ -52,30 +126,92 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-Figures measure(int count)
+double msSince(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+Figures measureOnce(int count, PaintWatch& watch)
+{
+    Figures figures;
+    malloc_trim(0);
+    const long rssBefore = vmRssKb();
+
+    QElapsedTimer timer;
+    timer.start();
+    auto* view = new RecordView;
+    figures.buildMs = msSince(timer);
+    malloc_trim(0);
+    figures.kbPerRecord = double(vmRssKb() - rssBefore) / count;
+
+    QWidget* list = view->findChild<QScrollArea*>()->widget();
+    view->resize(view->sizeHint());
+    watch.arm(list);
+    timer.restart();
+    view->show();
+    watch.waitForPaint(timer);
+    figures.showMs = msSince(timer);
+
+    // The host declares the app in front; the first refresh hides the other app's half.
+    view->setPackageName(appA);
+    view->refresh();
+    watch.arm(list);
+    timer.restart();
+    watch.waitForPaint(timer);
+
+    timer.restart();
+    view->refresh();
+    QCoreApplication::sendPostedEvents();
+    figures.refreshMs = msSince(timer);
+
+    watch.arm(list);
+    timer.restart();
+    view->setPackageName(appB);
+    view->refresh();
+    watch.waitForPaint(timer);
+    figures.switchMs = msSince(timer);
+
+    watch.arm(list);
+    timer.restart();
+    view->setPackageName(appA);
+    view->refresh();
+    watch.waitForPaint(timer);
+    figures.switchBackMs = msSince(timer);
+
+    // A capture of the app in front has just finished and written its pair.
+    const QString added = writeRecord(count, appA);
+    timer.restart();
+    view->slotFinishedRecord(added);
+    auto* play = view->findChild<QLabel*>(added + QStringLiteral("#play"));
+    if (play) {
+        watch.arm(play->parentWidget());
+        watch.waitForPaint(timer);
+    }
+    figures.addMs = play ? msSince(timer) : -1;
+    QFile::remove(added);
+    QFile::remove(RecordFiles::stepFileOf(added));
+
+    delete view;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return figures;
+}
+
+Figures measure(int count, int rounds, PaintWatch& watch)
 {
     fillRecordDirectory(count);
-    std::vector<double> builds;
-    std::vector<double> firstRefreshes;
-    std::vector<double> refreshes;
+    std::vector<double> build, show, refresh, switchTo, switchBack, add, memory;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        auto* view = new RecordView;
-        builds.push_back(timer.nsecsElapsed() / 1e6);
-
-        timer.restart();
-        view->refresh();
-        firstRefreshes.push_back(timer.nsecsElapsed() / 1e6);
-
-        timer.restart();
-        view->refresh();
-        refreshes.push_back(timer.nsecsElapsed() / 1e6);
-
-        delete view;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const Figures f = measureOnce(count, watch);
+        build.push_back(f.buildMs);
+        show.push_back(f.showMs);
+        refresh.push_back(f.refreshMs);
+        switchTo.push_back(f.switchMs);
+        switchBack.push_back(f.switchBackMs);
+        add.push_back(f.addMs);
+        memory.push_back(f.kbPerRecord);
     }
-    return {median(builds), median(firstRefreshes), median(refreshes)};
+    return {median(build), median(show), median(refresh), median(switchTo), median(switchBack), median(add),
+            median(memory)};
 }
 
 } // namespace
@@ -91,22 +227,27 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The list writes diagnostics; their cost is not what is measured.
     qInstallMessageHandler(quiet);
+    const int rounds = qMax(1, qEnvironmentVariableIntValue("TARVIK_BENCH_ROUNDS") ?: 3);
+    PaintWatch watch;
 
-    std::printf("record list, median of %d rounds each\n", rounds);
+    std::printf("record list, half the records of each of two apps, median of %d rounds each\n", rounds);
+    std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec\n");
     const int counts[] = {100, 1000, 5000};
     Figures figures[3];
     for (int i = 0; i < 3; ++i) {
-        figures[i] = measure(counts[i]);
-        std::printf("records %5d: build %9.1f ms (%6.3f ms per record), no-op refresh %8.1f ms first, %8.1f ms again\n",
-                    counts[i], figures[i].buildMs, figures[i].buildMs / counts[i], figures[i].firstRefreshMs,
-                    figures[i].refreshMs);
+        figures[i] = measure(counts[i], rounds, watch);
+        const Figures& f = figures[i];
+        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f\n", counts[i], f.buildMs,
+                    f.buildMs / counts[i], f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord);
         std::fflush(stdout);
     }
+    std::printf("(all times in ms; show, switch and add until painted)\n");
     std::printf("build 5000 / build 1000: %.2f (target at most 6)\n", figures[2].buildMs / figures[1].buildMs);
-    std::printf("build 1000 / build 100: %.2f\n", figures[1].buildMs / figures[0].buildMs);
-    std::printf("no-op refresh 1000 / build 1000: %.3f first, %.3f again (target at most 0.1)\n",
-                figures[1].firstRefreshMs / figures[1].buildMs, figures[1].refreshMs / figures[1].buildMs);
-    std::printf("no-op refresh 5000 / no-op refresh 1000: %.2f\n", figures[2].refreshMs / figures[1].refreshMs);
+    std::printf("switch / build at 1000: %.3f, at 5000: %.3f (target at most 0.2)\n",
+                figures[1].switchMs / figures[1].buildMs, figures[2].switchMs / figures[2].buildMs);
+    std::printf("at 5000: %.3f ms per record built (target at most 0.3), %.1f KB per record (target at most 30)\n",
+                figures[2].buildMs / 5000, figures[2].kbPerRecord);
+    std::printf("one record added to 5000, until painted: %.1f ms (target at most 20)\n", figures[2].addMs);
 
     QDir(recordDirectory()).removeRecursively();
     return 0;
