@@ -84,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // must never lie outside the record directory whatever "fileName" says.
     const QJsonObject object = RecordDescription::readObject(g_path);
     const RecordStore::RecordSummary summary = RecordStore::summaryOf(g_path, object);
-    (void)summary.listKey();
     (void)summary.shownName();
     const QString tied = RecordStore::tiedStepFile(object);
     if (!tied.isEmpty() && !RecordStore::isStepFilePath(tied))

@@ -43,10 +43,6 @@ struct RecordSummary {
 
     // "displayName" when set, otherwise "name".
     QString shownName() const;
-    // packageName + "#" + descriptionPath + "#" + tarvikId: the item frame's object name.
-    QString frameName() const;
-    // frameName() + "#widget": the key under which a listed record's spacer is registered.
-    QString listKey() const;
 };
 
 RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& description);

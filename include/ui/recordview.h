@@ -17,6 +17,8 @@
 #include <QtCore/QVector>
 #include <QtWidgets/QWidget>
 
+#include "ui/recordentry.h"
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -97,8 +99,8 @@ private:
     void configuration();
 
     // Entries.
-    QFrame* makeRecordItem(const QString& dateTime, const QPair<int, int>& resolution, const QString& name,
-                           const QString& fileName);
+    // Builds the entry of a record and registers it under its description path.
+    QFrame* makeRecordItem(const RecordStore::RecordSummary& record, const QString& name);
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
     QWidget* makeSpacer(QFrame* frame);
     void populate();
@@ -115,7 +117,7 @@ private:
     QVariant themeValue(ThemeColumn column) const;
     // The resource image at path drawn at size (TarvikStyle::iconPixmap), made once per size.
     static QPixmap iconPixmap(const QString& path, const QSize& size);
-    void applyEntrySizes(const QString& fileName, QFrame* frame, qreal factor);
+    void applyEntrySizes(const RecordEntryWidgets& entry, qreal factor);
 
     // File watching.
     void handleFileChanged(const QString& path);
@@ -133,14 +135,12 @@ private:
 
     // Event filter sections, by the watched object's name; each returns true when it consumed
     // the event and false to hand it on.
-    bool filterActionIcon(const QString& objectName, QEvent* event);
-    bool filterNameEditor(const QString& objectName, QEvent* event);
-    bool filterRenameIcon(const QString& objectName, QEvent* event);
+    bool filterActionIcon(const RecordEntry::Name& name, QEvent* event);
+    bool filterNameEditor(const RecordEntry::Name& name, QEvent* event);
+    bool filterRenameIcon(const RecordEntry::Name& name, QEvent* event);
     bool filterThemeChange(QEvent* event);
-    void showNamePage(const QString& fileName, const QString& pageName);
+    void showNamePage(const QString& fileName, RecordEntry::Part page);
 
-    QMap<QString, QFrame*> m_frameMap;
-    QMap<QString, QPair<QLabel*, QLineEdit*> > m_infoMap;
     QWidget* m_frameView = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
@@ -149,16 +149,13 @@ private:
     int m_i32tarvikId = 0;
     int m_i32CloneId = 0;
     QFileSystemWatcher m_fileSysWatcher;
+    // m_frameMap, m_infoMap, m_listSetting and m_widgetFrameMap, kept consistent by one unit.
+    RecordEntries m_entries;
     QStackedWidget* m_stackedWidget = nullptr;
     int m_themeId = 1;
     QVector<QList<QVariant> > m_themeVariables;
-    QMap<QString, QLabel*> m_listSetting;
-    QMap<QString, QWidget*> m_widgetFrameMap;
     // Guarded: a host that closes its main window must not leave the list posting to freed memory.
     QPointer<QWidget> m_mainWidget;
-    // The step file each listed description named when it was listed: after the description has
-    // gone from disk this is the only way to know which step file went with it.
-    QHash<QString, QString> m_stepFileMap;
 };
 
 #endif // TARVIK_RECORDVIEW_H

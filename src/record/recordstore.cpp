@@ -41,16 +41,6 @@ QString RecordSummary::shownName() const
     return displayName.isEmpty() ? name : displayName;
 }
 
-QString RecordSummary::frameName() const
-{
-    return packageName + QLatin1Char('#') + descriptionPath + QLatin1Char('#') + QString::number(tarvikId);
-}
-
-QString RecordSummary::listKey() const
-{
-    return frameName() + QStringLiteral("#widget");
-}
-
 RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& description)
 {
     RecordSummary summary;

@@ -48,17 +48,12 @@ void restyle(QWidget* widget, int themeId)
     TarvikStyle::repolish(widget);
 }
 
-template <typename T>
-T* childNamed(QWidget* parent, const QString& name)
-{
-    return parent->findChild<T*>(name);
-}
-
 } // namespace
 
 RecordView::RecordView(QWidget* parent)
     : QWidget(parent)
     , m_fileSysWatcher(this)
+    , m_entries(&m_fileSysWatcher)
 {
     qRegisterMetaType<QFrame*>("QFrame*");
     init();
@@ -203,18 +198,16 @@ void RecordView::setThemeId(int themeId)
 
     // At the size the entries were built with, so a theme change never shrinks an icon.
     const QString settingsIcon = themeValue(SettingsIconColumn).toString();
-    for (QLabel* icon : qAsConst(m_listSetting))
+    for (QLabel* icon : m_entries.listSetting())
         icon->setPixmap(iconPixmap(settingsIcon, icon->size()));
 
     const QColor textColour = themeValue(TextColourColumn).value<QColor>();
     const QColor background = themeValue(FrameColourColumn).value<QColor>();
-    for (QFrame* frame : qAsConst(m_frameMap)) {
+    for (const RecordEntryInfo& entry : m_entries.entries()) {
+        QFrame* frame = entry.widgets.frame;
         for (QObject* child : frame->children()) {
-            if (!child->isWidgetType())
-                continue;
-            const QString name = child->objectName();
             // Date and resolution keep their own grey in both themes.
-            if (name.contains(QLatin1String("Resolution")) || name.contains(QLatin1String("DateTime")))
+            if (!child->isWidgetType() || child == entry.widgets.date || child == entry.widgets.resolution)
                 continue;
             setWindowTextColour(static_cast<QWidget*>(child), textColour);
         }
@@ -223,11 +216,11 @@ void RecordView::setThemeId(int themeId)
         setWindowColour(frame, background);
     }
 
-    for (const auto& info : qAsConst(m_infoMap)) {
+    for (const auto& info : m_entries.infoMap()) {
         restyle(info.first, m_themeId);
         restyle(info.second, m_themeId);
     }
-    for (QWidget* spacer : qAsConst(m_widgetFrameMap))
+    for (QWidget* spacer : m_entries.widgetFrameMap())
         restyle(spacer, m_themeId);
 
     for (QWidget* container : {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
@@ -253,48 +246,49 @@ void RecordView::resizeEvent(QResizeEvent* event)
     }
 
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
-    for (auto it = m_frameMap.constBegin(); it != m_frameMap.constEnd(); ++it)
-        applyEntrySizes(it.key(), it.value(), f);
+    for (const RecordEntryInfo& entry : m_entries.entries())
+        applyEntrySizes(entry.widgets, f);
 
     m_frameView->setFixedWidth(TarvikStyle::scaled(428, f));
     m_stackedWidget->setFixedWidth(TarvikStyle::scaled(428, f));
     QWidget::resizeEvent(event);
 }
 
-void RecordView::applyEntrySizes(const QString& fileName, QFrame* frame, qreal f)
+void RecordView::applyEntrySizes(const RecordEntryWidgets& w, qreal f)
 {
     using TarvikStyle::scaled;
     const QSize field(scaled(110, f), scaled(25, f));
     const QSize icon(scaled(25, f), scaled(25, f));
 
-    if (auto* label = childNamed<QLabel>(frame, fileName + QStringLiteral("#labelRecordName")))
-        label->setFixedSize(field);
-    if (auto* editor = childNamed<QLineEdit>(frame, fileName + QStringLiteral("#lineEdit")))
-        editor->setFixedSize(field);
-    if (auto* stack = childNamed<QStackedWidget>(frame, QStringLiteral("StackWidget#") + fileName))
-        stack->setMinimumSize(scaled(134, f), scaled(25, f));
-    if (auto* row = childNamed<QWidget>(frame, QStringLiteral("WidgetRecord#") + fileName))
-        row->setFixedWidth(scaled(134, f));
-    for (const QString& suffix : {QStringLiteral("#editor"), QStringLiteral("#play")}) {
-        if (auto* label = childNamed<QLabel>(frame, fileName + suffix))
+    for (QWidget* nameField : {static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor)}) {
+        if (nameField)
+            nameField->setFixedSize(field);
+    }
+    if (w.nameStack)
+        w.nameStack->setMinimumSize(scaled(134, f), scaled(25, f));
+    if (w.nameRow)
+        w.nameRow->setFixedWidth(scaled(134, f));
+    for (QLabel* label : {w.renameIcon, w.play}) {
+        if (label)
             label->setFixedSize(icon);
     }
-    if (auto* date = childNamed<QLabel>(frame, QStringLiteral("DateTime#") + fileName))
-        date->setFixedSize(scaled(120, f), scaled(12, f));
-    if (auto* resolution = childNamed<QLabel>(frame, QStringLiteral("Resolution#") + fileName))
-        resolution->setFixedSize(scaled(68, f), scaled(12, f));
+    if (w.date)
+        w.date->setFixedSize(scaled(120, f), scaled(12, f));
+    if (w.resolution)
+        w.resolution->setFixedSize(scaled(68, f), scaled(12, f));
 
-    const QPair<QString, QString> redrawn[] = {
-        {QStringLiteral("#dir"), QStringLiteral(":/directory@2x")},
-        {QStringLiteral("#del"), QStringLiteral(":/delete@2x")},
-        {QStringLiteral("#config"), themeValue(SettingsIconColumn).toString()},
+    const QPair<QLabel*, QString> redrawn[] = {
+        {w.directory, QStringLiteral(":/directory@2x")},
+        {w.remove, QStringLiteral(":/delete@2x")},
+        {w.settings, themeValue(SettingsIconColumn).toString()},
     };
     for (const auto& iconAndPixmap : redrawn) {
-        if (auto* label = childNamed<QLabel>(frame, fileName + iconAndPixmap.first)) {
+        if (QLabel* label = iconAndPixmap.first) {
             label->setFixedSize(icon);
             label->setPixmap(iconPixmap(iconAndPixmap.second, icon));
         }
     }
 
-    frame->setFixedSize(scaled(410, f), scaled(60, f));
+    if (w.frame)
+        w.frame->setFixedSize(scaled(410, f), scaled(60, f));
 }

@@ -189,7 +189,9 @@ void RecordView::slotDeleteRecord(const QString& fileName)
     qDebug().noquote() << "slotDeleteRecord";
     // The step file as listed lets a description that has already gone from disk take its own
     // step file along, and never another record's.
-    const RecordStore::RemoveResult result = RecordStore::removeRecord(fileName, m_stepFileMap.value(fileName));
+    const RecordEntryInfo* listed = m_entries.find(fileName);
+    const RecordStore::RemoveResult result =
+        RecordStore::removeRecord(fileName, listed ? listed->stepFilePath : QString());
     if (result.status != RecordStore::RemoveResult::Removed)
         return;
     removeEntry(fileName);
@@ -209,7 +211,7 @@ void RecordView::slotFinishedRecord(const QString& fileName)
         return;
     }
     const RecordStore::RecordSummary record = RecordStore::summaryOf(fileName, description);
-    if (m_widgetFrameMap.contains(record.listKey()))
+    if (m_entries.isListed(record.descriptionPath, record.packageName, record.tarvikId))
         return;
 
     QFrame* frame = prepareEntryFrame(record, record.name + tr("操作录制"));

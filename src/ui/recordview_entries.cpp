@@ -69,13 +69,13 @@ QPixmap RecordView::iconPixmap(const QString& path, const QSize& size)
     return scaledIcon;
 }
 
-QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int>& resolution,
-                                   const QString& name, const QString& fileName)
+QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, const QString& name)
 {
+    const QString& fileName = record.descriptionPath;
     // A description listed under another key (its package or instance changed on disk, or a new
     // record took the path of one that went unnoticed) is replaced, never listed twice: the
     // second entry would answer for a record the registries no longer know.
-    if (m_frameMap.contains(fileName)) {
+    if (m_entries.contains(fileName)) {
         qDebug().noquote() << "Replacing the entry of" << fileName;
         removeEntry(fileName);
     }
@@ -85,8 +85,10 @@ QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int
     const QString base = RecordStore::baseName(fileName);
     const QSize iconSize(scaled(25, f), scaled(25, f));
     const QSize fieldSize(scaled(110, f), scaled(25, f));
+    RecordEntryWidgets w;
 
     auto* frame = new QFrame(m_frameView);
+    w.frame = frame;
     frame->setFixedSize(scaled(410, f), scaled(60, f));
     frame->setFrameShape(QFrame::NoFrame);
     QPalette framePalette = frame->palette();
@@ -99,11 +101,11 @@ QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int
     grid->setColumnMinimumWidth(1, scaled(140, f));
 
     auto* nameStack = new QStackedWidget(frame);
-    nameStack->setObjectName(QStringLiteral("StackWidget#") + fileName);
+    w.nameStack = nameStack;
     nameStack->setMinimumSize(scaled(134, f), scaled(25, f));
 
     auto* editor = new QLineEdit(nameStack);
-    editor->setObjectName(fileName + QStringLiteral("#lineEdit"));
+    w.nameEditor = editor;
     editor->setText(base);
     editor->setMaxLength(nameMaxLength);
     editor->setFocusPolicy(Qt::StrongFocus);
@@ -113,7 +115,7 @@ QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int
     editor->installEventFilter(this);
 
     auto* nameRow = new QWidget(nameStack);
-    nameRow->setObjectName(QStringLiteral("WidgetRecord#") + fileName);
+    w.nameRow = nameRow;
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setFixedWidth(scaled(134, f));
     auto* rowLayout = new QHBoxLayout;
@@ -123,8 +125,8 @@ QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int
     // The display name is only the first text: the list shows file names, which are what a
     // rename changes.
     auto* nameLabel = new QLabel(name, nameRow);
+    w.nameLabel = nameLabel;
     nameLabel->setText(base);
-    nameLabel->setObjectName(fileName + QStringLiteral("#labelRecordName"));
     nameLabel->setScaledContents(true);
     nameLabel->setFocusPolicy(Qt::NoFocus);
     nameLabel->setFixedSize(fieldSize);
@@ -134,7 +136,7 @@ QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int
     nameLabel->setStyleSheet(QString::fromLatin1(nameStyleSheet));
 
     auto* renameIcon = new QLabel(nameRow);
-    renameIcon->setObjectName(fileName + QStringLiteral("#editor"));
+    w.renameIcon = renameIcon;
     renameIcon->setFixedSize(iconSize);
     renameIcon->setPixmap(iconPixmap(QStringLiteral(":/edit@2x"), iconSize));
     renameIcon->setFocusPolicy(Qt::NoFocus);
@@ -151,50 +153,46 @@ QFrame* RecordView::makeRecordItem(const QString& dateTime, const QPair<int, int
     nameStack->addWidget(nameRow);
     nameStack->setCurrentWidget(nameRow);
 
-    QLabel* date = greyLabel(dateTime, frame, QSize(scaled(120, f), scaled(12, f)));
-    date->setObjectName(QStringLiteral("DateTime#") + fileName);
-    QLabel* size = greyLabel(QStringLiteral("%1*%2").arg(resolution.first).arg(resolution.second), frame,
+    w.date = greyLabel(record.dateTime, frame, QSize(scaled(120, f), scaled(12, f)));
+    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(record.width).arg(record.height), frame,
                              QSize(scaled(68, f), scaled(12, f)));
-    size->setObjectName(QStringLiteral("Resolution#") + fileName);
 
-    auto actionIcon = [&](const QString& suffix, const QString& pixmap, const QString& toolTip) {
+    auto actionIcon = [&](const QString& pixmap, const QString& toolTip) {
         auto* icon = new QLabel(frame);
-        icon->setObjectName(fileName + suffix);
         icon->setFixedSize(iconSize);
         icon->setPixmap(iconPixmap(pixmap, iconSize));
         icon->setToolTip(toolTip);
         icon->installEventFilter(this);
         return icon;
     };
-    QLabel* play = actionIcon(QStringLiteral("#play"), QStringLiteral(":/run@2x"), tr("播放该脚本"));
-    QLabel* directory = actionIcon(QStringLiteral("#dir"), QStringLiteral(":/directory@2x"), tr("打开脚本所在目录"));
-    QLabel* remove = actionIcon(QStringLiteral("#del"), QStringLiteral(":/delete@2x"), tr("删除该脚本"));
-    QLabel* settings = actionIcon(QStringLiteral("#config"), themeValue(SettingsIconColumn).toString(), tr("修改播放设置"));
+    w.play = actionIcon(QStringLiteral(":/run@2x"), tr("播放该脚本"));
+    w.directory = actionIcon(QStringLiteral(":/directory@2x"), tr("打开脚本所在目录"));
+    w.remove = actionIcon(QStringLiteral(":/delete@2x"), tr("删除该脚本"));
+    w.settings = actionIcon(themeValue(SettingsIconColumn).toString(), tr("修改播放设置"));
 
     grid->addWidget(nameStack, 0, 0);
-    grid->addWidget(date, 2, 0);
-    grid->addWidget(size, 2, 1);
-    grid->addWidget(play, 1, 2);
-    grid->addWidget(directory, 1, 3);
-    grid->addWidget(remove, 1, 4);
-    grid->addWidget(settings, 1, 5);
+    grid->addWidget(w.date, 2, 0);
+    grid->addWidget(w.resolution, 2, 1);
+    grid->addWidget(w.play, 1, 2);
+    grid->addWidget(w.directory, 1, 3);
+    grid->addWidget(w.remove, 1, 4);
+    grid->addWidget(w.settings, 1, 5);
     frame->setLayout(grid);
 
-    m_infoMap.insert(fileName, qMakePair(nameLabel, editor));
-    m_listSetting.insert(fileName, settings);
-    m_frameMap.insert(fileName, frame);
-    m_fileSysWatcher.addPath(fileName);
+    RecordEntryInfo entry;
+    entry.widgets = w;
+    entry.packageName = record.packageName;
+    entry.tarvikId = record.tarvikId;
+    entry.stepFilePath = record.stepFilePath;
+    m_entries.add(fileName, entry);
     return frame;
 }
 
 QFrame* RecordView::prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName)
 {
-    QFrame* frame = makeRecordItem(record.dateTime, qMakePair(record.width, record.height), shownName,
-                                   record.descriptionPath);
-    frame->setObjectName(record.frameName());
+    QFrame* frame = makeRecordItem(record, shownName);
     TarvikStyle::setWhite(frame, m_themeId);
     frame->setStyleSheet(QString::fromLatin1(frameStyleSheet));
-    m_stepFileMap.insert(record.descriptionPath, record.stepFilePath);
     return frame;
 }
 
@@ -204,9 +202,8 @@ QWidget* RecordView::makeSpacer(QFrame* frame)
     spacer->setFixedWidth(frame->width());
     spacer->setFixedHeight(spacerHeight);
     TarvikStyle::setWhite(spacer, m_themeId);
-    spacer->setObjectName(frame->objectName() + QStringLiteral("#widget"));
     spacer->setStyleSheet(QString::fromLatin1(spacerStyleSheet));
-    m_widgetFrameMap.insert(spacer->objectName(), spacer);
+    m_entries.addSpacer(RecordEntry::parseName(frame->objectName()).path, spacer);
     return spacer;
 }
 
@@ -222,7 +219,10 @@ void RecordView::populate()
 
 void RecordView::addItemWidget(QFrame* frame)
 {
-    if (!frame || m_widgetFrameMap.contains(frame->objectName() + QStringLiteral("#widget")))
+    if (!frame)
+        return;
+    const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
+    if (m_entries.isListed(name.path, name.packageName, name.tarvikId))
         return;
     qDebug().noquote() << QStringLiteral("Add widget: ") + frame->objectName();
     m_stackedWidget->setCurrentWidget(m_scrollArea);
@@ -233,15 +233,11 @@ void RecordView::addItemWidget(QFrame* frame)
 
 void RecordView::removeEntry(const QString& fileName)
 {
-    QFrame* frame = m_frameMap.value(fileName);
+    const RecordEntryWidgets widgets = m_entries.forget(fileName);
+    QFrame* frame = widgets.frame;
     if (!frame)
         return;
-    QWidget* spacer = m_widgetFrameMap.take(frame->objectName() + QStringLiteral("#widget"));
-    m_frameMap.remove(fileName);
-    m_infoMap.remove(fileName);
-    m_listSetting.remove(fileName);
-    m_stepFileMap.remove(fileName);
-    m_fileSysWatcher.removePath(fileName);
+    QWidget* spacer = widgets.spacer;
 
     for (int i = 0; i < m_listLayout->count(); ++i) {
         QLayout* entry = m_listLayout->itemAt(i)->layout();
@@ -265,7 +261,7 @@ void RecordView::refresh()
 {
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
     for (const RecordStore::RecordSummary& record : records) {
-        if (m_widgetFrameMap.contains(record.listKey()))
+        if (m_entries.isListed(record.descriptionPath, record.packageName, record.tarvikId))
             continue;
         emit sigAddItemWidget(prepareEntryFrame(record, record.shownName()));
     }

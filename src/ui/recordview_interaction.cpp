@@ -1,8 +1,7 @@
 // RecordView: clicks on an entry's icons, the inline name editor and renaming.
 //
 // The view filters the whole application, so it knows an entry's widgets by their object names
-// alone: "<P>#play", "<P>#lineEdit" and so on, with P the record's description path. P is what
-// comes before the name's last "#": a record whose own name holds a "#" is still found, and no
+// alone (RecordEntry::parseName): a record whose own name holds a "#" is still found, and no
 // shorter prefix of its path (which could name another record) is ever acted on.
 #include "ui/recordview.h"
 
@@ -24,10 +23,9 @@
 
 #include <algorithm>
 
-namespace {
+using RecordEntry::Part;
 
-const QString editorSuffix = QStringLiteral("#lineEdit");
-const QString renameIconSuffix = QStringLiteral("#editor");
+namespace {
 
 // A click on an icon is a left press and the left release that follows it; *pressed remembers the
 // press in between. True for the release that completes a click, which also clears the flag
@@ -52,43 +50,41 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event)
     TARVIK_REFUSE_UNLESS(nullptr != event, "nullptr != event", false);
     TARVIK_REFUSE_UNLESS(nullptr != watched, "nullptr != watched", false);
 
-    // Every event of the application passes here; only named entry widgets carry a "#".
-    const QString name = watched->objectName();
-    if (name.contains(QLatin1Char('#'))) {
+    // Every event of the application passes here: only the few kinds an entry reacts to are worth
+    // a look at the watched object's name.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::FocusOut:
+    case QEvent::KeyRelease: {
+        const RecordEntry::Name name = RecordEntry::parseName(watched->objectName());
         if (filterActionIcon(name, event) || filterNameEditor(name, event) || filterRenameIcon(name, event)) {
             event->accept();
             return true;
         }
+        break;
+    }
+    default:
+        break;
     }
     if (filterThemeChange(event))
         return true;
     return QWidget::eventFilter(watched, event);
 }
 
-bool RecordView::filterActionIcon(const QString& objectName, QEvent* event)
+bool RecordView::filterActionIcon(const RecordEntry::Name& name, QEvent* event)
 {
-    static const QStringList suffixList = {QStringLiteral("#del"), QStringLiteral("#play"), QStringLiteral("#dir"),
-                                           QStringLiteral("#config")};
     static const QList<QEvent::Type> eventList = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
-    static const QMap<QString, LIST_OPT> eventMap = {
-        {QStringLiteral("del"), LIST_OPT::DELETE_RECORD},
-        {QStringLiteral("play"), LIST_OPT::PLAY_RECORD},
-        {QStringLiteral("dir"), LIST_OPT::OPEN_DIRECTORY},
-        {QStringLiteral("config"), LIST_OPT::CONFIG_RECORD},
+    static const QMap<Part, LIST_OPT> eventMap = {
+        {Part::Delete, LIST_OPT::DELETE_RECORD},
+        {Part::Play, LIST_OPT::PLAY_RECORD},
+        {Part::Directory, LIST_OPT::OPEN_DIRECTORY},
+        {Part::Settings, LIST_OPT::CONFIG_RECORD},
     };
     // One press at a time in the whole program: the release that follows a left press runs it.
     static bool bPressed = false;
 
-    const bool applies = std::any_of(suffixList.cbegin(), suffixList.cend(),
-                                     [&](const QString& suffix) { return objectName.contains(suffix); });
-    if (!applies)
-        return false;
-    const int separator = objectName.lastIndexOf(QLatin1Char('#'));
-    const QString fileName = objectName.left(separator);
-    const QString op = objectName.mid(separator + 1);
-    if (fileName.isEmpty() || op.isEmpty())
-        return false;
-    if (!eventList.contains(event->type()) || !eventMap.contains(op))
+    if (!eventMap.contains(name.part) || !eventList.contains(event->type()))
         return false;
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse)
@@ -102,7 +98,8 @@ bool RecordView::filterActionIcon(const QString& objectName, QEvent* event)
         return true;
 
     // Where the button comes up does not matter: Qt hands the release to the pressed icon.
-    switch (eventMap.value(op)) {
+    const QString& fileName = name.path;
+    switch (eventMap.value(name.part)) {
     case LIST_OPT::DELETE_RECORD:
         slotDeleteRecordRequest(fileName);
         break;
@@ -119,59 +116,56 @@ bool RecordView::filterActionIcon(const QString& objectName, QEvent* event)
     return true;
 }
 
-void RecordView::showNamePage(const QString& fileName, const QString& pageName)
+void RecordView::showNamePage(const QString& fileName, Part page)
 {
-    QFrame* frame = m_frameMap.value(fileName);
-    if (!frame)
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (!entry)
         return;
-    auto* stack = frame->findChild<QStackedWidget*>(QStringLiteral("StackWidget#") + fileName);
-    auto* page = frame->findChild<QWidget*>(pageName);
-    if (!stack || !page)
+    QStackedWidget* stack = entry->widgets.nameStack;
+    QWidget* shown = page == Part::NameEditor ? static_cast<QWidget*>(entry->widgets.nameEditor) : entry->widgets.nameRow;
+    if (!stack || !shown)
         return;
-    stack->setCurrentWidget(page);
-    if (pageName.endsWith(editorSuffix))
-        page->setFocus();
+    stack->setCurrentWidget(shown);
+    if (page == Part::NameEditor)
+        shown->setFocus();
 }
 
-bool RecordView::filterNameEditor(const QString& objectName, QEvent* event)
+bool RecordView::filterNameEditor(const RecordEntry::Name& name, QEvent* event)
 {
-    static const QList<QEvent::Type> eventList = {QEvent::FocusOut, QEvent::KeyRelease};
-
-    if (!objectName.endsWith(editorSuffix) || !eventList.contains(event->type()))
+    if (name.part != Part::NameEditor)
         return false;
-    const QString fileName = objectName.left(objectName.size() - editorSuffix.size());
-    const QString nameRow = QStringLiteral("WidgetRecord#") + fileName;
+    const QString& fileName = name.path;
 
     if (event->type() == QEvent::FocusOut) {
         // Whatever took the focus away (a click elsewhere, Return, another window) commits.
-        showNamePage(fileName, nameRow);
+        showNamePage(fileName, Part::NameRow);
         slotChangeRecordName(fileName);
         return true;
     }
+    if (event->type() != QEvent::KeyRelease)
+        return false;
 
     // Only releases are taken, so typing still reaches the editor. Hiding the editor takes its
     // focus away, and the focus-out that follows commits the name.
     auto* key = dynamic_cast<QKeyEvent*>(event);
-    if (key && !fileName.isEmpty() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-        showNamePage(fileName, nameRow);
+    if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+        showNamePage(fileName, Part::NameRow);
     return true;
 }
 
-bool RecordView::filterRenameIcon(const QString& objectName, QEvent* event)
+bool RecordView::filterRenameIcon(const RecordEntry::Name& name, QEvent* event)
 {
     static const QList<QEvent::Type> eventList = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
     static bool bPressed = false;
 
-    if (!objectName.endsWith(renameIconSuffix) || !eventList.contains(event->type()))
+    if (name.part != Part::RenameIcon || !eventList.contains(event->type()))
         return false;
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse)
         return false;
 
-    if (completesLeftClick(mouse, &bPressed)) {
-        const QString fileName = objectName.left(objectName.size() - renameIconSuffix.size());
-        showNamePage(fileName, fileName + editorSuffix);
-    }
+    if (completesLeftClick(mouse, &bPressed))
+        showNamePage(name.path, Part::NameEditor);
     return true;
 }
 
@@ -190,8 +184,8 @@ bool RecordView::filterThemeChange(QEvent* event)
 
 void RecordView::slotChangeRecordName(const QString& fileName)
 {
-    TARVIK_REFUSE_UNLESS(m_infoMap.contains(fileName), "m_infoMap.contains(fileName)");
-    QLineEdit* lineEdit = m_infoMap.value(fileName).second;
+    TARVIK_REFUSE_UNLESS(m_entries.infoMap().contains(fileName), "m_infoMap.contains(fileName)");
+    QLineEdit* lineEdit = m_entries.infoMap().value(fileName).second;
     TARVIK_REFUSE_UNLESS(nullptr != lineEdit, "nullptr != lineEdit");
     // Leaving the editor untouched renames nothing. The editor holds at most 11 characters, so it
     // shows a longer base name cut short, and committing that would rename the record by itself.
@@ -222,46 +216,15 @@ void RecordView::moveEntry(const QString& fileName, const RecordStore::RenameRes
 {
     const QString newFileName = renamed.descriptionPath;
     // An entry still listed under the new path describes a file that is gone.
-    if (m_frameMap.contains(newFileName))
+    if (m_entries.contains(newFileName))
         removeEntry(newFileName);
 
-    QFrame* frame = m_frameMap.take(fileName);
-    const QPair<QLabel*, QLineEdit*> info = m_infoMap.take(fileName);
-    QLabel* settings = m_listSetting.take(fileName);
-    m_stepFileMap.remove(fileName);
-    m_frameMap.insert(newFileName, frame);
-    m_infoMap.insert(newFileName, info);
-    m_listSetting.insert(newFileName, settings);
-    m_stepFileMap.insert(newFileName, renamed.stepFilePath);
-
-    QWidget* spacer = m_widgetFrameMap.take(frame->objectName() + QStringLiteral("#widget"));
-
-    const QString prefixed[] = {QStringLiteral("StackWidget#"), QStringLiteral("WidgetRecord#"),
-                                QStringLiteral("DateTime#"), QStringLiteral("Resolution#")};
-    const QString suffixed[] = {editorSuffix, renameIconSuffix, QStringLiteral("#play"), QStringLiteral("#dir"),
-                                QStringLiteral("#del"), QStringLiteral("#config"), QStringLiteral("#labelRecordName")};
-    for (const QString& prefix : prefixed) {
-        if (QWidget* child = frame->findChild<QWidget*>(prefix + fileName))
-            child->setObjectName(prefix + newFileName);
-    }
-    for (const QString& suffix : suffixed) {
-        if (QWidget* child = frame->findChild<QWidget*>(fileName + suffix))
-            child->setObjectName(newFileName + suffix);
-    }
-
-    info.second->setText(renamed.baseName);
-    info.first->setText(renamed.baseName);
-
-    RecordStore::RecordSummary keyed;
-    keyed.descriptionPath = newFileName;
-    keyed.packageName = renamed.packageName;
-    keyed.tarvikId = renamed.tarvikId;
-    frame->setObjectName(keyed.frameName());
-    // The spacer keeps its old object name; it is found by its key.
-    if (spacer)
-        m_widgetFrameMap.insert(keyed.listKey(), spacer);
-
-    // The old path is gone, and the rename rewrote the new one: watch the file that is there now.
-    m_fileSysWatcher.removePath(fileName);
-    m_fileSysWatcher.addPath(newFileName);
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (!entry)
+        return;
+    const RecordEntryWidgets widgets = entry->widgets;
+    // The rename rewrote the new description: the watch moves to the file that is there now.
+    m_entries.rekey(fileName, newFileName, renamed.packageName, renamed.tarvikId, renamed.stepFilePath);
+    widgets.nameEditor->setText(renamed.baseName);
+    widgets.nameLabel->setText(renamed.baseName);
 }

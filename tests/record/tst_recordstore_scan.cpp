@@ -119,8 +119,7 @@ private slots:
         QCOMPARE(newest.packageName, QStringLiteral("com.example.notes"));
         QCOMPARE(newest.tarvikId, 2);
         QCOMPARE(newest.stepFilePath, recordPath("Newest.record"));
-        QCOMPARE(newest.frameName(), "com.example.notes#" + recordPath("Newest.config") + "#2");
-        QCOMPARE(newest.listKey(), "com.example.notes#" + recordPath("Newest.config") + "#2#widget");
+        QCOMPARE(newest.descriptionPath, recordPath("Newest.config"));
     }
 
     void recordsOfTheSameTimeComeByName()
@@ -222,7 +221,8 @@ private slots:
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QCOMPARE(descriptionPaths(records), QStringList {description});
         QCOMPARE(records.first().stepFilePath, TestEnv::recordDirectory() + base + QStringLiteral(".record"));
-        QCOMPARE(records.first().frameName(), "com.example.notes#" + description + "#3");
+        QCOMPARE(records.first().packageName, QStringLiteral("com.example.notes"));
+        QCOMPARE(records.first().tarvikId, 3);
     }
 
     void descriptionTiedToAStepFileOfAnotherName()

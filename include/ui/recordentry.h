@@ -1,0 +1,130 @@
+// One record list entry: the object names of its widgets, all made from the record's description
+// path, and the registries that find an entry again by that path.
+//
+// The list knows an entry's widgets by their object names: the application-wide event filter sees
+// a click on "<path>#play", the theme change and the resize walk the registries. Every name is made
+// by objectName() and taken apart by parseName(), and every registration goes through the add /
+// rekey / forget trio of RecordEntries, so a rename or a removal never leaves a map behind.
+#ifndef TARVIK_RECORDENTRY_H
+#define TARVIK_RECORDENTRY_H
+
+#include <QtCore/QHash>
+#include <QtCore/QMap>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+
+class QFileSystemWatcher;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QWidget;
+
+namespace RecordEntry {
+
+enum class Part {
+    None,
+    Frame,
+    Spacer,
+    NameStack,
+    NameRow,
+    NameLabel,
+    NameEditor,
+    RenameIcon,
+    Date,
+    Resolution,
+    Play,
+    Directory,
+    Delete,
+    Settings,
+};
+
+// The object name of one widget of the entry for the description at path. The item frame and its
+// spacer also carry the record's package and instance id: "<package>#<path>#<id>[#widget]".
+QString objectName(Part part, const QString& path, const QString& packageName = QString(), int tarvikId = 0);
+
+// What an object name says: which widget of which entry. Part::None for any other name.
+struct Name {
+    Part part = Part::None;
+    QString path;
+    // Item frame and spacer only.
+    QString packageName;
+    int tarvikId = 0;
+};
+// The path is what comes before the last "#" of a suffixed name ("<path>#play") and after the first
+// "#" of a prefixed one ("DateTime#<path>"), so a path that holds a "#" itself is still found whole.
+Name parseName(const QString& objectName);
+
+} // namespace RecordEntry
+
+// The widgets of one entry, as built; null where the entry has none (yet).
+struct RecordEntryWidgets {
+    QFrame* frame = nullptr;
+    QWidget* spacer = nullptr;
+    QStackedWidget* nameStack = nullptr;
+    QWidget* nameRow = nullptr;
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameEditor = nullptr;
+    QLabel* renameIcon = nullptr;
+    QLabel* date = nullptr;
+    QLabel* resolution = nullptr;
+    QLabel* play = nullptr;
+    QLabel* directory = nullptr;
+    QLabel* remove = nullptr;
+    QLabel* settings = nullptr;
+};
+
+// One listed record: its widgets and what its key is made of.
+struct RecordEntryInfo {
+    RecordEntryWidgets widgets;
+    QString packageName;
+    int tarvikId = 0;
+    // The step file the description named when it was listed: once the description has gone from
+    // disk this is the only way to know which step file went with it.
+    QString stepFilePath;
+};
+
+// The registries of the listed records. m_frameMap, m_infoMap and m_listSetting are keyed by the
+// description path, m_widgetFrameMap by the spacer's object name (which also tells whether a record
+// is listed under its current key); the watcher watches every listed description.
+class RecordEntries
+{
+public:
+    explicit RecordEntries(QFileSystemWatcher* watcher);
+
+    // Names every widget after path (the spacer only when it has no name yet: after a rename it
+    // keeps the one it was born with) and registers the entry. A spacer may come later: addSpacer().
+    void add(const QString& path, const RecordEntryInfo& entry);
+    void addSpacer(const QString& path, QWidget* spacer);
+    // Moves the entry from oldPath to newPath with the record's package and id as they are now:
+    // every registry, every widget name but the spacer's, and the watch.
+    void rekey(const QString& oldPath, const QString& newPath, const QString& packageName, int tarvikId,
+               const QString& stepFilePath);
+    // Takes the entry out of every registry and the watch; returns its widgets (all null when the
+    // path was not listed).
+    RecordEntryWidgets forget(const QString& path);
+
+    bool contains(const QString& path) const { return m_entries.contains(path); }
+    const RecordEntryInfo* find(const QString& path) const;
+    // Listed under the key "<package>#<path>#<id>#widget".
+    bool isListed(const QString& path, const QString& packageName, int tarvikId) const;
+    const QHash<QString, RecordEntryInfo>& entries() const { return m_entries; }
+
+    const QMap<QString, QFrame*>& frameMap() const { return m_frameMap; }
+    const QMap<QString, QPair<QLabel*, QLineEdit*> >& infoMap() const { return m_infoMap; }
+    const QMap<QString, QLabel*>& listSetting() const { return m_listSetting; }
+    const QMap<QString, QWidget*>& widgetFrameMap() const { return m_widgetFrameMap; }
+
+private:
+    static void nameWidgets(const RecordEntryWidgets& widgets, const QString& path, const QString& packageName,
+                            int tarvikId);
+
+    QMap<QString, QFrame*> m_frameMap;
+    QMap<QString, QPair<QLabel*, QLineEdit*> > m_infoMap;
+    QMap<QString, QLabel*> m_listSetting;
+    QMap<QString, QWidget*> m_widgetFrameMap;
+    QHash<QString, RecordEntryInfo> m_entries;
+    QFileSystemWatcher* m_watcher;
+};
+
+#endif // TARVIK_RECORDENTRY_H

@@ -1,0 +1,217 @@
+#include "ui/recordentry.h"
+
+#include <QtCore/QFileSystemWatcher>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStackedWidget>
+
+namespace RecordEntry {
+
+namespace {
+
+const QChar separator = QLatin1Char('#');
+const QLatin1String spacerSuffix("widget");
+
+struct Affix {
+    Part part;
+    QLatin1String text;
+};
+
+// "<path>#<suffix>"
+const Affix suffixes[] = {
+    {Part::NameLabel, QLatin1String("labelRecordName")},
+    {Part::NameEditor, QLatin1String("lineEdit")},
+    {Part::RenameIcon, QLatin1String("editor")},
+    {Part::Play, QLatin1String("play")},
+    {Part::Directory, QLatin1String("dir")},
+    {Part::Delete, QLatin1String("del")},
+    {Part::Settings, QLatin1String("config")},
+};
+
+// "<prefix>#<path>"
+const Affix prefixes[] = {
+    {Part::NameStack, QLatin1String("StackWidget")},
+    {Part::NameRow, QLatin1String("WidgetRecord")},
+    {Part::Date, QLatin1String("DateTime")},
+    {Part::Resolution, QLatin1String("Resolution")},
+};
+
+QString frameName(const QString& path, const QString& packageName, int tarvikId)
+{
+    return packageName + separator + path + separator + QString::number(tarvikId);
+}
+
+// "<package>#<path>#<id>": the package holds no "#", the id is a number.
+Name parseFrameName(const QStringRef& name, Part part)
+{
+    Name parsed;
+    const int first = name.indexOf(separator);
+    const int last = name.lastIndexOf(separator);
+    if (first < 0 || last <= first + 1)
+        return parsed;
+    bool isNumber = false;
+    const int tarvikId = name.mid(last + 1).toInt(&isNumber);
+    if (!isNumber)
+        return parsed;
+    parsed.part = part;
+    parsed.packageName = name.left(first).toString();
+    parsed.path = name.mid(first + 1, last - first - 1).toString();
+    parsed.tarvikId = tarvikId;
+    return parsed;
+}
+
+} // namespace
+
+QString objectName(Part part, const QString& path, const QString& packageName, int tarvikId)
+{
+    switch (part) {
+    case Part::None:
+        return QString();
+    case Part::Frame:
+        return frameName(path, packageName, tarvikId);
+    case Part::Spacer:
+        return frameName(path, packageName, tarvikId) + separator + spacerSuffix;
+    default:
+        break;
+    }
+    for (const Affix& prefix : prefixes) {
+        if (prefix.part == part)
+            return prefix.text + separator + path;
+    }
+    for (const Affix& suffix : suffixes) {
+        if (suffix.part == part)
+            return path + separator + suffix.text;
+    }
+    return QString();
+}
+
+Name parseName(const QString& objectName)
+{
+    Name parsed;
+    const int last = objectName.lastIndexOf(separator);
+    if (last < 0)
+        return parsed;
+
+    const QStringRef tail = objectName.midRef(last + 1);
+    if (tail == spacerSuffix)
+        return parseFrameName(objectName.leftRef(last), Part::Spacer);
+    for (const Affix& suffix : suffixes) {
+        if (tail == suffix.text) {
+            if (last > 0) {
+                parsed.part = suffix.part;
+                parsed.path = objectName.left(last);
+            }
+            return parsed;
+        }
+    }
+
+    const int first = objectName.indexOf(separator);
+    const QStringRef head = objectName.leftRef(first);
+    for (const Affix& prefix : prefixes) {
+        if (head == prefix.text) {
+            if (first + 1 < objectName.size()) {
+                parsed.part = prefix.part;
+                parsed.path = objectName.mid(first + 1);
+            }
+            return parsed;
+        }
+    }
+    return parseFrameName(QStringRef(&objectName), Part::Frame);
+}
+
+} // namespace RecordEntry
+
+using RecordEntry::Part;
+
+RecordEntries::RecordEntries(QFileSystemWatcher* watcher)
+    : m_watcher(watcher)
+{
+}
+
+void RecordEntries::nameWidgets(const RecordEntryWidgets& w, const QString& path, const QString& packageName,
+                                int tarvikId)
+{
+    const QPair<QWidget*, Part> named[] = {
+        {w.frame, Part::Frame},          {w.nameStack, Part::NameStack},   {w.nameRow, Part::NameRow},
+        {w.nameLabel, Part::NameLabel},  {w.nameEditor, Part::NameEditor}, {w.renameIcon, Part::RenameIcon},
+        {w.date, Part::Date},            {w.resolution, Part::Resolution}, {w.play, Part::Play},
+        {w.directory, Part::Directory},  {w.remove, Part::Delete},         {w.settings, Part::Settings},
+    };
+    for (const auto& widgetAndPart : named) {
+        if (widgetAndPart.first)
+            widgetAndPart.first->setObjectName(RecordEntry::objectName(widgetAndPart.second, path, packageName, tarvikId));
+    }
+}
+
+void RecordEntries::add(const QString& path, const RecordEntryInfo& entry)
+{
+    nameWidgets(entry.widgets, path, entry.packageName, entry.tarvikId);
+    m_entries.insert(path, entry);
+    m_entries[path].widgets.spacer = nullptr;
+    m_infoMap.insert(path, qMakePair(entry.widgets.nameLabel, entry.widgets.nameEditor));
+    m_listSetting.insert(path, entry.widgets.settings);
+    m_frameMap.insert(path, entry.widgets.frame);
+    m_watcher->addPath(path);
+    if (entry.widgets.spacer)
+        addSpacer(path, entry.widgets.spacer);
+}
+
+void RecordEntries::addSpacer(const QString& path, QWidget* spacer)
+{
+    auto it = m_entries.find(path);
+    if (it == m_entries.end() || !spacer)
+        return;
+    const QString key = RecordEntry::objectName(Part::Spacer, path, it->packageName, it->tarvikId);
+    if (spacer->objectName().isEmpty())
+        spacer->setObjectName(key);
+    it->widgets.spacer = spacer;
+    m_widgetFrameMap.insert(key, spacer);
+}
+
+void RecordEntries::rekey(const QString& oldPath, const QString& newPath, const QString& packageName, int tarvikId,
+                          const QString& stepFilePath)
+{
+    auto it = m_entries.find(oldPath);
+    if (it == m_entries.end())
+        return;
+    RecordEntryInfo entry = *it;
+    m_entries.erase(it);
+    m_widgetFrameMap.remove(RecordEntry::objectName(Part::Spacer, oldPath, entry.packageName, entry.tarvikId));
+    m_frameMap.remove(oldPath);
+    m_infoMap.remove(oldPath);
+    m_listSetting.remove(oldPath);
+    m_watcher->removePath(oldPath);
+
+    entry.packageName = packageName;
+    entry.tarvikId = tarvikId;
+    entry.stepFilePath = stepFilePath;
+    // The spacer keeps the name it was born with and is found by its key.
+    add(newPath, entry);
+}
+
+RecordEntryWidgets RecordEntries::forget(const QString& path)
+{
+    auto it = m_entries.find(path);
+    if (it == m_entries.end())
+        return RecordEntryWidgets();
+    const RecordEntryInfo entry = *it;
+    m_entries.erase(it);
+    m_widgetFrameMap.remove(RecordEntry::objectName(Part::Spacer, path, entry.packageName, entry.tarvikId));
+    m_frameMap.remove(path);
+    m_infoMap.remove(path);
+    m_listSetting.remove(path);
+    m_watcher->removePath(path);
+    return entry.widgets;
+}
+
+const RecordEntryInfo* RecordEntries::find(const QString& path) const
+{
+    auto it = m_entries.constFind(path);
+    return it == m_entries.constEnd() ? nullptr : &it.value();
+}
+
+bool RecordEntries::isListed(const QString& path, const QString& packageName, int tarvikId) const
+{
+    return m_widgetFrameMap.contains(RecordEntry::objectName(Part::Spacer, path, packageName, tarvikId));
+}

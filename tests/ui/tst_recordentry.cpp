@@ -1,0 +1,212 @@
+// The names of a list entry's widgets and the registries that find an entry again by its path.
+#include "testenv.h"
+
+#include "ui/recordentry.h"
+
+#include <QtCore/QFileSystemWatcher>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStackedWidget>
+
+#include <memory>
+#include <vector>
+
+using RecordEntry::Part;
+
+Q_DECLARE_METATYPE(RecordEntry::Part)
+
+namespace {
+
+const QString path = QStringLiteral("/records/Game 1.config");
+
+// Widgets owned by one parent, as the list builds them below an item frame.
+struct BuiltEntry {
+    std::unique_ptr<QFrame> frame {new QFrame};
+    RecordEntryInfo info;
+
+    explicit BuiltEntry(const QString& packageName, int tarvikId)
+    {
+        RecordEntryWidgets& w = info.widgets;
+        w.frame = frame.get();
+        w.nameStack = new QStackedWidget(w.frame);
+        w.nameRow = new QWidget(w.nameStack);
+        w.nameLabel = new QLabel(w.nameRow);
+        w.nameEditor = new QLineEdit(w.nameStack);
+        w.renameIcon = new QLabel(w.nameRow);
+        w.date = new QLabel(w.frame);
+        w.resolution = new QLabel(w.frame);
+        w.play = new QLabel(w.frame);
+        w.directory = new QLabel(w.frame);
+        w.remove = new QLabel(w.frame);
+        w.settings = new QLabel(w.frame);
+        info.packageName = packageName;
+        info.tarvikId = tarvikId;
+        info.stepFilePath = QStringLiteral("/records/Game 1.record");
+    }
+};
+
+QStringList namesBelow(QWidget* frame)
+{
+    QStringList names {frame->objectName()};
+    for (QWidget* child : frame->findChildren<QWidget*>())
+        names << child->objectName();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestRecordEntry : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void namesEveryWidgetAfterThePath_data()
+    {
+        QTest::addColumn<Part>("part");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("item frame") << Part::Frame << "com.example.notes#" + path + "#3";
+        QTest::newRow("spacer") << Part::Spacer << "com.example.notes#" + path + "#3#widget";
+        QTest::newRow("name stack") << Part::NameStack << "StackWidget#" + path;
+        QTest::newRow("name row") << Part::NameRow << "WidgetRecord#" + path;
+        QTest::newRow("name label") << Part::NameLabel << path + "#labelRecordName";
+        QTest::newRow("name editor") << Part::NameEditor << path + "#lineEdit";
+        QTest::newRow("rename icon") << Part::RenameIcon << path + "#editor";
+        QTest::newRow("date") << Part::Date << "DateTime#" + path;
+        QTest::newRow("resolution") << Part::Resolution << "Resolution#" + path;
+        QTest::newRow("play icon") << Part::Play << path + "#play";
+        QTest::newRow("directory icon") << Part::Directory << path + "#dir";
+        QTest::newRow("delete icon") << Part::Delete << path + "#del";
+        QTest::newRow("settings icon") << Part::Settings << path + "#config";
+    }
+
+    void namesEveryWidgetAfterThePath()
+    {
+        QFETCH(Part, part);
+        QFETCH(QString, name);
+        QCOMPARE(RecordEntry::objectName(part, path, QStringLiteral("com.example.notes"), 3), name);
+
+        const RecordEntry::Name parsed = RecordEntry::parseName(name);
+        QCOMPARE(parsed.part, part);
+        QCOMPARE(parsed.path, path);
+        if (part == Part::Frame || part == Part::Spacer) {
+            QCOMPARE(parsed.packageName, QStringLiteral("com.example.notes"));
+            QCOMPARE(parsed.tarvikId, 3);
+        }
+    }
+
+    void pathWithSeparatorIsFoundWhole_data()
+    {
+        QTest::addColumn<Part>("part");
+        QTest::newRow("item frame") << Part::Frame;
+        QTest::newRow("spacer") << Part::Spacer;
+        QTest::newRow("name stack") << Part::NameStack;
+        QTest::newRow("name editor") << Part::NameEditor;
+        QTest::newRow("play icon") << Part::Play;
+        QTest::newRow("delete icon") << Part::Delete;
+    }
+
+    void pathWithSeparatorIsFoundWhole()
+    {
+        QFETCH(Part, part);
+        const QString odd = QStringLiteral("/records/a#play#del.config");
+        const RecordEntry::Name parsed = RecordEntry::parseName(RecordEntry::objectName(part, odd, "pkg", -7));
+        QCOMPARE(parsed.part, part);
+        QCOMPARE(parsed.path, odd);
+    }
+
+    void otherNamesAreNoEntry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("no separator") << QStringLiteral("qt_scrollarea_viewport");
+        QTest::newRow("suffix without path") << QStringLiteral("#play");
+        QTest::newRow("unknown suffix") << QStringLiteral("/records/Game.config#unknown");
+        QTest::newRow("prefix without path") << QStringLiteral("DateTime#");
+        QTest::newRow("frame without id") << QStringLiteral("pkg#/records/Game.config#");
+        QTest::newRow("frame without path") << QStringLiteral("pkg#3");
+        QTest::newRow("bar") << QStringLiteral("RecordBar:com.example.notes");
+    }
+
+    void otherNamesAreNoEntry()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(RecordEntry::parseName(name).part, Part::None);
+    }
+
+    void addNamesAndRegistersTheEntry()
+    {
+        QFileSystemWatcher watcher;
+        RecordEntries entries(&watcher);
+        BuiltEntry built(QStringLiteral("com.example.notes"), 3);
+        QWidget spacer;
+        entries.add(path, built.info);
+        entries.addSpacer(path, &spacer);
+
+        QCOMPARE(built.frame->objectName(), "com.example.notes#" + path + "#3");
+        QCOMPARE(spacer.objectName(), "com.example.notes#" + path + "#3#widget");
+        for (const QString& name : namesBelow(built.frame.get()))
+            QCOMPARE(RecordEntry::parseName(name).path, path);
+        QCOMPARE(entries.frameMap().value(path), built.frame.get());
+        QCOMPARE(entries.infoMap().value(path).first, built.info.widgets.nameLabel);
+        QCOMPARE(entries.infoMap().value(path).second, built.info.widgets.nameEditor);
+        QCOMPARE(entries.listSetting().value(path), built.info.widgets.settings);
+        QCOMPARE(entries.widgetFrameMap().value(spacer.objectName()), &spacer);
+        QVERIFY(entries.isListed(path, QStringLiteral("com.example.notes"), 3));
+        QVERIFY(!entries.isListed(path, QStringLiteral("com.example.notes"), 4));
+        QCOMPARE(entries.find(path)->widgets.spacer, &spacer);
+    }
+
+    void rekeyMovesEveryRegistrationAndName()
+    {
+        QFileSystemWatcher watcher;
+        RecordEntries entries(&watcher);
+        BuiltEntry built(QStringLiteral("com.example.notes"), 3);
+        QWidget spacer;
+        entries.add(path, built.info);
+        entries.addSpacer(path, &spacer);
+        const QString oldSpacerName = spacer.objectName();
+
+        const QString renamed = QStringLiteral("/records/Race.config");
+        entries.rekey(path, renamed, QStringLiteral("com.example.other"), 5, QStringLiteral("/records/Race.record"));
+
+        QVERIFY(!entries.contains(path));
+        QVERIFY(!entries.frameMap().contains(path));
+        QVERIFY(!entries.infoMap().contains(path));
+        QVERIFY(!entries.listSetting().contains(path));
+        QVERIFY(!entries.widgetFrameMap().contains(oldSpacerName));
+        QCOMPARE(built.frame->objectName(), "com.example.other#" + renamed + "#5");
+        for (QWidget* child : built.frame->findChildren<QWidget*>())
+            QCOMPARE(RecordEntry::parseName(child->objectName()).path, renamed);
+        // The spacer keeps the name it was born with and is found under the new key.
+        QCOMPARE(spacer.objectName(), oldSpacerName);
+        QVERIFY(entries.isListed(renamed, QStringLiteral("com.example.other"), 5));
+        QCOMPARE(entries.find(renamed)->stepFilePath, QStringLiteral("/records/Race.record"));
+        QCOMPARE(entries.frameMap().size(), 1);
+        QCOMPARE(entries.widgetFrameMap().size(), 1);
+    }
+
+    void forgetLeavesNothingBehind()
+    {
+        QFileSystemWatcher watcher;
+        RecordEntries entries(&watcher);
+        BuiltEntry built(QStringLiteral("com.example.notes"), 3);
+        QWidget spacer;
+        entries.add(path, built.info);
+        entries.addSpacer(path, &spacer);
+
+        const RecordEntryWidgets widgets = entries.forget(path);
+        QCOMPARE(widgets.frame, built.frame.get());
+        QCOMPARE(widgets.spacer, &spacer);
+        QVERIFY(entries.entries().isEmpty());
+        QVERIFY(entries.frameMap().isEmpty());
+        QVERIFY(entries.infoMap().isEmpty());
+        QVERIFY(entries.listSetting().isEmpty());
+        QVERIFY(entries.widgetFrameMap().isEmpty());
+        QCOMPARE(entries.forget(path).frame, nullptr);
+    }
+};
+
+TARVIK_TEST_MAIN(TestRecordEntry)
+#include "tst_recordentry.moc"
