@@ -61,8 +61,11 @@ enum DesignedFont : int {
     TextPixels = 12,  // status text, record names, panel captions and controls
     DetailPixels = 11 // date and resolution of a record
 };
-// widget's font at designedPixels times the factor (children without a font of their own follow).
+// widget's font at designedPixels times the factor.
 void setFontPixels(QWidget* widget, int designedPixels, qreal factor);
+// The same for widget and every widget below it. Each gets the size as its own: a child styled
+// by a style sheet takes the application's font again when it is re-polished, not its parent's.
+void setFontPixelsBelow(QWidget* widget, int designedPixels, qreal factor);
 // A designed height, raised to one line of the widget's font where the design is lower.
 int lineHeight(const QWidget* widget, int designedHeight, qreal factor);
 

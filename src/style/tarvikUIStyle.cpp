@@ -126,6 +126,16 @@ void setFontPixels(QWidget* widget, int designedPixels, qreal factor)
     widget->setFont(font);
 }
 
+void setFontPixelsBelow(QWidget* widget, int designedPixels, qreal factor)
+{
+    setFontPixels(widget, designedPixels, factor);
+    const QList<QWidget*> below = widget->findChildren<QWidget*>();
+    for (QWidget* child : below) {
+        if (!child->isWindow())
+            setFontPixels(child, designedPixels, factor);
+    }
+}
+
 int lineHeight(const QWidget* widget, int designedHeight, qreal factor)
 {
     return qMax(scaled(designedHeight, factor), widget->fontMetrics().height());

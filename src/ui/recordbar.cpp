@@ -87,7 +87,7 @@ void RecordBar::decorate()
     const qreal r = ComputerInfo::getPrimaryScreenPixelRatioEx();
     const int dot = TarvikStyle::scaled(dotSide, r);
     const int control = TarvikStyle::scaled(controlSide, r);
-    TarvikStyle::setFontPixels(this, TarvikStyle::TextPixels, r);
+    TarvikStyle::setFontPixelsBelow(this, TarvikStyle::TextPixels, r);
 
     // The dot and the pause icon follow the current mode and role, so that a resize in play mode
     // or while paused does not show the wrong picture.

@@ -109,7 +109,7 @@ void RecordConfigDialog::decorate()
 {
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
     using TarvikStyle::scaled;
-    TarvikStyle::setFontPixels(this, TarvikStyle::TextPixels, f);
+    TarvikStyle::setFontPixelsBelow(this, TarvikStyle::TextPixels, f);
     m_groupStopCondition->setFixedWidth(scaled(308, f));
     m_groupLoopDelay->setFixedWidth(scaled(308, f));
     // Designed for factor 1.0 only: unscaled, the rows are cut at every larger factor.
@@ -222,6 +222,8 @@ void RecordConfigDialog::layoutUI()
         TarvikStyle::setWhite(label, m_themeId);
         label->setStyleSheet(QLatin1String(labelStyleSheet));
     }
+    // The labels and rows made here need the font that decorate() gave the others.
+    TarvikStyle::setFontPixelsBelow(this, TarvikStyle::TextPixels, f);
 }
 
 void RecordConfigDialog::configuration()
