@@ -1,16 +1,23 @@
-// Renders the record bar (record and play mode) and the replay settings panel in both themes at
-// scale factor 1.0, so that anyone can look at them without a host:
+// Renders the plugin's widgets, so that anyone can look at them without a host:
 //   tarvik_snapshot <folder>
-// writes recordbar_record_{black,white}.png, recordbar_play_{black,white}.png and
-// recordconfigdialog_{black,white}.png.
+//     at the scale factor of this process's screen (QT_FONT_DPI sets it on the offscreen
+//     platform): recordbar_record_{black,white}.png, recordbar_play_{black,white}.png,
+//     recordconfigdialog_{black,white}.png and recordview_{black,white}.png;
+//   tarvik_snapshot --sheets <folder>
+//     runs the first form at factors 1, 1.5 and 2 and puts every widget at every factor on one
+//     contact sheet per theme: contact_sheet_black.png, contact_sheet_white.png.
+// The record list shows sample records written into the record directory below this program's
+// folder; a directory that holds records already is left alone and the list is not drawn.
 #include "TarvikRecordPlugin_global.h"
 #include "ui/recordbar.h"
 #include "ui/recordconfigdialog.h"
+#include "ui/recordview.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -19,10 +26,27 @@
 
 namespace {
 
+struct Factor {
+    const char* dpi;
+    const char* caption;
+};
+const Factor factors[] = {{"96", "factor 1"}, {"144", "factor 1.5"}, {"192", "factor 2"}};
+const char* const widgetNames[] = {"recordbar_record", "recordbar_play", "recordconfigdialog", "recordview"};
+
+QString themeName(int themeId)
+{
+    return themeId == THEME_WHITE ? QStringLiteral("white") : QStringLiteral("black");
+}
+
 // The host shows the widgets on its own window colour; these stand in for it.
 QColor backdrop(int themeId)
 {
     return themeId == THEME_WHITE ? QColor(QStringLiteral("#FFFFFF")) : QColor(QStringLiteral("#1E1F22"));
+}
+
+QColor captionColour(int themeId)
+{
+    return themeId == THEME_WHITE ? QColor(QStringLiteral("#1C1C1C")) : QColor(QStringLiteral("#FFFFFF"));
 }
 
 bool save(QWidget* widget, int themeId, int margin, const QString& path)
@@ -39,6 +63,12 @@ bool save(QWidget* widget, int themeId, int margin, const QString& path)
     return true;
 }
 
+bool writeJson(const QString& path, const QJsonObject& object)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
+}
+
 QString sampleDescription(const QTemporaryDir& dir)
 {
     QJsonObject object;
@@ -49,33 +79,67 @@ QString sampleDescription(const QTemporaryDir& dir)
     object.insert(keyMinute, 2);
     object.insert(keySecond, 30);
     const QString path = dir.filePath(QStringLiteral("sample.config"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(object).toJson());
+    writeJson(path, object);
     return path;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Sample records for the list: names that fit and one that does not, both resolutions.
+QStringList writeSampleRecords(const QString& directory)
 {
-    // Factor 1.0 whatever screen the caller has: the offscreen screen is 100 dpi.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qunsetenv("QT_SCALE_FACTOR");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tarvik_snapshot <folder>\n");
-        return 2;
+    struct Sample {
+        const char* base;
+        const char* dateTime;
+        int width;
+        int height;
+    };
+    const Sample samples[] = {
+        {"Notes操作录制(12)", "2026-12-23 18:40:12", 720, 1280},
+        {"Sketchpad操作录制", "2026-12-23 09:05:47", 1920, 1080},
+        {"Game", "2026-12-22 21:13:02", 720, 1280},
+    };
+    QStringList written;
+    for (const Sample& sample : samples) {
+        const QString base = directory + QString::fromUtf8(sample.base);
+        QFile steps(base + QStringLiteral(".record"));
+        if (!steps.open(QIODevice::WriteOnly) || steps.write(QByteArray(16, '\0')) != 16)
+            continue;
+        steps.close();
+        written << steps.fileName();
+        QJsonObject object;
+        object.insert(keyFileName, steps.fileName());
+        object.insert(keyDataTime, QString::fromLatin1(sample.dateTime));
+        object.insert(keyWidth, sample.width);
+        object.insert(keyHeight, sample.height);
+        object.insert(keyName, QStringLiteral("Notes"));
+        object.insert(keyPackageName, QStringLiteral("com.example.notes"));
+        object.insert(keyTarvikId, 1);
+        object.insert(keyDuration, 1000);
+        object.insert(keyRepeatTimes, 1);
+        object.insert(keyManualStops, false);
+        object.insert(keyHours, 0);
+        object.insert(keyMinute, 0);
+        object.insert(keySecond, 1);
+        if (writeJson(base + QStringLiteral(".config"), object))
+            written << base + QStringLiteral(".config");
     }
-    const QDir folder(args[0]);
-    QDir().mkpath(folder.absolutePath());
+    return written;
+}
+
+int renderWidgets(const QDir& folder)
+{
     QTemporaryDir scratch;
     const QString description = sampleDescription(scratch);
 
+    const QString recordDirectory = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+    QDir().mkpath(recordDirectory);
+    const bool listDrawn = QDir(recordDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+    const QStringList samples = listDrawn ? writeSampleRecords(recordDirectory) : QStringList();
+    if (!listDrawn)
+        std::fprintf(stderr, "%s holds records: the list is not drawn\n", qPrintable(recordDirectory));
+
     bool ok = true;
     for (int themeId : {int(THEME_BLACK), int(THEME_WHITE)}) {
-        const QString theme = themeId == THEME_WHITE ? QStringLiteral("white") : QStringLiteral("black");
+        const QString theme = themeName(themeId);
 
         RecordBar recordBar;
         recordBar.setRecordMode(RecordBar::MODE_RECORD);
@@ -96,6 +160,116 @@ int main(int argc, char** argv)
         panel.setFileName(description);
         panel.setThemeId(themeId);
         ok &= save(&panel, themeId, 16, folder.filePath(QStringLiteral("recordconfigdialog_%1.png").arg(theme)));
+
+        if (listDrawn) {
+            RecordView list;
+            list.setThemeId(themeId);
+            ok &= save(&list, themeId, 8, folder.filePath(QStringLiteral("recordview_%1.png").arg(theme)));
+        }
+    }
+    for (const QString& path : samples)
+        QFile::remove(path);
+    return ok ? 0 : 1;
+}
+
+// Every widget of one theme, one column per factor, each column headed by its factor.
+QImage contactSheet(const QString& tiles, int themeId)
+{
+    const int gap = 24;
+    const int captionHeight = 32;
+    QVector<QVector<QImage>> columns;
+    int width = gap;
+    int height = 0;
+    for (const Factor& factor : factors) {
+        QVector<QImage> column;
+        int columnWidth = 0;
+        int columnHeight = captionHeight;
+        for (const char* widget : widgetNames) {
+            const QImage tile(QStringLiteral("%1/%2/%3_%4.png").arg(tiles, QLatin1String(factor.dpi), QLatin1String(widget), themeName(themeId)));
+            if (tile.isNull())
+                continue;
+            column << tile;
+            columnWidth = qMax(columnWidth, tile.width());
+            columnHeight += tile.height() + gap;
+        }
+        columns << column;
+        width += columnWidth + gap;
+        height = qMax(height, columnHeight);
+    }
+
+    QImage sheet(width, height + gap, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(backdrop(themeId));
+    QPainter painter(&sheet);
+    QFont font = painter.font();
+    font.setPixelSize(14);
+    painter.setFont(font);
+    painter.setPen(captionColour(themeId));
+    int x = gap;
+    for (int i = 0; i < columns.size(); ++i) {
+        painter.drawText(QRect(x, gap / 2, 400, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         QLatin1String(factors[i].caption));
+        int y = captionHeight + gap / 2;
+        int columnWidth = 0;
+        for (const QImage& tile : qAsConst(columns.at(i))) {
+            painter.drawImage(x, y, tile);
+            y += tile.height() + gap;
+            columnWidth = qMax(columnWidth, tile.width());
+        }
+        x += columnWidth + gap;
+    }
+    painter.end();
+    return sheet;
+}
+
+int renderSheets(const QDir& folder)
+{
+    QTemporaryDir tiles;
+    if (!tiles.isValid()) {
+        std::fprintf(stderr, "cannot create a folder for the tiles\n");
+        return 1;
+    }
+    for (const Factor& factor : factors) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(factor.dpi));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {tiles.filePath(QLatin1String(factor.dpi))});
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::fprintf(stderr, "drawing the widgets at %s dpi failed\n", factor.dpi);
+            return 1;
+        }
+    }
+    bool ok = true;
+    for (int themeId : {int(THEME_BLACK), int(THEME_WHITE)}) {
+        const QString path = folder.filePath(QStringLiteral("contact_sheet_%1.png").arg(themeName(themeId)));
+        if (contactSheet(tiles.path(), themeId).save(path, "PNG")) {
+            std::printf("%s\n", qPrintable(path));
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The offscreen screen has the density QT_FONT_DPI gives it (100 dpi, factor 1, without).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("QT_SCALE_FACTOR");
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool sheets = !args.isEmpty() && args.first() == QLatin1String("--sheets");
+    if (sheets)
+        args.removeFirst();
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: tarvik_snapshot [--sheets] <folder>\n");
+        return 2;
+    }
+    const QDir folder(args[0]);
+    QDir().mkpath(folder.absolutePath());
+    return sheets ? renderSheets(folder) : renderWidgets(folder);
 }
