@@ -53,7 +53,7 @@ private:
             previous(type, context, message);
     }
 
-    static inline std::atomic<QtMessageHandler> s_previous {nullptr};
+    static inline std::atomic<QtMessageHandler> s_previous{nullptr};
     mutable std::mutex m_mutex;
     QStringList m_lines;
 };
