@@ -83,7 +83,7 @@ class TestRecordBar : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void init() { TestEnv::writeThemeFile(QByteArray()); }
 
     void constructedHiddenAndPaused()

@@ -109,7 +109,7 @@ class TestRecordConfigDialog : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void init()
     {
         TestEnv::writeThemeFile(QByteArray());

@@ -64,7 +64,7 @@ class TestRecordView : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void init();
     void cleanup();
 

@@ -106,7 +106,7 @@ public Q_SLOTS:
         m_environmentSeen << qgetenv("LD_LIBRARY_PATH") << qgetenv("QT_PLUGIN_PATH");
     }
 
-private Q_SLOTS:
+private slots:
     void init();
     void cleanup();
 

@@ -47,7 +47,7 @@ class TestRecordViewInteraction : public QObject
 public Q_SLOTS:
     void openLocalUrl(const QUrl& url) { m_openedUrls << url; }
 
-private Q_SLOTS:
+private slots:
     void init();
     void cleanup();
 

@@ -28,7 +28,7 @@ class TestRecordViewScale : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void initTestCase();
     void init();
     void cleanup();

@@ -53,7 +53,7 @@ class TestResources : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void image_data()
     {
         QTest::addColumn<QString>("path");

@@ -16,7 +16,7 @@ class TestTheme : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void cleanup() { TestEnv::writeThemeFile(QByteArray()); }
 
     void themeFromSettingFile_data()
