@@ -21,7 +21,7 @@ private:
         return colours.size();
     }
 
-private Q_SLOTS:
+private slots:
     void runsTheScriptedSession()
     {
         const QString output = QCoreApplication::applicationDirPath() + QStringLiteral("/demo-output");

@@ -8,7 +8,7 @@ class TestHostOptions : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void readsTheCommandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -57,7 +57,7 @@ private:
         return QPoint(s.left() + int(fx * s.width()), s.top() + int(fy * s.height()));
     }
 
-private Q_SLOTS:
+private slots:
     void init()
     {
         qRegisterMetaType<InputEvents>();

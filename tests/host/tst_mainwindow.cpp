@@ -116,7 +116,7 @@ private:
         QCoreApplication::sendPostedEvents(m_window);
     }
 
-private Q_SLOTS:
+private slots:
     void init()
     {
         m_plugin = new FakePlugin;

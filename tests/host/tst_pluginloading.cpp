@@ -53,7 +53,7 @@ private:
         return path;
     }
 
-private Q_SLOTS:
+private slots:
     void refusesWhatIsNotOurPlugin_data()
     {
         QTest::addColumn<QString>("path");

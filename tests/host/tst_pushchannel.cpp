@@ -15,7 +15,7 @@ class TestPushChannel : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void deliversEveryPushInOrderOnTheGuiThread()
     {
         PushChannel channel;

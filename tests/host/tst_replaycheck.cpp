@@ -38,7 +38,7 @@ class TestReplayCheck : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void passesAnExactReplay()
     {
         const ReplayCheck check = ReplayCheck::compare(recorded(), replayed({1000, 2500}, 0.5), 2);

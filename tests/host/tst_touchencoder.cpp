@@ -51,7 +51,7 @@ class TestTouchEncoder : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void encodesFrames_data()
     {
         QTest::addColumn<Frames>("frames");
