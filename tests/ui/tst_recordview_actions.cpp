@@ -98,7 +98,7 @@ class TestRecordViewActions : public QObject
 {
     Q_OBJECT
 
-public Q_SLOTS:
+public slots:
     // The desktop's handler for local directories, replaced for the test.
     void openLocalUrl(const QUrl& url)
     {

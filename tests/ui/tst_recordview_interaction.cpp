@@ -44,7 +44,7 @@ class TestRecordViewInteraction : public QObject
 {
     Q_OBJECT
 
-public Q_SLOTS:
+public slots:
     void openLocalUrl(const QUrl& url) { m_openedUrls << url; }
 
 private slots:
