@@ -61,7 +61,7 @@ class TestRecordEntry : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void namesEveryWidgetAfterThePath_data()
     {
         QTest::addColumn<Part>("part");

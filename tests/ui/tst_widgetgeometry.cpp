@@ -79,7 +79,7 @@ class TestWidgetGeometry : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void wholeAtFactor_data();
     void wholeAtFactor();
 };
@@ -89,7 +89,7 @@ class TestWidgetGeometryAtFactor : public QObject
 {
     Q_OBJECT
 
-private Q_SLOTS:
+private slots:
     void init();
 
     void recordBar_data();
