@@ -80,7 +80,8 @@ private:
     {
         return m_view->findChild<QStackedWidget*>("StackWidget#" + path);
     }
-    void makeView();
+    // False when the list never became the active window; the caller stops there.
+    [[nodiscard]] bool makeView();
     void deliver() { QCoreApplication::sendPostedEvents(m_host.get()); }
     bool openEditor(const QString& path);
     void typeName(const QString& path, const QString& name);
@@ -108,7 +109,7 @@ void TestRecordViewInteraction::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void TestRecordViewInteraction::makeView()
+bool TestRecordViewInteraction::makeView()
 {
     m_host.reset(new HostWindow);
     m_view.reset(new RecordView);
@@ -117,7 +118,7 @@ void TestRecordViewInteraction::makeView()
     m_view->setTarvikId(5);
     m_view->show();
     m_view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    return QTest::qWaitForWindowActive(m_view.get());
 }
 
 bool TestRecordViewInteraction::openEditor(const QString& path)
@@ -157,7 +158,7 @@ void TestRecordViewInteraction::leftClickRunsTheIconsOperation()
 {
     QFETCH(QString, suffix);
     QFETCH(int, event);
-    makeView();
+    QVERIFY(makeView());
     QDesktopServices::setUrlHandler("file", this, "openLocalUrl");
     QTest::mouseClick(icon(m_game, suffix), Qt::LeftButton);
     deliver();
@@ -175,7 +176,7 @@ void TestRecordViewInteraction::leftClickRunsTheIconsOperation()
 
 void TestRecordViewInteraction::rightClickRunsNothing()
 {
-    makeView();
+    QVERIFY(makeView());
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("buttons"));
     QTest::mouseClick(icon(m_game, "#play"), Qt::RightButton);
     deliver();
@@ -189,7 +190,7 @@ void TestRecordViewInteraction::rightClickRunsNothing()
 
 void TestRecordViewInteraction::doubleClickRunsOnce()
 {
-    makeView();
+    QVERIFY(makeView());
     QLabel* play = icon(m_game, "#play");
     // What Qt delivers for a double click: press, release, double click, release.
     QTest::mousePress(play, Qt::LeftButton);
@@ -202,7 +203,7 @@ void TestRecordViewInteraction::doubleClickRunsOnce()
 
 void TestRecordViewInteraction::pressDraggedAwayStillRuns()
 {
-    makeView();
+    QVERIFY(makeView());
     QLabel* remove = icon(m_game, "#del");
     QTest::mousePress(remove, Qt::LeftButton);
     // Qt hands the release to the pressed widget, wherever the pointer is.
@@ -213,7 +214,7 @@ void TestRecordViewInteraction::pressDraggedAwayStillRuns()
 
 void TestRecordViewInteraction::releaseWithoutPressRunsNothing()
 {
-    makeView();
+    QVERIFY(makeView());
     QTest::mouseRelease(icon(m_game, "#play"), Qt::LeftButton);
     deliver();
     QVERIFY(m_host->events.isEmpty());
@@ -221,7 +222,7 @@ void TestRecordViewInteraction::releaseWithoutPressRunsNothing()
 
 void TestRecordViewInteraction::renameIconOpensTheEditorWithFocus()
 {
-    makeView();
+    QVERIFY(makeView());
     QCOMPARE(nameStack(m_game)->currentWidget(), m_view->findChild<QWidget*>("WidgetRecord#" + m_game));
     QTest::mouseClick(icon(m_game, "#editor"), Qt::RightButton);
     QVERIFY(nameStack(m_game)->currentWidget() != editor(m_game));
@@ -231,7 +232,7 @@ void TestRecordViewInteraction::renameIconOpensTheEditorWithFocus()
 
 void TestRecordViewInteraction::typingReachesTheEditor()
 {
-    makeView();
+    QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     QTest::keyClicks(editor(m_game), "xy");
     QCOMPARE(editor(m_game)->text(), QStringLiteral("Gamexy"));
@@ -264,7 +265,7 @@ void TestRecordViewInteraction::renameThroughReturn()
     QFETCH(QString, shown);
     QFETCH(int, key);
     const QJsonObject before = QJsonDocument::fromJson(readFile(m_game)).object();
-    makeView();
+    QVERIFY(makeView());
     QSignalSpy added(m_view.get(), &RecordView::sigAddItemWidget);
 
     QVERIFY(openEditor(m_game));
@@ -332,7 +333,7 @@ void TestRecordViewInteraction::renameRefused()
     QVERIFY(writeBytes(recordDir() + "Stray.record", QByteArray(16, '\0')));
     const QStringList files = recordFiles();
     const QByteArray description = readFile(m_game);
-    makeView();
+    QVERIFY(makeView());
 
     QVERIFY(openEditor(m_game));
     typeName(m_game, typed);
@@ -354,7 +355,7 @@ void TestRecordViewInteraction::renameRefused()
 void TestRecordViewInteraction::renameThroughFocusOut()
 {
     const QString other = writeRecord("Other");
-    makeView();
+    QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
     // Starting to edit another entry takes the focus away, which commits the first.
@@ -371,7 +372,7 @@ void TestRecordViewInteraction::untouchedEditorRenamesNothing()
 {
     // 14 characters: the editor shows the first 11.
     const QString longName = writeRecord("Notes操作录制(12)");
-    makeView();
+    QVERIFY(makeView());
     QVERIFY(openEditor(longName));
     QCOMPARE(editor(longName)->text(), QStringLiteral("Notes操作录制(1"));
     QTest::keyClick(editor(longName), Qt::Key_Return);
@@ -382,7 +383,7 @@ void TestRecordViewInteraction::untouchedEditorRenamesNothing()
 
 void TestRecordViewInteraction::renameWhileTheStepFileIsMissing()
 {
-    makeView();
+    QVERIFY(makeView());
     QVERIFY(QFile::remove(recordDir() + "Game.record"));
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
@@ -394,7 +395,7 @@ void TestRecordViewInteraction::renameWhileTheStepFileIsMissing()
 
 void TestRecordViewInteraction::renameRolledBackWhenTheStepFileCannotMove()
 {
-    makeView();
+    QVERIFY(makeView());
     // Something that is no step file is in the way of the new step file.
     QVERIFY(QDir().mkpath(recordDir() + "Race.record"));
     QVERIFY(QDir().mkpath(recordDir() + "Race.record/inside"));
@@ -414,7 +415,7 @@ void TestRecordViewInteraction::renameRolledBackWhenTheStepFileCannotMove()
 void TestRecordViewInteraction::renamedRecordStaysWatched()
 {
     const QString kept = writeRecord("Kept");
-    makeView();
+    QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
     QTest::keyClick(editor(m_game), Qt::Key_Return);
@@ -430,7 +431,7 @@ void TestRecordViewInteraction::renamedRecordStaysWatched()
 
 void TestRecordViewInteraction::renamedRecordFollowsThemeAndDeletesCleanly()
 {
-    makeView();
+    QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
     QTest::keyClick(editor(m_game), Qt::Key_Return);
@@ -471,7 +472,7 @@ void TestRecordViewInteraction::duplicateRefusedWithoutMainWindow()
 void TestRecordViewInteraction::recordWithHashInItsNameWorks()
 {
     const QString hashed = writeRecord("Run#2");
-    makeView();
+    QVERIFY(makeView());
     QTest::mouseClick(icon(hashed, "#play"), Qt::LeftButton);
     deliver();
     QCOMPARE(m_host->types(), QList<int>{CHECK_RESOLUTION_REQUEST});
@@ -486,7 +487,7 @@ void TestRecordViewInteraction::recordWithHashInItsNameWorks()
 
 void TestRecordViewInteraction::interfaceByName()
 {
-    makeView();
+    QVERIFY(makeView());
     const QMetaObject* meta = m_view->metaObject();
     QStringList methods;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
