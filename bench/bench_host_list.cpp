@@ -14,7 +14,8 @@
 //   bench_host_list [--counts 100,1000] [--child-seconds S]
 //                                           the parent, which starts the children and stops
 //                                           one that runs longer than S (600 by default)
-//   bench_host_list --child ours|floor N     one measurement
+//   bench_host_list --child ours|floor N [switch]
+//                                           one measurement (the app switch alone with "switch")
 #include "hostbench.h"
 #include "interface.h"
 #include "TarvikRecordPlugin_global.h"
@@ -29,6 +30,7 @@
 #include <QtWidgets/QListView>
 
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <random>
 
@@ -137,153 +139,184 @@ private:
     QSet<QString> m_paths;
 };
 
-class FloorList
+// The two lists behind the same steps a host takes.
+class ListUnderTest
 {
 public:
-    FloorList()
+    virtual ~ListUnderTest() = default;
+    virtual QWidget* build() = 0;
+    virtual void setPackage(const QString& package) = 0;
+    virtual void addFinished(const QString& path) = 0;
+    virtual void teardown() = 0;
+};
+
+class FloorList : public ListUnderTest
+{
+public:
+    QWidget* build() override
     {
-        m_model.addNew(scan());
-        m_filter.setSourceModel(&m_model);
-        m_filter.setFilterRole(RecordModel::PackageRole);
-        m_view.setUniformItemSizes(true);
-        m_view.setFixedWidth(428);
-        m_view.setModel(&m_filter);
+        m_model.reset(new RecordModel);
+        m_model->addNew(scan());
+        m_filter.reset(new QSortFilterProxyModel);
+        m_filter->setSourceModel(m_model.get());
+        m_filter->setFilterRole(RecordModel::PackageRole);
+        m_view.reset(new QListView);
+        m_view->setUniformItemSizes(true);
+        m_view->setFixedWidth(428);
+        m_view->setModel(m_filter.get());
+        return m_view.get();
     }
-    QWidget* widget() { return &m_view; }
-    void setPackage(const QString& package)
+    void setPackage(const QString& package) override
     {
-        m_model.addNew(scan());
-        m_filter.setFilterFixedString(package);
+        m_model->addNew(scan());
+        m_filter->setFilterFixedString(package);
     }
-    void addFinished(const QString& path)
+    void addFinished(const QString& path) override
     {
         Summary s;
         if (readSummary(path, &s))
-            m_model.addNew({s});
+            m_model->addNew({s});
+    }
+    void teardown() override
+    {
+        m_view.reset();
+        m_filter.reset();
+        m_model.reset();
     }
 
 private:
-    RecordModel m_model;
-    QSortFilterProxyModel m_filter;
-    QListView m_view;
+    std::unique_ptr<RecordModel> m_model;
+    std::unique_ptr<QSortFilterProxyModel> m_filter;
+    std::unique_ptr<QListView> m_view;
 };
 
-void measureOurs(int count)
+// Ours, through the plugin interface only; the list is deleted the way a host deletes a widget.
+class PluginList : public ListUnderTest
 {
-    QPluginLoader loader(QStringLiteral(TARVIK_PLUGIN_FILE));
-    auto* plugin = qobject_cast<TarvikPluginInterface*>(loader.instance());
-    if (!plugin) {
-        std::fprintf(stderr, "cannot load the plugin: %s\n", qPrintable(loader.errorString()));
-        return;
+public:
+    PluginList()
+        : m_loader(QStringLiteral(TARVIK_PLUGIN_FILE))
+    {
+        m_plugin = qobject_cast<TarvikPluginInterface*>(m_loader.instance());
+        if (!m_plugin) {
+            std::fprintf(stderr, "cannot load the plugin: %s\n", qPrintable(m_loader.errorString()));
+            std::exit(1);
+        }
+        m_plugin->init();
     }
-    plugin->init();
-    QWidget mainWindow;
-    const QString prefix = QStringLiteral("list.n%1.ours.").arg(count);
+    ~PluginList() override { m_plugin->stop(); }
+    QWidget* build() override
+    {
+        m_view = m_plugin->widget(RECORD_VIEW);
+        m_plugin->operate(SET_MAINUI, {QVariant::fromValue<void*>(&m_mainWindow)});
+        return m_view;
+    }
+    void setPackage(const QString& package) override { m_plugin->operate(SET_APP_PACKAGE, {package, 1, 0}); }
+    // As a finished capture hands its record to the list.
+    void addFinished(const QString& path) override
+    {
+        QMetaObject::invokeMethod(m_view, "slotFinishedRecord", Qt::DirectConnection, Q_ARG(QString, path));
+    }
+    void teardown() override
+    {
+        delete m_view;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
+private:
+    QPluginLoader m_loader;
+    TarvikPluginInterface* m_plugin = nullptr;
+    QWidget m_mainWindow;
+    QWidget* m_view = nullptr;
+};
+
+// The app switch runs in a process of its own: over a long list it may outlast the limit, and
+// the other figures must not go with it.
+void measure(ListUnderTest* list, const QString& prefix, int count, bool switchOnly)
+{
     const long rss0 = statusField("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    QWidget* view = plugin->widget(RECORD_VIEW);
-    figure(prefix + QStringLiteral("widget_ms"), msSince(timer), "ms");
-    plugin->operate(SET_MAINUI, {QVariant::fromValue<void*>(&mainWindow)});
+    QWidget* view = list->build();
+    const double built = msSince(timer);
 
     PaintWatch paints(view);
     timer.restart();
     view->show();
     paints.waitForPaint();
-    figure(prefix + QStringLiteral("painted_ms"), msSince(timer), "ms");
-    figure(prefix + QStringLiteral("kib_per_entry"), double(statusField("VmRSS") - rss0) / std::max(count, 1), "KiB");
+    const double painted = msSince(timer);
+    const double kib = double(statusField("VmRSS") - rss0) / std::max(count, 1);
 
     // The host brings app A to the front, then tells the list again: the second finds nothing.
-    plugin->operate(SET_APP_PACKAGE, {packageA(), 1, 0});
-    paints.waitForPaint(2000);
-    timer.restart();
-    plugin->operate(SET_APP_PACKAGE, {packageA(), 1, 0});
-    QCoreApplication::processEvents();
-    figure(prefix + QStringLiteral("refresh_ms"), msSince(timer), "ms");
-
-    timer.restart();
-    plugin->operate(SET_APP_PACKAGE, {packageB(), 1, 0});
-    paints.waitForPaint();
-    figure(prefix + QStringLiteral("switch_ms"), msSince(timer), "ms");
-
-    const QString added = writeRecord(QStringLiteral("Added操作录制"), false);
-    timer.restart();
-    QMetaObject::invokeMethod(view, "slotFinishedRecord", Qt::DirectConnection, Q_ARG(QString, added));
-    paints.waitForPaint();
-    figure(prefix + QStringLiteral("add_one_ms"), msSince(timer), "ms");
-
-    timer.restart();
-    delete view;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    figure(prefix + QStringLiteral("teardown_ms"), msSince(timer), "ms");
-    plugin->stop();
-}
-
-void measureFloor(int count)
-{
-    const QString prefix = QStringLiteral("list.n%1.floor.").arg(count);
-    const long rss0 = statusField("VmRSS");
-    QElapsedTimer timer;
-    timer.start();
-    auto* list = new FloorList;
-    figure(prefix + QStringLiteral("widget_ms"), msSince(timer), "ms");
-
-    PaintWatch paints(list->widget());
-    timer.restart();
-    list->widget()->show();
-    paints.waitForPaint();
-    figure(prefix + QStringLiteral("painted_ms"), msSince(timer), "ms");
-    figure(prefix + QStringLiteral("kib_per_entry"), double(statusField("VmRSS") - rss0) / std::max(count, 1), "KiB");
-
     list->setPackage(packageA());
     paints.waitForPaint(2000);
+    if (switchOnly) {
+        timer.restart();
+        list->setPackage(packageB());
+        paints.waitForPaint();
+        figure(prefix + QStringLiteral("switch_ms"), msSince(timer), "ms");
+        return;
+    }
+    figure(prefix + QStringLiteral("widget_ms"), built, "ms");
+    figure(prefix + QStringLiteral("painted_ms"), painted, "ms");
+    figure(prefix + QStringLiteral("kib_per_entry"), kib, "KiB");
+
     timer.restart();
     list->setPackage(packageA());
     QCoreApplication::processEvents();
     figure(prefix + QStringLiteral("refresh_ms"), msSince(timer), "ms");
 
-    timer.restart();
-    list->setPackage(packageB());
-    paints.waitForPaint();
-    figure(prefix + QStringLiteral("switch_ms"), msSince(timer), "ms");
-
-    const QString added = writeRecord(QStringLiteral("Added操作录制"), false);
+    const QString added = writeRecord(QStringLiteral("Added操作录制"), true);
     timer.restart();
     list->addFinished(added);
     paints.waitForPaint();
     figure(prefix + QStringLiteral("add_one_ms"), msSince(timer), "ms");
 
     timer.restart();
-    delete list;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    list->teardown();
     figure(prefix + QStringLiteral("teardown_ms"), msSince(timer), "ms");
 }
 
-int child(const QString& which, int count)
+int child(const QString& which, int count, bool switchOnly)
 {
     fillRecordDirectory(count);
+    std::unique_ptr<ListUnderTest> list;
     if (which == QLatin1String("ours"))
-        measureOurs(count);
+        list.reset(new PluginList);
     else
-        measureFloor(count);
+        list.reset(new FloorList);
+    measure(list.get(), QStringLiteral("list.n%1.%2.").arg(count).arg(which), count, switchOnly);
+    list.reset();
     QDir(recordDirectory()).removeRecursively();
     return 0;
 }
 
 int parent(const QVector<int>& counts, int childSeconds)
 {
-    std::vector<std::pair<QString, int>> runs;
+    struct Run {
+        QString which;
+        int count;
+        bool switchOnly;
+    };
+    std::vector<Run> runs;
     for (int count : counts)
         for (const char* which : {"ours", "floor"})
-            runs.emplace_back(QLatin1String(which), count);
+            for (bool switchOnly : {false, true})
+                runs.push_back({QLatin1String(which), count, switchOnly});
     std::mt19937 random(std::random_device{}());
     std::shuffle(runs.begin(), runs.end(), random);
 
     std::map<QString, double> values;
-    for (const auto& run : runs) {
-        for (const auto& f : runChild({QStringLiteral("--child"), run.first, QString::number(run.second)}, childSeconds))
+    for (const Run& run : runs) {
+        QStringList arguments = {QStringLiteral("--child"), run.which, QString::number(run.count)};
+        if (run.switchOnly)
+            arguments << QStringLiteral("switch");
+        bool stopped = false;
+        for (const auto& f : runChild(arguments, childSeconds, &stopped))
             values[f.first] = f.second;
+        if (stopped)
+            figure(QStringLiteral("list.n%1.%2.%3").arg(run.count).arg(run.which, run.switchOnly ? QStringLiteral("switch_stopped_after_ms") : QStringLiteral("stopped_after_ms")),
+                   childSeconds * 1000.0, "ms");
     }
     // A figure a child did not print (it was stopped) yields no ratio and no exponent.
     auto value = [&values](const QString& name, double* out) {
@@ -344,8 +377,8 @@ int main(int argc, char** argv)
     qInstallMessageHandler(discardMessages);
 
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
-        return child(args.at(2), args.at(3).toInt());
+    if (args.size() >= 4 && args.at(1) == QLatin1String("--child"))
+        return child(args.at(2), args.at(3).toInt(), args.value(4) == QLatin1String("switch"));
     QVector<int> counts = {100, 1000, 5000, 10000};
     int childSeconds = 600;
     for (int i = 1; i + 1 < args.size(); i += 2) {

@@ -100,14 +100,19 @@ inline void discardMessages(QtMsgType, const QMessageLogContext&, const QString&
 
 // Runs this program again with arguments and hands back its figure lines, parsed. A child that
 // runs past the limit is killed; the figures it printed until then still count.
-inline QList<QPair<QString, double>> runChild(const QStringList& arguments, int limitSeconds = 600)
+inline QList<QPair<QString, double>> runChild(const QStringList& arguments, int limitSeconds = 600,
+                                              bool* stopped = nullptr)
 {
+    if (stopped)
+        *stopped = false;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(limitSeconds * 1000)) {
         child.kill();
         child.waitForFinished(-1);
+        if (stopped)
+            *stopped = true;
         std::fprintf(stderr, "child %s stopped after %d s\n", qPrintable(arguments.join(QLatin1Char(' '))),
                      limitSeconds);
     }
@@ -121,7 +126,7 @@ inline QList<QPair<QString, double>> runChild(const QStringList& arguments, int 
         figures.append({QString::fromUtf8(line.left(colon)), line.mid(colon + 2).split(' ').first().toDouble()});
     }
     std::fflush(stdout);
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    if ((!stopped || !*stopped) && (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0))
         std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
     return figures;
 }
