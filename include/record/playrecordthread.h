@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QThread>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -25,6 +26,12 @@ public:
     void setMainUI(QWidget* mainUI);
     void registerCallback(PushEventCallback callback);
 
+    // Hides QThread::start (not virtual): the pause and stop state of a run is set up here, on the
+    // owner's thread, before the replay thread exists, so a pause or stop that arrives while the
+    // record loads is kept (the pause takes effect when the loop starts) instead of being cleared
+    // by the run. Does nothing while a replay runs.
+    void start(Priority priority = InheritPriority);
+
     void pushEvent(int type, int code, int value, int eventType);
     void pausePlay(bool pause);
     void stopPlay();
@@ -38,7 +45,20 @@ public:
     // A copy of the record information as last loaded (null before the first load).
     std::shared_ptr<const PlayRecordThreadPrivate> recordInfo() const;
 
+    // Test seam, for tests only: replaces the replay clock by nowMilliseconds, which is called
+    // from the owner's thread and the replay thread alike and must be thread-safe. With it set the
+    // replay never waits on the real clock: it waits until clockAdvancedForTesting(), a pause,
+    // resume, stop or interruption wakes it. waitsForTesting() is true while the replay waits
+    // having seen every such change; untilMs then holds the clock reading it waits for (the
+    // largest qint64 when only a resume, stop or interruption can end the wait). Set the clock
+    // before start(); an empty function restores the real clock.
+    void setClockForTesting(std::function<qint64()> nowMilliseconds);
+    void clockAdvancedForTesting();
+    bool waitsForTesting(qint64* untilMs) const;
+
 signals:
+    // Round reports are coalesced: emitted on the owner's thread with the latest round begun, so
+    // a busy owner sees the round the replay is in, not a queue of every round since.
     void roundComplete(int round);
     void repeatTime(int repeatTime);
     void sigThreadEnd(const QString& fileName);

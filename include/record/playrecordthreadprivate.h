@@ -36,17 +36,27 @@ inline int64_t loopInterval(const PlayRecordThreadPrivate& info)
         + int64_t(info.second) * 1000000LL;
 }
 
+// A round lasts its duration, and at least 1 ms: a description with no duration (0, or the key
+// missing) would otherwise start rounds as fast as the loop turns, each one reported to the bar
+// and each one pushing its steps again.
+constexpr int64_t shortestRound = 1000;
+
+inline int64_t roundLength(const PlayRecordThreadPrivate& info)
+{
+    return info.duration < shortestRound ? shortestRound : int64_t(info.duration);
+}
+
 // When the copy of a step in the given round (the first round is 1) is due.
 inline int64_t dueTime(uint32_t stepId, int64_t round, const PlayRecordThreadPrivate& info)
 {
-    return int64_t(stepId) + (round - 1) * (loopInterval(info) + int64_t(info.duration));
+    return int64_t(stepId) + (round - 1) * (loopInterval(info) + roundLength(info));
 }
 
-// Rounds end on the duration alone: the loop interval delays the steps of the next round, not the
+// Rounds end on their length alone: the loop interval delays the steps of the next round, not the
 // end of the current one.
 inline int64_t roundEnd(int64_t round, const PlayRecordThreadPrivate& info)
 {
-    return int64_t(info.duration) * round;
+    return roundLength(info) * round;
 }
 
 } // namespace ReplaySchedule

@@ -6,6 +6,7 @@
 #include "hostwindow.h"
 #include "pushrecorder.h"
 #include "recordfixture.h"
+#include "replaytestclock.h"
 #include "testenv.h"
 
 #include <QtCore/QDir>
@@ -32,22 +33,28 @@ double msBetween(Clock::time_point from, Clock::time_point to)
 struct Mark {
     int value;
     Clock::time_point at;
+    qint64 clockMs; // the test clock's reading, on a replay that runs on one
 };
 
-// A replay thread with its host window and a record of its signals, taken on the emitting thread
-// so that their times are those of the replay, not of the GUI thread's event loop.
+enum class On { RealClock, TestClock };
+
+// A replay thread with its host window and a record of its signals. On the real clock the times
+// are taken where the signals are emitted; on the test clock they are the clock's readings.
 class Replay
 {
 public:
     HostWindow window;
     PlayRecordThread thread;
+    std::unique_ptr<ReplayTestClock> clock;
 
-    explicit Replay(const QString& descriptionPath, bool withHost = true)
+    explicit Replay(const QString& descriptionPath, bool withHost = true, On on = On::RealClock)
     {
         thread.setFileName(descriptionPath);
+        if (on == On::TestClock)
+            clock.reset(new ReplayTestClock(thread));
         if (withHost) {
             thread.setMainUI(&window);
-            thread.registerCallback(&PushRecorder::callback);
+            thread.registerCallback(clock ? &ReplayTestClock::callback : &PushRecorder::callback);
         }
         QObject::connect(&thread, &PlayRecordThread::roundComplete, [this](int round) { mark(&m_rounds, round); });
         QObject::connect(&thread, &PlayRecordThread::repeatTime, [this](int times) { mark(&m_repeatTimes, times); });
@@ -87,7 +94,7 @@ private:
     void mark(QVector<Mark>* list, int value)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        list->push_back({value, Clock::now()});
+        list->push_back({value, Clock::now(), clock ? clock->now() : -1});
     }
 
     QVector<Mark> marks(const QVector<Mark>& list) const
@@ -110,12 +117,13 @@ QString recordDir()
     return TestEnv::recordDirectory();
 }
 
+// Position steps (ABS_MT_POSITION_X): they press nothing, so a replay of them ends with no release.
 QVector<FixtureStep> stepsAt(const QList<int>& milliseconds)
 {
     QVector<FixtureStep> steps;
     int n = 0;
     for (int ms : milliseconds)
-        steps.push_back({3, 57, uint32_t(n++), uint32_t(ms) * 1000u, 1});
+        steps.push_back({3, 53, uint32_t(n++), uint32_t(ms) * 1000u, 1});
     return steps;
 }
 
@@ -355,32 +363,24 @@ private slots:
 
         const QString path = writeRecordPair(recordDir(), QStringLiteral("schedule"), stepsAt(stepMs), uint32_t(durationMs) * 1000u,
                                              replaySettings(repeatTimes, false, 0, 0, intervalSeconds));
-        Replay replay(path);
+        Replay replay(path, true, On::TestClock);
         replay.start();
-        QVERIFY(replay.thread.wait(endMs + 10000));
+        QVERIFY(replay.clock->runToEnd(endMs + 60000));
 
-        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), pushMs.size());
-        const Clock::time_point origin = pushes.at(0).at;
         for (int i = 0; i < pushes.size(); ++i) {
             QCOMPARE(pushes.at(i).value, i % stepMs.size());
-            QVERIFY(pushes.at(i).thread != QThread::currentThreadId());
-            const double expected = pushMs.at(i) - pushMs.at(0);
-            QVERIFY2(qAbs(msBetween(origin, pushes.at(i).at) - expected) < slackMs,
-                     qPrintable(QStringLiteral("push %1 at %2 ms, expected %3").arg(i).arg(msBetween(origin, pushes.at(i).at)).arg(expected)));
+            QCOMPARE(pushes.at(i).atMs, qint64(pushMs.at(i)));
         }
-
         const QVector<Mark> rounds = replay.rounds();
         QCOMPARE(rounds.size(), roundMs.size());
         for (int i = 0; i < rounds.size(); ++i) {
             QCOMPARE(rounds.at(i).value, i + 2);
-            const double expected = roundMs.at(i) - pushMs.at(0);
-            QVERIFY2(qAbs(msBetween(origin, rounds.at(i).at) - expected) < slackMs,
-                     qPrintable(QStringLiteral("round %1 at %2 ms, expected %3").arg(i + 2).arg(msBetween(origin, rounds.at(i).at)).arg(expected)));
+            QCOMPARE(rounds.at(i).clockMs, qint64(roundMs.at(i)));
         }
-
         QCOMPARE(replay.ends().size(), 1);
-        QVERIFY(qAbs(msBetween(origin, replay.ends().at(0).at) - (endMs - pushMs.at(0))) < slackMs);
+        QCOMPARE(replay.ends().at(0).clockMs, qint64(endMs));
         QCOMPARE(replay.repeatTimes().size(), 1);
         QCOMPARE(replay.repeatTimes().at(0).value, repeatTimes);
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
@@ -389,28 +389,56 @@ private slots:
         QVERIFY(log.indexOf(QStringLiteral("Start play recording")) < log.indexOf(QStringLiteral("End of play reocrd")));
     }
 
-    void pauseWithAccountingShiftsLaterPushes()
+    // The same schedule on the real clock, with the slack a shared machine needs.
+    void roundScheduleOnTheRealClock()
     {
-        const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
+        const QList<int> pushMs{50, 150, 250, 350, 450, 550};
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("schedule"), stepsAt({50, 150}), 200000,
+                                             replaySettings(3, false, 0, 0, 0));
         Replay replay(path);
-        replay.thread.setTarvikId(7);
         replay.start();
-        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), 1, 5000);
-
-        const Clock::time_point pausedAt = Clock::now();
-        replay.thread.slotPausePaly(true);
-        QTest::qWait(500);
-        QCOMPARE(PushRecorder::instance().count(), 1);
-        const Clock::time_point resumedAt = Clock::now();
-        replay.thread.slotPausePaly(false);
         QVERIFY(replay.thread.wait(10000));
 
         const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        QCOMPARE(pushes.size(), pushMs.size());
+        const Clock::time_point origin = pushes.at(0).at;
+        for (int i = 0; i < pushes.size(); ++i) {
+            QCOMPARE(pushes.at(i).value, i % 2);
+            QVERIFY(pushes.at(i).thread != QThread::currentThreadId());
+            const double expected = pushMs.at(i) - pushMs.at(0);
+            QVERIFY2(qAbs(msBetween(origin, pushes.at(i).at) - expected) < slackMs,
+                     qPrintable(QStringLiteral("push %1 at %2 ms, expected %3").arg(i).arg(msBetween(origin, pushes.at(i).at)).arg(expected)));
+        }
+        // Round reports reach the owner's thread through its event loop, coalesced: a busy owner
+        // may see only the latest round, never an older one after a newer.
+        QTRY_VERIFY_WITH_TIMEOUT(!replay.rounds().isEmpty() && replay.rounds().last().value == 3, 5000);
+        for (int i = 1; i < replay.rounds().size(); ++i)
+            QVERIFY(replay.rounds().at(i).value > replay.rounds().at(i - 1).value);
+        QVERIFY(replay.rounds().first().value >= 2);
+        QVERIFY(qAbs(msBetween(origin, replay.ends().at(0).at) - (600 - pushMs.at(0))) < slackMs);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
+    }
+
+    void pauseWithAccountingShiftsLaterPushes()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
+        Replay replay(path, true, On::TestClock);
+        replay.thread.setTarvikId(7);
+        replay.start();
+        QVERIFY(replay.clock->runUntil(300));
+        QCOMPARE(replay.clock->pushes().size(), 1);
+
+        replay.thread.slotPausePaly(true);
+        QVERIFY(replay.clock->runUntil(1300)); // paused for 1 s
+        QCOMPARE(replay.clock->pushes().size(), 1);
+        replay.thread.slotPausePaly(false);
+        QVERIFY(replay.clock->runToEnd(10000));
+
+        const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 2);
-        const double paused = msBetween(pausedAt, resumedAt);
-        QVERIFY2(qAbs(msBetween(pushes.at(0).at, pushes.at(1).at) - (600 + paused)) < slackMs,
-                 qPrintable(QString::number(msBetween(pushes.at(0).at, pushes.at(1).at))));
-        QVERIFY(qAbs(msBetween(pushes.at(0).at, replay.ends().at(0).at) - (800 + paused)) < slackMs);
+        QCOMPARE(pushes.at(0).atMs, 200ll);
+        QCOMPARE(pushes.at(1).atMs, 1800ll);
+        QCOMPARE(replay.ends().at(0).clockMs, 2000ll);
 
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
                                   (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
@@ -422,24 +450,129 @@ private slots:
         QCOMPARE(replay.window.events.at(2).messageType, 0);
     }
 
+    // A resume with no pause counted adds nothing: the steps keep their times.
+    void resumeWithoutACountedPauseAddsNothing_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<int>>("events");
+
+        const QList<int> reported{START_WORKING, PAUSE_PLAYRECORD, STOP_PLAYRECORDING};
+        QTest::newRow("resume without pause") << "nothing" << reported;
+        QTest::newRow("resume after a pause without accounting") << "pausePlay" << reported;
+        QTest::newRow("resume before the start") << "before start" << QList<int>{START_WORKING, STOP_PLAYRECORDING};
+    }
+
+    void resumeWithoutACountedPauseAddsNothing()
+    {
+        QFETCH(QString, before);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("resume"), stepsAt({200, 800}), 1000000);
+        Replay replay(path, true, On::TestClock);
+        if (before == QLatin1String("before start")) {
+            replay.thread.slotPausePaly(true);
+            replay.thread.slotPausePaly(false);
+        }
+        replay.start();
+        QVERIFY(replay.clock->runUntil(500));
+        if (before == QLatin1String("pausePlay")) {
+            replay.thread.pausePlay(true);
+            QVERIFY(replay.clock->runUntil(600));
+        }
+        if (before != QLatin1String("before start"))
+            replay.thread.slotPausePaly(false);
+        QVERIFY(replay.clock->runToEnd(10000));
+
+        const QVector<TimedPush> pushes = replay.clock->pushes();
+        QCOMPARE(pushes.size(), 2);
+        QCOMPARE(pushes.at(0).atMs, 200ll);
+        QCOMPARE(pushes.at(1).atMs, 800ll);
+        QCOMPARE(replay.ends().at(0).clockMs, 1000ll);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types().size(), 2 + int(before != QLatin1String("before start")), 5000);
+        QTEST(replay.window.types(), "events");
+    }
+
+    // A pause that arrives while the record loads (or right after start(), before run() begins)
+    // takes effect when the loop starts and is reported like any pause; its length counts from
+    // there, so a resume adds only the time the loop was held.
+    void pauseWhileLoadingTakesEffect_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("at the end of the load") << "loaded";
+        QTest::newRow("right after start") << "at once";
+    }
+
+    void pauseWhileLoadingTakesEffect()
+    {
+        QFETCH(QString, when);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("early"), stepsAt({10, 500}), 1000000);
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            Replay replay(path, true, On::TestClock);
+            if (when == QLatin1String("loaded")) {
+                // Emitted at the end of the load, on the replay thread, before the loop starts.
+                QObject::connect(&replay.thread, &PlayRecordThread::repeatTime, &replay.thread,
+                                 [&replay] { replay.thread.slotPausePaly(true); }, Qt::DirectConnection);
+            }
+            replay.start();
+            if (when == QLatin1String("at once"))
+                replay.thread.slotPausePaly(true);
+            QVERIFY(replay.clock->runUntil(2000));
+            QCOMPARE(replay.clock->pushes().size(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, PAUSE_PLAYRECORD}), 5000);
+            QCOMPARE(replay.window.events.at(1).messageType, 1);
+
+            replay.thread.slotPausePaly(false);
+            QVERIFY(replay.clock->runToEnd(10000));
+            const QVector<TimedPush> pushes = replay.clock->pushes();
+            QCOMPARE(pushes.size(), 2);
+            QCOMPARE(pushes.at(0).atMs, 2010ll);
+            QCOMPARE(pushes.at(1).atMs, 2500ll);
+            QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
+                                      (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
+            PushRecorder::instance().clear();
+        }
+    }
+
+    // A step must never go out against the old pause time while a resume is being counted: the
+    // replay waits for a step that a pause has moved, and is resumed many times over.
+    void resumeNeverReleasesAStepEarly()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("resumes"), stepsAt({100, 200}), 300000);
+        Replay replay(path, true, On::TestClock);
+        replay.start();
+        QVERIFY(replay.clock->runUntil(150));
+        qint64 paused = 0;
+        for (int i = 0; i < 30; ++i) {
+            replay.thread.slotPausePaly(true);
+            QVERIFY(replay.clock->runUntil(replay.clock->now() + 40));
+            paused += 40;
+            replay.thread.slotPausePaly(false);
+            QVERIFY(replay.clock->settle());
+            QCOMPARE(replay.clock->pushes().size(), 1);
+        }
+        QVERIFY(replay.clock->runToEnd(10000));
+        const QVector<TimedPush> pushes = replay.clock->pushes();
+        QCOMPARE(pushes.size(), 2);
+        QCOMPARE(pushes.at(1).atMs, 200 + paused);
+        QCOMPARE(replay.ends().at(0).clockMs, 300 + paused);
+    }
+
     void pauseWithoutAccountingReleasesDueSteps()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
-        Replay replay(path);
+        Replay replay(path, true, On::TestClock);
         replay.start();
-        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), 1, 5000);
+        QVERIFY(replay.clock->runUntil(300));
+        QCOMPARE(replay.clock->pushes().size(), 1);
 
         replay.thread.pausePlay(true);
-        QTest::qWait(700); // past the second step's due time
-        QCOMPARE(PushRecorder::instance().count(), 1);
-        const Clock::time_point resumedAt = Clock::now();
+        QVERIFY(replay.clock->runUntil(1000)); // past the second step's due time
+        QCOMPARE(replay.clock->pushes().size(), 1);
         replay.thread.pausePlay(false);
-        QVERIFY(replay.thread.wait(10000));
+        QVERIFY(replay.clock->runToEnd(10000));
 
-        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 2);
-        QVERIFY2(msBetween(resumedAt, pushes.at(1).at) < slackMs, qPrintable(QString::number(msBetween(resumedAt, pushes.at(1).at))));
-        QVERIFY(qAbs(msBetween(pushes.at(0).at, replay.ends().at(0).at) - 800) < slackMs);
+        QCOMPARE(pushes.at(1).atMs, 1000ll); // at once
+        QCOMPARE(replay.ends().at(0).clockMs, 1000ll);
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
     }
 
@@ -472,18 +605,21 @@ private slots:
 
         const QString path = writeRecordPair(recordDir(), QStringLiteral("loop"), stepsAt({10}), 100000,
                                              replaySettings(repeatTimes, manualStop, 0, 0, 0));
-        Replay replay(path);
+        Replay replay(path, true, On::TestClock);
         replay.start();
-        QTRY_VERIFY_WITH_TIMEOUT(replay.rounds().size() >= 4, 10000);
+        QVERIFY(replay.clock->runUntil(450));
         QVERIFY(replay.thread.isRunning());
-
         replay.thread.slotStopPlay();
-        QVERIFY(replay.thread.wait(5000));
+        QVERIFY(replay.clock->runToEnd(450));
+
         const QVector<Mark> rounds = replay.rounds();
-        for (int i = 0; i < rounds.size(); ++i)
+        QCOMPARE(rounds.size(), 4);
+        for (int i = 0; i < rounds.size(); ++i) {
             QCOMPARE(rounds.at(i).value, i + 2);
-        const int pushes = PushRecorder::instance().count();
-        QVERIFY(pushes == rounds.size() || pushes == rounds.size() + 1);
+            QCOMPARE(rounds.at(i).clockMs, 100ll * (i + 1));
+        }
+        QCOMPARE(replay.clock->pushes().size(), 5);
+        QCOMPARE(replay.ends().at(0).clockMs, 450ll);
         QCOMPARE(replay.endFileNames(), QStringList{path});
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
     }
@@ -506,10 +642,14 @@ private slots:
         const QString path = writeRecordPair(recordDir(), QStringLiteral("long"), stepsAt({30000}), 60000000);
         Replay replay(path);
         replay.start();
-        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::instance().contains(QStringLiteral("Start play recording")), 5000);
-        if (how == QLatin1String("paused"))
+        qint64 until = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(replay.thread.waitsForTesting(&until), 5000);
+        QCOMPARE(until, 30000ll);
+        if (how == QLatin1String("paused")) {
             replay.thread.slotPausePaly(true);
-        QTest::qWait(100); // let it fall asleep
+            QTRY_VERIFY_WITH_TIMEOUT(replay.thread.waitsForTesting(&until), 5000);
+            QCOMPARE(until, ReplayTestClock::noDeadline);
+        }
 
         if (how == QLatin1String("stopPlay") || how == QLatin1String("paused"))
             replay.thread.stopPlay();
@@ -520,7 +660,7 @@ private slots:
         else
             static_cast<QThread*>(&replay.thread)->requestInterruption();
 
-        QVERIFY(replay.thread.wait(2000)); // instead of the 30 s until the step is due
+        QVERIFY(replay.thread.wait(5000)); // instead of the 30 s until the step is due
         QCOMPARE(PushRecorder::instance().count(), 0);
         QCOMPARE(replay.ends().size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.count(STOP_PLAYRECORDING), 1, 5000);
@@ -544,16 +684,18 @@ private slots:
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("hours"), stepsAt({10}), 100000,
                                              replaySettings(2, false, 2, 0, 0));
-        Replay replay(path);
+        Replay replay(path, true, On::TestClock);
         replay.start();
-        QTRY_COMPARE_WITH_TIMEOUT(replay.rounds().size(), 1, 5000);
-        QTest::qWait(300);
-        QCOMPARE(PushRecorder::instance().count(), 1);
-        QVERIFY(replay.thread.isRunning());
-        replay.thread.stopPlay();
-        QVERIFY(replay.thread.wait(5000));
-        QCOMPARE(PushRecorder::instance().count(), 1);
+        const qint64 secondPush = 10 + 7200000 + 100;
+        QVERIFY(replay.clock->runUntil(secondPush - 1));
+        QCOMPARE(replay.clock->pushes().size(), 1);
+        QCOMPARE(replay.rounds().size(), 1);
         QCOMPARE(replay.rounds().at(0).value, 2);
+        QCOMPARE(replay.rounds().at(0).clockMs, 100ll);
+        QVERIFY(replay.clock->runToEnd(secondPush + 1000));
+        QCOMPARE(replay.clock->pushes().size(), 2);
+        QCOMPARE(replay.clock->pushes().at(1).atMs, secondPush);
+        QCOMPARE(replay.ends().at(0).clockMs, secondPush); // its round's length has long passed
     }
 
     void scheduleArithmetic_data()
@@ -571,7 +713,10 @@ private slots:
         QTest::newRow("text example, third round") << 0 << 0 << 1 << 2000000u << 1500000u << 3ll << 1000000ll << 7500000ll;
         QTest::newRow("two hours") << 2 << 0 << 0 << 100000u << 10000u << 2ll << 7200000000ll
                                    << 10000ll + 7200000000ll + 100000ll;
-        QTest::newRow("largest interval") << 255 << 255 << 255 << 0u << 0u << 2ll << 933555000000ll << 933555000000ll;
+        QTest::newRow("largest interval, no duration")
+            << 255 << 255 << 255 << 0u << 0u << 2ll << 933555000000ll << 933555000000ll + 1000ll;
+        QTest::newRow("no duration, no interval: rounds 1 ms apart") << 0 << 0 << 0 << 0u << 0u << 3ll << 0ll << 2000ll;
+        QTest::newRow("duration below 1 ms") << 0 << 0 << 0 << 999u << 5u << 2ll << 0ll << 1005ll;
         QTest::newRow("longest duration, no wrap")
             << 0 << 0 << 0 << 4294967295u << 4294967295u << 3ll << 0ll << 3ll * 4294967295ll;
     }
@@ -592,17 +737,17 @@ private slots:
         info.duration = duration;
         QTEST(qlonglong(ReplaySchedule::loopInterval(info)), "interval");
         QTEST(qlonglong(ReplaySchedule::dueTime(stepId, round, info)), "due");
-        QCOMPARE(qlonglong(ReplaySchedule::roundEnd(round, info)), qlonglong(duration) * round);
+        QCOMPARE(qlonglong(ReplaySchedule::roundEnd(round, info)), qMax(qlonglong(duration), 1000ll) * round);
     }
 
     void emptyStepFileEndsAfterTheDuration()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("empty"), {}, 300000, replaySettings(3, true, 0, 0, 0));
-        Replay replay(path);
+        Replay replay(path, true, On::TestClock);
         replay.start();
-        QVERIFY(replay.thread.wait(10000));
-        QCOMPARE(PushRecorder::instance().count(), 0);
-        QVERIFY(msBetween(replay.startedAt, replay.ends().at(0).at) >= 295);
+        QVERIFY(replay.clock->runToEnd(10000));
+        QCOMPARE(replay.clock->pushes().size(), 0);
+        QCOMPARE(replay.ends().at(0).clockMs, 300ll);
         QVERIFY(replay.rounds().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
     }
@@ -680,13 +825,14 @@ private slots:
     void runsWithoutCallbackOrWindow()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("bare"), stepsAt({0, 50}), 100000);
-        Replay replay(path, false);
+        Replay replay(path, false, On::TestClock);
         replay.start();
-        QVERIFY(replay.thread.wait(10000));
+        QVERIFY(replay.clock->runToEnd(10000));
         QCOMPARE(PushRecorder::instance().count(), 0);
+        QCOMPARE(replay.clock->pushes().size(), 0);
         QCOMPARE(replay.ends().size(), 1);
-        QVERIFY(msBetween(replay.startedAt, replay.ends().at(0).at) >= 95);
-        QTest::qWait(20);
+        QCOMPARE(replay.ends().at(0).clockMs, 100ll);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(replay.window.events.isEmpty());
     }
 
