@@ -64,9 +64,11 @@ public:
     }
 
     // Waits (at most 10 s of real time) until the replay waits having seen every change, or has
-    // ended; then delivers what it posted to the owner's thread, so reports are seen at the
-    // clock's present reading. False when the replay did neither in time.
-    bool settle(qint64* untilMs = nullptr)
+    // ended; then delivers what it posted to the owner's thread (unless told to keep it queued,
+    // as a busy owner would), so reports are seen at the clock's present reading. False when the
+    // replay did neither in time.
+    enum Posted { DeliverPosted, KeepPosted };
+    bool settle(qint64* untilMs = nullptr, Posted posted = DeliverPosted)
     {
         qint64 until = noDeadline;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -77,7 +79,8 @@ public:
                 return false;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
-        QCoreApplication::sendPostedEvents();
+        if (posted == DeliverPosted)
+            QCoreApplication::sendPostedEvents();
         if (untilMs)
             *untilMs = until;
         return true;
@@ -109,13 +112,14 @@ public:
         return runUntil(limitMs) && m_thread.wait(10000);
     }
 
-private:
+    // Moves the clock and wakes the replay; call it only after settle(), while the replay waits.
     void advanceTo(qint64 ms)
     {
         m_now = ms;
         m_thread.clockAdvancedForTesting();
     }
 
+private:
     PlayRecordThread& m_thread;
     std::atomic<qint64> m_now;
     mutable std::mutex m_mutex;

@@ -175,12 +175,15 @@ private slots:
 
         QCOMPARE(refusalsOf(plugin, REGISTER_CALLBACK, {pointer(&PushRecorder::callback)}), QStringList());
         QCOMPARE(refusalsOf(plugin, START_PLAYRECORD, {config}), QStringList());
-        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), fed.size() + 1, 10000);
+        // The record ends with a finger down (tracking id 12, BTN_TOUCH 1): the replay's end lifts
+        // it, in one frame, with the kinds of the steps that put it down.
+        const QVector<QVector<int>> release = {{3, 47, 0, 0}, {3, 57, -1, 0}, {1, 330, 0, 1}, {0, 0, 0, 0}};
+        QTRY_COMPARE_WITH_TIMEOUT(PushRecorder::instance().count(), fed.size() + 1 + release.size(), 10000);
         const QVector<PushedEvent> pushed = PushRecorder::instance().events();
         QCOMPARE(pushed.first().type, 0);
-        for (int i = 0; i < fed.size(); ++i) {
+        for (int i = 0; i < fed.size() + release.size(); ++i) {
             const PushedEvent& p = pushed.at(i + 1);
-            QCOMPARE(QVector<int>({p.type, p.code, p.value, p.eventType}), fed.at(i));
+            QCOMPARE(QVector<int>({p.type, p.code, p.value, p.eventType}), i < fed.size() ? fed.at(i) : release.at(i - fed.size()));
             QVERIFY(p.thread != QThread::currentThreadId()); // the replay pushes from its own thread
         }
 

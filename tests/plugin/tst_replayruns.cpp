@@ -15,10 +15,11 @@ class TestReplayRuns : public QObject
 {
     Q_OBJECT
 
-    // Two steps 100 ms apart at the start of each round.
+    // Two position steps 100 ms apart at the start of each round; they press nothing, so no
+    // release follows at the end.
     QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000)
     {
-        return writeRecordPair(TestEnv::recordDirectory(), base, {{3, 57, 1, 0, 0}, {3, 57, 2, 100000, 1}}, roundUs,
+        return writeRecordPair(TestEnv::recordDirectory(), base, {{3, 53, 1, 0, 0}, {3, 53, 2, 100000, 1}}, roundUs,
                                extra);
     }
 

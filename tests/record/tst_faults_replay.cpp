@@ -19,12 +19,13 @@
 
 namespace {
 
-// Step i carries the value i, so a step pushed from anywhere else than its place shows.
+// Step i carries the value i, so a step pushed from anywhere else than its place shows. The steps
+// are positions (ABS_MT_POSITION_X): they press nothing, so the replay's end releases nothing.
 QByteArray numberedSteps(int count)
 {
     QVector<FixtureStep> steps;
     for (int i = 0; i < count; ++i)
-        steps.push_back({1, 2, uint32_t(i), 0, 4});
+        steps.push_back({3, 53, uint32_t(i), 0, 4});
     return encodeSteps(steps);
 }
 
@@ -100,7 +101,7 @@ private slots:
             // A read that races a write may see the bytes before they land (zeros), never others.
             for (int k = 0; k < pushes.size(); ++k) {
                 const PushedEvent& e = pushes.at(k);
-                QVERIFY2((e.value == k && e.type == 1 && e.code == 2 && e.eventType == 4)
+                QVERIFY2((e.value == k && e.type == 3 && e.code == 53 && e.eventType == 4)
                              || (e.value == 0 || e.type == 0 || e.code == 0 || e.eventType == 0),
                          qPrintable(QStringLiteral("step %1 pushed as %2 %3 %4 %5").arg(k).arg(e.type).arg(e.code).arg(e.value).arg(e.eventType)));
             }

@@ -14,6 +14,7 @@
 #include <QtTest/QSignalSpy>
 
 #include <chrono>
+#include <atomic>
 #include <climits>
 #include <mutex>
 
@@ -146,6 +147,63 @@ QJsonObject replaySettings(int repeatTimes, bool manualStop, int hours, int minu
 }
 
 const QString package = QStringLiteral("com.example.notes");
+
+// Kinds of step, as the host tags them: a touch and a key from another source.
+const int touchKind = 1;
+const int keyKind = 2;
+
+// Two fingers down and a key pressed at 0 s; the fingers move every 100 ms, the key is let go at
+// 3 s, the fingers lift at 5 s (unless the record ends with them down), and the record lasts 5.5 s.
+QVector<FixtureStep> heldTouchAndKey(bool fingersLift)
+{
+    auto at = [](int ms) { return uint32_t(ms) * 1000u; };
+    QVector<FixtureStep> steps{
+        {3, 47, 0, 0, touchKind},  {3, 57, 11, 0, touchKind}, {3, 53, 100, 0, touchKind},
+        {3, 47, 1, 0, touchKind},  {3, 57, 12, 0, touchKind}, {3, 53, 300, 0, touchKind},
+        {1, 330, 1, 0, touchKind}, {1, 325, 1, 0, touchKind}, {0, 0, 0, 0, touchKind},
+        {1, 30, 1, 0, keyKind},    {0, 0, 0, 0, keyKind},
+    };
+    for (int ms = 100; ms < 5000; ms += 100) {
+        if (ms == 3000) {
+            steps.push_back({1, 30, 0, at(ms), keyKind});
+            steps.push_back({0, 0, 0, at(ms), keyKind});
+        }
+        steps.push_back({3, 47, 0, at(ms), touchKind});
+        steps.push_back({3, 53, uint32_t(100 + ms / 10), at(ms), touchKind});
+        steps.push_back({0, 0, 0, at(ms), touchKind});
+    }
+    if (fingersLift) {
+        steps.push_back({3, 47, 0, at(5000), touchKind});
+        steps.push_back({3, 57, uint32_t(-1), at(5000), touchKind});
+        steps.push_back({3, 47, 1, at(5000), touchKind});
+        steps.push_back({3, 57, uint32_t(-1), at(5000), touchKind});
+        steps.push_back({1, 330, 0, at(5000), touchKind});
+        steps.push_back({1, 325, 0, at(5000), touchKind});
+        steps.push_back({0, 0, 0, at(5000), touchKind});
+    }
+    return steps;
+}
+
+using Pushes = QVector<QVector<int>>;
+
+Pushes fingersLifted()
+{
+    return {{3, 47, 0, touchKind},  {3, 57, -1, touchKind}, {3, 47, 1, touchKind}, {3, 57, -1, touchKind},
+            {1, 330, 0, touchKind}, {1, 325, 0, touchKind}, {0, 0, 0, touchKind}};
+}
+
+Pushes keyLetGo()
+{
+    return {{1, 30, 0, keyKind}, {0, 0, 0, keyKind}};
+}
+
+Pushes pushesFrom(const QVector<TimedPush>& pushes, int from)
+{
+    Pushes result;
+    for (int i = from; i < pushes.size(); ++i)
+        result.push_back({pushes.at(i).type, pushes.at(i).code, pushes.at(i).value, pushes.at(i).eventType});
+    return result;
+}
 
 } // namespace
 
@@ -860,6 +918,122 @@ private slots:
         thread.pausePlay(false);
         thread.pushEvent(1, 2, 3, 4);
         QCOMPARE(PushRecorder::instance().count(), 2);
+    }
+
+    // A replay that ends with anything pressed releases exactly that, in frames, through the
+    // callback and before it reports its end; one that ends with nothing pressed adds nothing.
+    void endReleasesWhatIsHeld_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("stopAtMs");
+        QTest::addColumn<bool>("fingersLift");
+        QTest::addColumn<Pushes>("release");
+
+        const Pushes both = fingersLifted() + keyLetGo();
+        QTest::newRow("stopPlay at 1 s") << "stopPlay" << 1000 << true << both;
+        QTest::newRow("slotStopPlay at 1 s") << "slotStopPlay" << 1000 << true << both;
+        QTest::newRow("interruption at 1 s") << "requestInterruption" << 1000 << true << both;
+        QTest::newRow("thread destroyed at 1 s") << "destroyed" << 1000 << true << both;
+        QTest::newRow("stopped while paused at 1 s") << "paused" << 1000 << true << both;
+        QTest::newRow("stopPlay at 4 s, key let go") << "stopPlay" << 4000 << true << fingersLifted();
+        QTest::newRow("record ends with the fingers down") << "end" << 0 << false << fingersLifted();
+        QTest::newRow("record ends with nothing down") << "end" << 0 << true << Pushes();
+    }
+
+    void endReleasesWhatIsHeld()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, stopAtMs);
+        QFETCH(bool, fingersLift);
+        QFETCH(Pushes, release);
+
+        const QVector<FixtureStep> steps = heldTouchAndKey(fingersLift);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), steps, 5500000);
+        auto* thread = new PlayRecordThread;
+        ReplayTestClock clock(*thread);
+        HostWindow window;
+        thread->setFileName(path);
+        thread->setMainUI(&window);
+        thread->registerCallback(&ReplayTestClock::callback);
+        std::atomic<int> pushesAtEnd{-1};
+        QObject::connect(thread, &PlayRecordThread::sigThreadEnd, thread,
+                         [&] { pushesAtEnd = clock.pushes().size(); }, Qt::DirectConnection);
+        thread->start();
+
+        int before = 0;
+        if (how == QLatin1String("end")) {
+            QVERIFY(clock.runToEnd(60000));
+            before = steps.size();
+        } else {
+            QVERIFY(clock.runUntil(stopAtMs));
+            if (how == QLatin1String("paused")) {
+                thread->slotPausePaly(true); // a pause leaves the instance as it is
+                QVERIFY(clock.runUntil(stopAtMs + 500));
+            }
+            before = clock.pushes().size();
+            QVERIFY(before > 11 && before < steps.size());
+            if (how == QLatin1String("stopPlay") || how == QLatin1String("paused"))
+                thread->stopPlay();
+            else if (how == QLatin1String("slotStopPlay"))
+                QVERIFY(QMetaObject::invokeMethod(thread, "slotStopPlay"));
+            else if (how == QLatin1String("requestInterruption"))
+                thread->requestInterruption();
+        }
+        if (how == QLatin1String("destroyed")) {
+            delete thread;
+            thread = nullptr;
+        } else {
+            QVERIFY(thread->wait(10000));
+        }
+
+        const QVector<TimedPush> pushes = clock.pushes();
+        QCOMPARE(pushesFrom(pushes, before), release);
+        QCOMPARE(pushesAtEnd.load(), pushes.size()); // all of it before the end is reported
+        for (int i = before; i < pushes.size(); ++i)
+            QCOMPARE(pushes.at(i).atMs, how == QLatin1String("end") ? 5500ll : qint64(stopAtMs + (how == QLatin1String("paused") ? 500 : 0)));
+        delete thread;
+        QTRY_COMPARE_WITH_TIMEOUT(window.types().count(STOP_PLAYRECORDING), 1, 5000);
+        QCOMPARE(window.types().last(), int(STOP_PLAYRECORDING));
+    }
+
+    // With no callback the end pushes nothing either (and nothing is left to release next time).
+    void endWithoutCallbackPushesNothing()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), heldTouchAndKey(false), 5500000);
+        Replay replay(path, false, On::TestClock);
+        replay.start();
+        QVERIFY(replay.clock->runToEnd(60000));
+        QCOMPARE(replay.clock->pushes().size(), 0);
+    }
+
+    // A description with no duration, one step at 0 and no interval that runs until stopped:
+    // rounds of at least 1 ms, and a busy owner gets one report carrying the latest round, not a
+    // queue of them.
+    void roundsWithoutDurationDoNotFlood()
+    {
+        const QString stepPath = recordDir() + QStringLiteral("flood.record");
+        QVERIFY(writeBytes(stepPath, encodeSteps(stepsAt({0}))));
+        QJsonObject description = captureDescription(stepPath, 0, replaySettings(1, true, 0, 0, 0));
+        description.remove(keyDuration);
+        Replay replay(writeDescription(QStringLiteral("flood"), QJsonDocument(description).toJson()), true, On::TestClock);
+        int reports = 0;
+        QObject::connect(&replay.thread, &PlayRecordThread::roundComplete, [&reports] { ++reports; });
+        replay.start();
+        // The owner's thread does not look at its events while the replay runs 2 s of rounds.
+        qint64 until = 0;
+        for (int ms = 0; ms < 2000; ++ms) {
+            QVERIFY(replay.clock->settle(&until, ReplayTestClock::KeepPosted));
+            QCOMPARE(until, qint64(ms + 1)); // one round per millisecond
+            replay.clock->advanceTo(ms + 1);
+        }
+        QVERIFY(replay.clock->settle(&until, ReplayTestClock::KeepPosted));
+        QCOMPARE(reports, 0);
+        replay.thread.stopPlay();
+        QVERIFY(replay.thread.wait(10000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(reports, 1);
+        QCOMPARE(replay.rounds().last().value, 2001);
+        QCOMPARE(replay.clock->pushes().size(), 2001); // the step once per round
     }
 
     void millionStepsReplay()
