@@ -118,6 +118,8 @@ private:
     // The resource image at path drawn at size (TarvikStyle::iconPixmap), made once per size.
     static QPixmap iconPixmap(const QString& path, const QSize& size);
     void applyEntrySizes(const RecordEntryWidgets& entry, qreal factor);
+    // The list's width and side margins for whether the scroll bar shows.
+    void fitListWidth();
 
     // File watching.
     void handleFileChanged(const QString& path);

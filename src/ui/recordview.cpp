@@ -1,6 +1,8 @@
 // RecordView: construction, look, theme, resize and the accessors the host uses.
 #include "ui/recordview.h"
 
+#include "entrylook.h"
+
 #include "interface.h"
 #include "record/precondition.h"
 #include "record/recordfiles.h"
@@ -17,6 +19,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -125,6 +128,7 @@ void RecordView::init()
     m_stackedWidget->raise();
 
     connect(this, &RecordView::sigAddItemWidget, this, [this](QFrame* frame) { addItemWidget(frame); });
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitListWidth(); });
 
     // Every stored record, newest first, then the stretch.
     populate();
@@ -249,33 +253,49 @@ void RecordView::resizeEvent(QResizeEvent* event)
     for (const RecordEntryInfo& entry : m_entries.entries())
         applyEntrySizes(entry.widgets, f);
 
-    m_frameView->setFixedWidth(TarvikStyle::scaled(428, f));
     m_stackedWidget->setFixedWidth(TarvikStyle::scaled(428, f));
+    fitListWidth();
     QWidget::resizeEvent(event);
+}
+
+void RecordView::fitListWidth()
+{
+    // The scroll bar, once it shows, takes its width from the 428 of the list: the entries then
+    // move closer to the edges instead of going under the bar.
+    using TarvikStyle::scaled;
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    const QScrollBar* bar = m_scrollArea->verticalScrollBar();
+    const bool scrolls = bar->maximum() > bar->minimum();
+    const int width = scaled(428, f) - (scrolls ? bar->sizeHint().width() : 0);
+    m_frameView->setFixedWidth(width);
+    const int side = qMax(0, (width - scaled(EntryLook::frameWidth, f)) / 2);
+    const QMargins margins = m_listLayout->contentsMargins();
+    m_listLayout->setContentsMargins(side, margins.top(), side, margins.bottom());
 }
 
 void RecordView::applyEntrySizes(const RecordEntryWidgets& w, qreal f)
 {
     using TarvikStyle::scaled;
-    const QSize field(scaled(110, f), scaled(25, f));
-    const QSize icon(scaled(25, f), scaled(25, f));
+    using namespace EntryLook;
+    const QSize field = scaledSize(nameWidth, nameHeight, f);
+    const QSize icon = scaledSize(iconSide, iconSide, f);
 
     for (QWidget* nameField : {static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor)}) {
         if (nameField)
             nameField->setFixedSize(field);
     }
     if (w.nameStack)
-        w.nameStack->setMinimumSize(scaled(134, f), scaled(25, f));
+        w.nameStack->setMinimumSize(scaledSize(nameRowWidth, nameHeight, f));
     if (w.nameRow)
-        w.nameRow->setFixedWidth(scaled(134, f));
+        w.nameRow->setFixedWidth(scaled(nameRowWidth, f));
     for (QLabel* label : {w.renameIcon, w.play}) {
         if (label)
             label->setFixedSize(icon);
     }
     if (w.date)
-        w.date->setFixedSize(scaled(120, f), scaled(12, f));
+        w.date->setFixedSize(detailSize(dateWidth, w.date->font(), f));
     if (w.resolution)
-        w.resolution->setFixedSize(scaled(68, f), scaled(12, f));
+        w.resolution->setFixedSize(detailSize(resolutionWidth, w.resolution->font(), f));
 
     const QPair<QLabel*, QString> redrawn[] = {
         {w.directory, QStringLiteral(":/directory@2x")},
@@ -290,5 +310,5 @@ void RecordView::applyEntrySizes(const RecordEntryWidgets& w, qreal f)
     }
 
     if (w.frame)
-        w.frame->setFixedSize(scaled(410, f), scaled(60, f));
+        w.frame->setFixedSize(scaledSize(frameWidth, frameHeight, f));
 }

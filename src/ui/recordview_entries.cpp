@@ -1,6 +1,7 @@
 // RecordView: the entries (building, adding, removing), refresh() and reading descriptions.
 #include "ui/recordview.h"
 
+#include "entrylook.h"
 #include "record/recorddescription.h"
 #include "record/recordstore.h"
 #include "style/tarvikUIStyle.h"
@@ -32,9 +33,10 @@ const char nameStyleSheet[] = "QLabel[white='true']{color:#1B1B1C;}QLabel[white=
 const int nameMaxLength = 11;
 const int spacerHeight = 8;
 
-QLabel* greyLabel(const QString& text, QWidget* parent, const QSize& size)
+QLabel* greyLabel(const QString& text, QWidget* parent, const QFont& font, const QSize& size)
 {
     auto* label = new QLabel(text, parent);
+    label->setFont(font);
     label->setScaledContents(true);
     label->setFixedSize(size);
     QPalette palette = label->palette();
@@ -81,15 +83,22 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     }
 
     using TarvikStyle::scaled;
+    using namespace EntryLook;
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
     const QString base = RecordStore::baseName(fileName);
-    const QSize iconSize(scaled(25, f), scaled(25, f));
-    const QSize fieldSize(scaled(110, f), scaled(25, f));
+    const QSize iconSize = scaledSize(iconSide, iconSide, f);
+    const QSize fieldSize = scaledSize(nameWidth, nameHeight, f);
+    // The entry's own font sizes, whatever the host's font. Set on every widget that shows text
+    // (not only inherited from the frame): a widget with a style sheet of its own takes the
+    // application's font again when a theme change re-polishes it.
+    const QFont textFont = fontAt(font(), TarvikStyle::TextPixels, f);
+    const QFont detailFont = fontAt(font(), TarvikStyle::DetailPixels, f);
     RecordEntryWidgets w;
 
     auto* frame = new QFrame(m_frameView);
     w.frame = frame;
-    frame->setFixedSize(scaled(410, f), scaled(60, f));
+    frame->setFont(textFont);
+    frame->setFixedSize(scaledSize(frameWidth, frameHeight, f));
     frame->setFrameShape(QFrame::NoFrame);
     QPalette framePalette = frame->palette();
     framePalette.setColor(QPalette::Window, themeValue(FrameColourColumn).value<QColor>());
@@ -98,11 +107,15 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     // relayout by a posted event, and with thousands of widgets waiting to be polished every
     // posted event costs a walk through all of them.
     auto* grid = new QGridLayout;
-    grid->setColumnMinimumWidth(1, scaled(140, f));
+    grid->setColumnMinimumWidth(1, scaled(resolutionColumnWidth, f));
+    const int margin = scaled(gridMargin, f);
+    grid->setContentsMargins(margin, margin, margin, margin);
+    grid->setHorizontalSpacing(scaled(gridColumnSpacing, f));
+    grid->setVerticalSpacing(scaled(gridRowSpacing, f));
 
     auto* nameStack = new QStackedWidget(frame);
     w.nameStack = nameStack;
-    nameStack->setMinimumSize(scaled(134, f), scaled(25, f));
+    nameStack->setMinimumSize(scaledSize(nameRowWidth, nameHeight, f));
 
     auto* editor = new QLineEdit(nameStack);
     w.nameEditor = editor;
@@ -110,6 +123,7 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     editor->setMaxLength(nameMaxLength);
     editor->setFocusPolicy(Qt::StrongFocus);
     editor->setFixedSize(fieldSize);
+    editor->setFont(textFont);
     TarvikStyle::setWhite(editor, m_themeId);
     editor->setStyleSheet(QString::fromLatin1(editorStyleSheet));
     editor->installEventFilter(this);
@@ -117,7 +131,7 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     auto* nameRow = new QWidget(nameStack);
     w.nameRow = nameRow;
     nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setFixedWidth(scaled(134, f));
+    nameRow->setFixedWidth(scaled(nameRowWidth, f));
     auto* rowLayout = new QHBoxLayout;
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
@@ -126,12 +140,14 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     // rename changes.
     auto* nameLabel = new QLabel(name, nameRow);
     w.nameLabel = nameLabel;
-    nameLabel->setText(base);
+    nameLabel->setFont(textFont);
     nameLabel->setScaledContents(true);
     nameLabel->setFocusPolicy(Qt::NoFocus);
     nameLabel->setFixedSize(fieldSize);
     nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     nameLabel->setContentsMargins(0, 0, 0, 0);
+    // A name too long for the label ends in "…" and shows whole in the tool tip.
+    TarvikStyle::setElidedText(nameLabel, base);
     TarvikStyle::setWhite(nameLabel, m_themeId);
     nameLabel->setStyleSheet(QString::fromLatin1(nameStyleSheet));
 
@@ -144,7 +160,7 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     renameIcon->installEventFilter(this);
 
     rowLayout->addWidget(nameLabel);
-    rowLayout->addSpacing(scaled(8, f));
+    rowLayout->addSpacing(scaled(renameSpacing, f));
     rowLayout->addWidget(renameIcon);
     rowLayout->addStretch();
     nameRow->setLayout(rowLayout);
@@ -153,9 +169,9 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     nameStack->addWidget(nameRow);
     nameStack->setCurrentWidget(nameRow);
 
-    w.date = greyLabel(record.dateTime, frame, QSize(scaled(120, f), scaled(12, f)));
-    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(record.width).arg(record.height), frame,
-                             QSize(scaled(68, f), scaled(12, f)));
+    w.date = greyLabel(record.dateTime, frame, detailFont, detailSize(dateWidth, detailFont, f));
+    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(record.width).arg(record.height), frame, detailFont,
+                             detailSize(resolutionWidth, detailFont, f));
 
     auto actionIcon = [&](const QString& pixmap, const QString& toolTip) {
         auto* icon = new QLabel(frame);
@@ -170,13 +186,15 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     w.remove = actionIcon(QStringLiteral(":/delete@2x"), tr("删除该脚本"));
     w.settings = actionIcon(themeValue(SettingsIconColumn).toString(), tr("修改播放设置"));
 
+    // Name above date and resolution; the icons beside both, centred in their height. (Icons in
+    // a row of their own between the two would need 64 px of the frame's 60.)
     grid->addWidget(nameStack, 0, 0);
-    grid->addWidget(w.date, 2, 0);
-    grid->addWidget(w.resolution, 2, 1);
-    grid->addWidget(w.play, 1, 2);
-    grid->addWidget(w.directory, 1, 3);
-    grid->addWidget(w.remove, 1, 4);
-    grid->addWidget(w.settings, 1, 5);
+    grid->addWidget(w.date, 1, 0);
+    grid->addWidget(w.resolution, 1, 1);
+    grid->addWidget(w.play, 0, 2, 2, 1);
+    grid->addWidget(w.directory, 0, 3, 2, 1);
+    grid->addWidget(w.remove, 0, 4, 2, 1);
+    grid->addWidget(w.settings, 0, 5, 2, 1);
     frame->setLayout(grid);
 
     RecordEntryInfo entry;

@@ -8,6 +8,7 @@
 #include "interface.h"
 #include "record/precondition.h"
 #include "record/recordstore.h"
+#include "style/tarvikUIStyle.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QDebug>
@@ -226,5 +227,5 @@ void RecordView::moveEntry(const QString& fileName, const RecordStore::RenameRes
     // The rename rewrote the new description: the watch moves to the file that is there now.
     m_entries.rekey(fileName, newFileName, renamed.packageName, renamed.tarvikId, renamed.stepFilePath);
     widgets.nameEditor->setText(renamed.baseName);
-    widgets.nameLabel->setText(renamed.baseName);
+    TarvikStyle::setElidedText(widgets.nameLabel, renamed.baseName);
 }

@@ -70,9 +70,13 @@ void TestRecordViewScale::entriesAreBuiltScaled()
     QCOMPARE(frame()->size(), QSize(615, 90));
     QCOMPARE(child<QLabel>(m_path + "#labelRecordName")->size(), QSize(165, 37));
     QCOMPARE(child<QLineEdit>(m_path + "#lineEdit")->size(), QSize(165, 37));
-    QCOMPARE(child<QWidget>("WidgetRecord#" + m_path)->width(), 201);
-    QCOMPARE(child<QLabel>("DateTime#" + m_path)->size(), QSize(180, 18));
-    QCOMPARE(child<QLabel>("Resolution#" + m_path)->size(), QSize(102, 18));
+    // Name, spacing and rename icon side by side: (110 + 8 + 25) x 1.5.
+    QCOMPARE(child<QWidget>("WidgetRecord#" + m_path)->width(), 214);
+    // One line of their 16 px font high, more than the designed 12 x 1.5.
+    const int line = QFontMetrics(child<QLabel>("DateTime#" + m_path)->font()).height();
+    QVERIFY(line >= 18);
+    QCOMPARE(child<QLabel>("DateTime#" + m_path)->size(), QSize(180, line));
+    QCOMPARE(child<QLabel>("Resolution#" + m_path)->size(), QSize(102, line));
     for (const QString& icon : QStringList{"#play", "#dir", "#del", "#config", "#editor"})
         QCOMPARE(child<QLabel>(m_path + icon)->size(), QSize(37, 37));
     // Every icon's picture covers its label, counted in logical pixels.

@@ -1,5 +1,5 @@
-// The widgets look finished at every scale factor, host font and theme: the record bar in both
-// modes and the replay settings panel are walked child by child
+// The widgets look finished at every scale factor, host font and theme: the record list's
+// entries, the record bar in both modes and the replay settings panel are walked child by child
 // (widgetgeometry.h). A factor is the screen's logical density, fixed when the application
 // starts, so each factor runs in a child process of this test with its own QT_FONT_DPI.
 #include "recordfixture.h"
@@ -96,6 +96,8 @@ private slots:
     void recordBar();
     void settingsPanel_data();
     void settingsPanel();
+    void recordList_data();
+    void recordList();
 
 private:
     // Sets the host font and the theme setting of the row. A row "after a switch" builds the
@@ -135,7 +137,7 @@ void TestWidgetGeometry::wholeAtFactor()
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     // A child that skipped everything would pass without looking.
-    QVERIFY2(output.contains("PASS   : TestWidgetGeometryAtFactor::settingsPanel(12 pt, black after a switch)"), output.constData());
+    QVERIFY2(output.contains("PASS   : TestWidgetGeometryAtFactor::recordList(12 pt, black after a switch)"), output.constData());
 }
 
 void TestWidgetGeometryAtFactor::addLookRows()
@@ -215,6 +217,44 @@ void TestWidgetGeometryAtFactor::settingsPanel()
         panel.setThemeId(look.themeId);
     const QStringList problems = problemsOf(&panel);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void TestWidgetGeometryAtFactor::recordList_data()
+{
+    addLookRows();
+}
+
+void TestWidgetGeometryAtFactor::recordList()
+{
+    const Look look = applyLookRow();
+    // Names that fit and names that do not, the widest date and resolutions.
+    QStringList bases = {QStringLiteral("Game"), QString::fromUtf8("Sketchpad操作录制"), QString::fromUtf8("Notes操作录制(12)")};
+    for (int i = 1; i <= 9; ++i)
+        bases << QString::fromUtf8("Notes操作录制(%1)").arg(i);
+    for (const QString& base : qAsConst(bases))
+        writeRecord(base, QStringLiteral("2026-12-23 18:40:12"), 1920, 1080);
+
+    RecordView view;
+    view.resize(view.sizeHint().width(), 400);
+    if (look.switched) {
+        view.setThemeId(look.themeId);
+        // An entry added after the switch looks like the ones before it.
+        writeRecord(QString::fromUtf8("Calendar操作录制"), QStringLiteral("2026-12-24 08:00:00"), 720, 1280);
+        view.refresh();
+    }
+    const QStringList problems = problemsOf(&view);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+
+    // A name cut short keeps the whole name in its tool tip; one that fits has none.
+    const QString longName = QString::fromUtf8("Sketchpad操作录制");
+    QLabel* cut = view.findChild<QLabel*>(recordDir() + longName + QStringLiteral(".config#labelRecordName"));
+    QVERIFY(cut);
+    QVERIFY2(cut->text().endsWith(QChar(0x2026)), qPrintable(cut->text()));
+    QCOMPARE(cut->toolTip(), longName);
+    QLabel* whole = view.findChild<QLabel*>(recordDir() + QStringLiteral("Game.config#labelRecordName"));
+    QVERIFY(whole);
+    QCOMPARE(whole->text(), QStringLiteral("Game"));
+    QVERIFY(whole->toolTip().isEmpty());
 }
 
 // As TARVIK_TEST_MAIN, with the test object chosen by the process's part.
