@@ -1,0 +1,91 @@
+#include "recordtool/recordsource.h"
+
+#include "TarvikRecordPlugin_global.h"
+#include "record/recorddescription.h"
+#include "record/recordfiles.h"
+
+#include <QtCore/QFileInfo>
+
+namespace {
+
+bool isRegularFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+quint32 RecordSource::durationUs() const
+{
+    return quint32(description.value(keyDuration).toInt());
+}
+
+bool readRecordDescription(const QString& path, QJsonObject* description, QString* problem)
+{
+    const RecordDescription::ReadOutcome outcome = RecordDescription::read(path);
+    switch (outcome.failure) {
+    case RecordDescription::ReadOutcome::None:
+        break;
+    case RecordDescription::ReadOutcome::Missing:
+        *problem = QStringLiteral("no such file");
+        return false;
+    case RecordDescription::ReadOutcome::NotReadable:
+        *problem = QStringLiteral("cannot be read (no regular file, or no permission)");
+        return false;
+    case RecordDescription::ReadOutcome::Empty:
+        *problem = QStringLiteral("the description is empty");
+        return false;
+    case RecordDescription::ReadOutcome::NotJson:
+        *problem = QStringLiteral("the description is not JSON: %1").arg(outcome.parseError);
+        return false;
+    }
+    if (!outcome.document.isObject() || outcome.document.object().isEmpty()) {
+        *problem = QStringLiteral("the description holds no record (not a JSON object with keys)");
+        return false;
+    }
+    *description = outcome.document.object();
+    return true;
+}
+
+bool openRecordSource(const QString& path, RecordSource* source, QString* problem)
+{
+    *source = RecordSource();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (absolute.endsWith(QLatin1String(".config"))) {
+        if (!readRecordDescription(absolute, &source->description, problem))
+            return false;
+        source->descriptionPath = absolute;
+        const QString named = source->description.value(keyFileName).toString();
+        const QString beside = RecordFiles::stepFileOf(absolute);
+        if (isRegularFile(named)) {
+            source->stepFilePath = named;
+        } else if (beside != absolute && isRegularFile(beside)) {
+            source->stepFilePath = beside;
+            source->note = QStringLiteral("\"fileName\" names no step file (%1): reading %2 beside it instead")
+                               .arg(named.isEmpty() ? QStringLiteral("empty") : named, beside);
+        } else {
+            *problem = QStringLiteral("its step file is missing: \"fileName\" is %1")
+                           .arg(named.isEmpty() ? QStringLiteral("empty") : named);
+            return false;
+        }
+        return true;
+    }
+
+    if (!QFileInfo::exists(absolute)) {
+        *problem = QStringLiteral("no such file");
+        return false;
+    }
+    if (!isRegularFile(absolute)) {
+        *problem = QStringLiteral("not a regular file");
+        return false;
+    }
+    source->stepFilePath = absolute;
+    const QString beside = RecordFiles::descriptionOf(absolute);
+    QJsonObject description;
+    QString ignored;
+    if (beside != absolute && readRecordDescription(beside, &description, &ignored)) {
+        source->descriptionPath = beside;
+        source->description = description;
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// The common start of the subcommands that read one record's steps: open what FILE names, say
+// what stands in for what, and report a read that did not end well.
+#ifndef TARVIK_TOOL_STEPREADING_H
+#define TARVIK_TOOL_STEPREADING_H
+
+#include "recordtool/console.h"
+#include "recordtool/recordsource.h"
+#include "recordtool/stepstream.h"
+
+#include <vector>
+
+// Opens the record at file and its step file; false after telling the console why not.
+bool openForReading(const QString& file, const Console& console, RecordSource* source, StepStream* stream);
+
+// After the last block: false after telling the console, when the read failed or the file ended
+// inside a step (a torn step file, which no replay plays).
+bool finishedWhole(const StepStream& stream, const RecordSource& source, const Console& console);
+
+// Every step of the record at file, for the commands that write a new record from them.
+bool readAllSteps(const QString& file, const Console& console, RecordSource* source, std::vector<StepStream::Step>* steps);
+
+#endif // TARVIK_TOOL_STEPREADING_H
