@@ -2,12 +2,15 @@
 #ifndef TARVIK_TOOLFIXTURE_H
 #define TARVIK_TOOLFIXTURE_H
 
+#include "record/recordfiles.h"
 #include "recordfixture.h"
 #include "recordtool/recordtool.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
+
+Q_DECLARE_METATYPE(FixtureStep)
 
 struct ToolRun {
     int status = -1;

@@ -1,14 +1,12 @@
 #include "recordtool/linewriter.h"
 
-#include <cstring>
-
 namespace {
 const int blockBytes = 1 << 16;
 } // namespace
 
 LineWriter::LineWriter(QIODevice* device)
     : m_device(device)
-    , m_buffer(blockBytes + 256, '\0')
+    , m_buffer(blockBytes, '\0')
 {
 }
 
@@ -17,34 +15,17 @@ LineWriter::~LineWriter()
     flush();
 }
 
-void LineWriter::reserve(int bytes)
+void LineWriter::makeRoom(int bytes)
 {
-    if (m_used + bytes > m_buffer.size()) {
-        flush();
-        if (bytes > m_buffer.size())
-            m_buffer.resize(bytes);
-    }
-}
-
-LineWriter& LineWriter::text(const char* s)
-{
-    const int length = int(std::strlen(s));
-    reserve(length);
-    std::memcpy(m_buffer.data() + m_used, s, size_t(length));
-    m_used += length;
-    return *this;
+    flush();
+    if (bytes > m_buffer.size())
+        m_buffer.resize(bytes);
 }
 
 LineWriter& LineWriter::text(const QString& s)
 {
-    return text(s.toUtf8().constData());
-}
-
-LineWriter& LineWriter::character(char c)
-{
-    reserve(1);
-    m_buffer.data()[m_used++] = c;
-    return *this;
+    const QByteArray utf8 = s.toUtf8();
+    return bytes(utf8.constData(), utf8.size());
 }
 
 LineWriter& LineWriter::number(qint64 n)
@@ -56,13 +37,13 @@ LineWriter& LineWriter::number(qint64 n)
         digits[count++] = char('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude);
-    reserve(count + 1);
-    char* out = m_buffer.data() + m_used;
+    char* out = room(count + 1);
+    char* start = out;
     if (n < 0)
         *out++ = '-';
     while (count)
         *out++ = digits[--count];
-    m_used = int(out - m_buffer.data());
+    m_used += int(out - start);
     return *this;
 }
 
@@ -75,19 +56,17 @@ LineWriter& LineWriter::hex4(quint32 n)
         digits[count++] = hexDigits[n & 0xf];
         n >>= 4;
     } while (n || count < 4);
-    reserve(count);
-    char* out = m_buffer.data() + m_used;
+    char* out = room(count);
+    m_used += count;
     while (count)
         *out++ = digits[--count];
-    m_used = int(out - m_buffer.data());
     return *this;
 }
 
 LineWriter& LineWriter::seconds(quint64 microseconds)
 {
     number(qint64(microseconds / 1000000));
-    reserve(7);
-    char* out = m_buffer.data() + m_used;
+    char* out = room(7);
     *out++ = '.';
     quint64 fraction = microseconds % 1000000;
     for (int i = 5; i >= 0; --i) {

@@ -1,5 +1,6 @@
 // Fast text output for a line per step: numbers formatted by hand into a block that goes to the
-// device in large writes, so a million lines cost a fraction of a second.
+// device in large writes, so a million lines cost a fraction of a second. The small calls are
+// inline: an export makes about twenty of them per step.
 #ifndef TARVIK_TOOL_LINEWRITER_H
 #define TARVIK_TOOL_LINEWRITER_H
 
@@ -7,15 +8,31 @@
 #include <QtCore/QIODevice>
 #include <QtCore/QString>
 
+#include <cstring>
+
 class LineWriter
 {
 public:
     explicit LineWriter(QIODevice* device);
     ~LineWriter();
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
 
-    LineWriter& text(const char* s);
+    // Inline, so that the length of a literal is known when compiling.
+    LineWriter& text(const char* s) { return bytes(s, int(std::strlen(s))); }
     LineWriter& text(const QString& s);
-    LineWriter& character(char c);
+    LineWriter& bytes(const char* s, int length)
+    {
+        std::memcpy(room(length), s, size_t(length));
+        m_used += length;
+        return *this;
+    }
+    LineWriter& character(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+        return *this;
+    }
     LineWriter& number(qint64 n);
     // Four or more lower-case hex digits, zero-padded: 0035.
     LineWriter& hex4(quint32 n);
@@ -28,7 +45,13 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    void reserve(int bytes);
+    char* room(int bytes)
+    {
+        if (m_used + bytes > m_buffer.size())
+            makeRoom(bytes);
+        return m_buffer.data() + m_used;
+    }
+    void makeRoom(int bytes);
 
     QIODevice* m_device;
     QByteArray m_buffer;
