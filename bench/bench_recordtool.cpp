@@ -74,7 +74,10 @@ private:
         std::exit(1);
     }
 
-    void add(quint16 type, quint16 code, qint32 value) { m_block.push_back(Step{type, code, quint32(value), m_timeUs, 0}); }
+    void add(quint16 type, quint16 code, qint32 value)
+    {
+        m_block.push_back(Step{type, code, quint32(value), m_timeUs, 0});
+    }
 
     void frame()
     {
@@ -216,7 +219,8 @@ int main(int argc, char** argv)
         measure("info " + label, {"info", path}, 0);
         measure("verify " + label, {"verify", path}, 0);
         measure("export " + label, {"export", path, "-o", text}, 0);
-        figure("export " + label + " text size", double(QFileInfo(QString::fromStdString(text)).size()) / (1024.0 * 1024.0), "MiB");
+        figure("export " + label + " text size",
+               double(QFileInfo(QString::fromStdString(text)).size()) / (1024.0 * 1024.0), "MiB");
         measure("dump " + label, {"dump", path}, 0);
     }
     return 0;

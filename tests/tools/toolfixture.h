@@ -39,9 +39,9 @@ const uint32_t released = uint32_t(-1);
 inline QVector<FixtureStep> swipe()
 {
     return {
-        {3, 0x39, 0, 500000, 0}, {3, 0x35, 100, 500000, 0}, {3, 0x36, 200, 500000, 0}, {1, 0x14a, 1, 500000, 0}, {0, 0, 0, 500000, 0},
-        {3, 0x35, 150, 600000, 0}, {0, 0, 0, 600000, 0},
-        {3, 0x39, released, 700000, 0}, {1, 0x14a, 0, 700000, 0}, {0, 0, 0, 700000, 0},
+        {3, 0x39, 0, 500000, 0},  {3, 0x35, 100, 500000, 0}, {3, 0x36, 200, 500000, 0}, {1, 0x14a, 1, 500000, 0},
+        {0, 0, 0, 500000, 0},     {3, 0x35, 150, 600000, 0}, {0, 0, 0, 600000, 0},      {3, 0x39, released, 700000, 0},
+        {1, 0x14a, 0, 700000, 0}, {0, 0, 0, 700000, 0},
     };
 }
 
@@ -88,8 +88,9 @@ public:
         writeRecordPair(dir(), QStringLiteral("moved"), Fixture::keyPress(), 500000,
                         QJsonObject{{keyFileName, QStringLiteral("/nonexistent/moved.record")}});
         // Types and codes without a name, negative values and kinds.
-        writeRecordPair(dir(), QStringLiteral("odd"),
-                        {{0x20, 5, uint32_t(-7), 0, uint32_t(-2)}, {3, 0x3e, 1, 1, 0}, {4, 4, 458756, 2, 1}, {0, 9, 0, 3, 0}}, 10);
+        writeRecordPair(
+            dir(), QStringLiteral("odd"),
+            {{0x20, 5, uint32_t(-7), 0, uint32_t(-2)}, {3, 0x3e, 1, 1, 0}, {4, 4, 458756, 2, 1}, {0, 9, 0, 3, 0}}, 10);
         QVector<FixtureStep> backwards = Fixture::swipe();
         backwards[5].stepId = 400000;
         backwards[6].stepId = 400000;

@@ -22,7 +22,8 @@ void TestRecordToolConvert::exportText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("errPart");
 
-    QTest::newRow("touch swipe to standard output") << QStringList{"export", "@swipe.config"} << 0 << ""
+    QTest::newRow("touch swipe to standard output")
+        << QStringList{"export", "@swipe.config"} << 0 << ""
         << "# tarvik-record export of @swipe.config\n"
            "# E: <seconds> <type> <code> <value>, type and code in hex; times from the start of the record\n"
            "# name: Notes\n"
@@ -42,7 +43,8 @@ void TestRecordToolConvert::exportText_data()
            "E: 0.700000 0001 014a 0\t# EV_KEY / BTN_TOUCH / kind 0\n"
            "E: 0.700000 0000 0000 0\t# EV_SYN / SYN_REPORT / kind 0\n"
         << "";
-    QTest::newRow("key press to a file") << QStringList{"export", "@key.record", "-o", "@key.txt"} << 0 << "@key.txt"
+    QTest::newRow("key press to a file")
+        << QStringList{"export", "@key.record", "-o", "@key.txt"} << 0 << "@key.txt"
         << "# tarvik-record export of @key.config\n"
            "# E: <seconds> <type> <code> <value>, type and code in hex; times from the start of the record\n"
            "# name: Notes\n# package: com.example.notes\n# size: 720x1280\n# instance: 3\n# duration: 0.500000\n"
@@ -52,7 +54,8 @@ void TestRecordToolConvert::exportText_data()
            "E: 0.300000 0001 001e 0\t# EV_KEY / KEY_A / kind 1\n"
            "E: 0.300000 0000 0000 0\t# EV_SYN / SYN_REPORT / kind 1\n"
         << "";
-    QTest::newRow("unnamed codes by number") << QStringList{"export", "@odd.config", "--output=-"} << 0 << ""
+    QTest::newRow("unnamed codes by number")
+        << QStringList{"export", "@odd.config", "--output=-"} << 0 << ""
         << "# tarvik-record export of @odd.config\n"
            "# E: <seconds> <type> <code> <value>, type and code in hex; times from the start of the record\n"
            "# name: Notes\n# package: com.example.notes\n# size: 720x1280\n# instance: 3\n# duration: 0.000010\n"
@@ -62,12 +65,17 @@ void TestRecordToolConvert::exportText_data()
            "E: 0.000002 0004 0004 458756\t# EV_MSC / MSC_SCAN / kind 1\n"
            "E: 0.000003 0000 0009 0\t# EV_SYN / 9 / kind 0\n"
         << "";
-    QTest::newRow("torn step file writes nothing") << QStringList{"export", "@torn.config", "-o", "@torn.txt"} << 2
-        << "@torn.txt" << "" << "tarvik-record export: @torn.record: size 33 is not a multiple of 16";
-    QTest::newRow("missing file") << QStringList{"export", "@gone.config", "-o", "@gone.txt"} << 2 << "@gone.txt" << ""
-        << "tarvik-record export: @gone.config: no such file";
-    QTest::newRow("output that cannot be written") << QStringList{"export", "@swipe.config", "-o", "@no/such/dir/x.txt"} << 2
-        << "" << "" << "tarvik-record export: @no/such/dir/x.txt: cannot be written";
+    QTest::newRow("torn step file writes nothing")
+        << QStringList{"export", "@torn.config", "-o", "@torn.txt"} << 2 << "@torn.txt"
+        << ""
+        << "tarvik-record export: @torn.record: size 33 is not a multiple of 16";
+    QTest::newRow("missing file") << QStringList{"export", "@gone.config", "-o", "@gone.txt"} << 2 << "@gone.txt"
+                                  << ""
+                                  << "tarvik-record export: @gone.config: no such file";
+    QTest::newRow("output that cannot be written")
+        << QStringList{"export", "@swipe.config", "-o", "@no/such/dir/x.txt"} << 2 << ""
+        << ""
+        << "tarvik-record export: @no/such/dir/x.txt: cannot be written";
 }
 
 void TestRecordToolConvert::exportText()
@@ -99,55 +107,82 @@ void TestRecordToolConvert::importText_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("nameTaken");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("written"); // file name of the new description
-    QTest::addColumn<QString>("steps");   // dump --raw of the new record
+    QTest::addColumn<QString>("written");     // file name of the new description
+    QTest::addColumn<QString>("steps");       // dump --raw of the new record
     QTest::addColumn<QString>("description"); // name|package|width|height|duration
     QTest::addColumn<QString>("errPart");
 
-    const QString deviceLog =
-        "# EVEMU 1.3\n"
-        "N: Touchscreen\n"
-        "I: 0018 04f3 0001 0100\n"
-        "E: 1234.500000 0003 0039 0017\n"
-        "E: 1234.500000 0003 0035 0100\n"
-        "E: 1234.500000 0003 0036 0200\n"
-        "E: 1234.500000 0001 014a 0001\n"
-        "E: 1234.500000 0000 0000 0000\t# ------------ SYN_REPORT (0) ---------- +0ms\n"
-        "E: 1234.512000 0004 0004 458756\n"
-        "E: 1234.512000 0001 001e 0001\n"
-        "E: 1234.512000 0000 0000 0000\n"
-        "E: 1234.600000 0003 0039 -001\n"
-        "E: 1234.600000 0001 014a 0000\n"
-        "E: 1234.600000 0000 0000 0000\n";
-    const QString deviceSteps =
-        "0 3 57 17 0\n0 3 53 100 0\n0 3 54 200 0\n0 1 330 1 0\n0 0 0 0 0\n"
-        "12000 4 4 458756 1\n12000 1 30 1 1\n12000 0 0 0 1\n"
-        "100000 3 57 -1 0\n100000 1 330 0 0\n100000 0 0 0 0\n";
+    const QString deviceLog = "# EVEMU 1.3\n"
+                              "N: Touchscreen\n"
+                              "I: 0018 04f3 0001 0100\n"
+                              "E: 1234.500000 0003 0039 0017\n"
+                              "E: 1234.500000 0003 0035 0100\n"
+                              "E: 1234.500000 0003 0036 0200\n"
+                              "E: 1234.500000 0001 014a 0001\n"
+                              "E: 1234.500000 0000 0000 0000\t# ------------ SYN_REPORT (0) ---------- +0ms\n"
+                              "E: 1234.512000 0004 0004 458756\n"
+                              "E: 1234.512000 0001 001e 0001\n"
+                              "E: 1234.512000 0000 0000 0000\n"
+                              "E: 1234.600000 0003 0039 -001\n"
+                              "E: 1234.600000 0001 014a 0000\n"
+                              "E: 1234.600000 0000 0000 0000\n";
+    const QString deviceSteps = "0 3 57 17 0\n0 3 53 100 0\n0 3 54 200 0\n0 1 330 1 0\n0 0 0 0 0\n"
+                                "12000 4 4 458756 1\n12000 1 30 1 1\n12000 0 0 0 1\n"
+                                "100000 3 57 -1 0\n100000 1 330 0 0\n100000 0 0 0 0\n";
 
     QTest::newRow("device log: times from the first event, keyboard frames kind 1")
-        << "touch.txt" << deviceLog << QStringList{"--package", "com.example.notes", "--width", "720", "--height", "1280"}
-        << false << 0 << "touch.config" << deviceSteps << "touch|com.example.notes|720|1280|100000" << "";
+        << "touch.txt" << deviceLog
+        << QStringList{"--package", "com.example.notes", "--width", "720", "--height", "1280"} << false << 0
+        << "touch.config" << deviceSteps << "touch|com.example.notes|720|1280|100000"
+        << "";
     QTest::newRow("a taken name gets the next free one")
         << "touch.txt" << deviceLog << QStringList{"--package", "p"} << true << 0 << "touch(1).config" << deviceSteps
-        << "touch|p|0|0|100000" << "";
+        << "touch|p|0|0|100000"
+        << "";
     QTest::newRow("options override the exported comments")
         << "notes.txt"
         << "# name: Notes\n# package: com.example.notes\n# size: 720x1280\n# instance: 3\n# duration: 2.000000\n"
            "# start: 0.000000\nE: 0.500000 0001 001e 1\nE: 0.500000 0000 0000 0\n"
         << QStringList{"--name", "Other", "--height", "1920"} << false << 0 << "notes.config"
-        << "500000 1 30 1 1\n500000 0 0 0 1\n" << "Other|com.example.notes|720|1920|2000000" << "";
-    QTest::newRow("an event line short of its value") << "bad.txt" << "# x\nE: 0.1 0001 001e 1\nE: 0.2 0001 001e\n"
-        << QStringList{} << false << 2 << "" << "" << "" << "@in/bad.txt:3: an event line needs a time, a type, a code and a value";
-    QTest::newRow("a type that is no hex") << "bad.txt" << "E: 0.1 00zz 0000 0\n" << QStringList{} << false << 2 << "" << ""
-        << "" << "@in/bad.txt:1: type and code must be hex numbers up to ffff";
-    QTest::newRow("a time that goes back") << "bad.txt" << "E: 1.5 0000 0000 0\nE: 1.4 0000 0000 0\n" << QStringList{} << false
-        << 2 << "" << "" << "" << "@in/bad.txt:2: the time 1.4 goes back";
-    QTest::newRow("a time beyond what a record holds") << "bad.txt" << "E: 0.0 0000 0000 0\nE: 5000.0 0000 0000 0\n"
-        << QStringList{} << false << 2 << "" << "" << "" << "@in/bad.txt:2: the time 5000.0 lies beyond";
-    QTest::newRow("no event lines") << "empty.txt" << "# nothing\nN: x\n" << QStringList{} << false << 2 << "" << "" << ""
-        << "@in/empty.txt: holds no \"E:\" event line";
-    QTest::newRow("a width that is no number") << "touch.txt" << deviceLog << QStringList{"--width", "wide"} << false << 2
-        << "" << "" << "" << "--width needs a whole number, not \"wide\"";
+        << "500000 1 30 1 1\n500000 0 0 0 1\n"
+        << "Other|com.example.notes|720|1920|2000000"
+        << "";
+    QTest::newRow("an event line short of its value")
+        << "bad.txt"
+        << "# x\nE: 0.1 0001 001e 1\nE: 0.2 0001 001e\n"
+        << QStringList{} << false << 2 << ""
+        << ""
+        << ""
+        << "@in/bad.txt:3: an event line needs a time, a type, a code and a value";
+    QTest::newRow("a type that is no hex") << "bad.txt"
+                                           << "E: 0.1 00zz 0000 0\n"
+                                           << QStringList{} << false << 2 << ""
+                                           << ""
+                                           << ""
+                                           << "@in/bad.txt:1: type and code must be hex numbers up to ffff";
+    QTest::newRow("a time that goes back") << "bad.txt"
+                                           << "E: 1.5 0000 0000 0\nE: 1.4 0000 0000 0\n"
+                                           << QStringList{} << false << 2 << ""
+                                           << ""
+                                           << ""
+                                           << "@in/bad.txt:2: the time 1.4 goes back";
+    QTest::newRow("a time beyond what a record holds") << "bad.txt"
+                                                       << "E: 0.0 0000 0000 0\nE: 5000.0 0000 0000 0\n"
+                                                       << QStringList{} << false << 2 << ""
+                                                       << ""
+                                                       << ""
+                                                       << "@in/bad.txt:2: the time 5000.0 lies beyond";
+    QTest::newRow("no event lines") << "empty.txt"
+                                    << "# nothing\nN: x\n"
+                                    << QStringList{} << false << 2 << ""
+                                    << ""
+                                    << ""
+                                    << "@in/empty.txt: holds no \"E:\" event line";
+    QTest::newRow("a width that is no number")
+        << "touch.txt" << deviceLog << QStringList{"--width", "wide"} << false << 2 << ""
+        << ""
+        << ""
+        << "--width needs a whole number, not \"wide\"";
 }
 
 void TestRecordToolConvert::importText()
@@ -199,8 +234,11 @@ void TestRecordToolConvert::roundTrip_data()
     QTest::newRow("key press") << Fixture::keyPress() << 500000;
     QTest::newRow("record ending with a finger down") << Fixture::fingerDown() << 1000000;
     QTest::newRow("unnamed codes, negative values, keyboard kind on touch events")
-        << QVector<FixtureStep>{{0x20, 5, uint32_t(-7), 300000, uint32_t(-2)}, {3, 0x35, 5, 300000, 1},
-                                {1, 30, 1, 300000, 0}, {0, 0, 0, 300000, 7}, {0xffff, 0xffff, 0x80000000u, 4294967295u, 0}}
+        << QVector<FixtureStep>{{0x20, 5, uint32_t(-7), 300000, uint32_t(-2)},
+                                {3, 0x35, 5, 300000, 1},
+                                {1, 30, 1, 300000, 0},
+                                {0, 0, 0, 300000, 7},
+                                {0xffff, 0xffff, 0x80000000u, 4294967295u, 0}}
         << -1;
     QVector<FixtureStep> many;
     for (uint32_t i = 0; i < 10000; ++i) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 struct OptionSpec {
-    QString name;      // long name without "--"
-    QChar shortName;   // '\0' when none
+    QString name;    // long name without "--"
+    QChar shortName; // '\0' when none
     bool takesValue;
 };
 

@@ -15,16 +15,19 @@
 namespace {
 
 // Writes the edited steps beside the record (or into -o DIR) and prints the new description.
-int writeEdited(const Arguments& arguments, const Console& console, const RecordSource& source, const RecordEdit::Edited& edited)
+int writeEdited(const Arguments& arguments, const Console& console, const RecordSource& source,
+                const RecordEdit::Edited& edited)
 {
     const QString original = source.hasDescription() ? source.descriptionPath : source.stepFilePath;
-    QString directory = arguments.has(QStringLiteral("output")) ? QDir(arguments.value(QStringLiteral("output"))).absolutePath()
-                                                                 : QFileInfo(original).absolutePath();
+    QString directory = arguments.has(QStringLiteral("output"))
+        ? QDir(arguments.value(QStringLiteral("output"))).absolutePath()
+        : QFileInfo(original).absolutePath();
     if (!directory.endsWith(QLatin1Char('/')))
         directory += QLatin1Char('/');
     QString problem;
     const QString written = NewRecord::write(directory, NewRecord::baseNameFrom(original), edited.steps,
-                                             NewRecord::derivedDescription(source.description, edited.durationUs), &problem);
+                                             NewRecord::derivedDescription(source.description, edited.durationUs),
+                                             &problem);
     if (written.isEmpty()) {
         console.fileProblem(arguments.files().first(), problem);
         return RecordTool::BadInput;
@@ -72,7 +75,8 @@ int runRetime(const Arguments& arguments, const Console& console)
 
 int runTrim(const Arguments& arguments, const Console& console)
 {
-    if (arguments.files().size() != 1 || (!arguments.has(QStringLiteral("from")) && !arguments.has(QStringLiteral("to")))) {
+    if (arguments.files().size() != 1
+        || (!arguments.has(QStringLiteral("from")) && !arguments.has(QStringLiteral("to")))) {
         console.message(QStringLiteral("needs one FILE and --from S, --to S or both (see tarvik-record trim --help)"));
         return RecordTool::BadInput;
     }
@@ -138,7 +142,8 @@ const Command& trimCommand()
         "  -o, --output DIR   the directory of the new pair (default: FILE's directory)\n"
         "\n"
         "Exit status: 0 ok, 2 bad usage, unreadable input or a pair not written.\n",
-        {OptionSpec{QStringLiteral("from"), QChar(), true}, OptionSpec{QStringLiteral("to"), QChar(), true}, outputOption},
+        {OptionSpec{QStringLiteral("from"), QChar(), true}, OptionSpec{QStringLiteral("to"), QChar(), true},
+         outputOption},
         runTrim,
     };
     return command;

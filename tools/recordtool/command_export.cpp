@@ -74,7 +74,8 @@ int runImport(const Arguments& arguments, const Console& console)
         in.setFileName(inPath);
         // A FIFO or a device would block the reader or never end.
         if (!QFileInfo(inPath).isFile() || !in.open(QIODevice::ReadOnly)) {
-            console.fileProblem(inPath, QFileInfo::exists(inPath) ? QStringLiteral("cannot be read") : QStringLiteral("no such file"));
+            console.fileProblem(
+                inPath, QFileInfo::exists(inPath) ? QStringLiteral("cannot be read") : QStringLiteral("no such file"));
             return RecordTool::BadInput;
         }
     }
@@ -93,14 +94,17 @@ int runImport(const Arguments& arguments, const Console& console)
     int width = parsed.width;
     int height = parsed.height;
     if ((arguments.has(QStringLiteral("width")) && !arguments.integer(QStringLiteral("width"), &width, &problem))
-        || (arguments.has(QStringLiteral("height")) && !arguments.integer(QStringLiteral("height"), &height, &problem))) {
+        || (arguments.has(QStringLiteral("height"))
+            && !arguments.integer(QStringLiteral("height"), &height, &problem))) {
         console.message(problem);
         return RecordTool::BadInput;
     }
-    const QString baseName = inPath == QLatin1String("-") ? QStringLiteral("imported") : QFileInfo(inPath).completeBaseName();
+    const QString baseName = inPath == QLatin1String("-") ? QStringLiteral("imported")
+                                                          : QFileInfo(inPath).completeBaseName();
     const QString name = arguments.has(QStringLiteral("name")) ? arguments.value(QStringLiteral("name"))
-                                                              : (parsed.name.isEmpty() ? baseName : parsed.name);
-    const QString package = arguments.has(QStringLiteral("package")) ? arguments.value(QStringLiteral("package")) : parsed.package;
+                                                               : (parsed.name.isEmpty() ? baseName : parsed.name);
+    const QString package = arguments.has(QStringLiteral("package")) ? arguments.value(QStringLiteral("package"))
+                                                                     : parsed.package;
     const quint32 durationUs = parsed.hasDuration ? std::max(parsed.durationUs, parsed.steps.back().stepId)
                                                   : parsed.steps.back().stepId;
 
@@ -119,7 +123,8 @@ int runImport(const Arguments& arguments, const Console& console)
         return RecordTool::BadInput;
     }
     if (package.isEmpty())
-        console.fileProblem(written, QStringLiteral("no package name (--package): the record list shows a record only with its app"));
+        console.fileProblem(
+            written, QStringLiteral("no package name (--package): the record list shows a record only with its app"));
     console.print(written + QLatin1Char('\n'));
     return RecordTool::Ok;
 }
@@ -168,9 +173,9 @@ const Command& importCommand()
         "  --width W, --height H   the screen size the record was made on\n"
         "\n"
         "Exit status: 0 ok, 2 bad usage, unreadable or malformed input, or a pair not written.\n",
-        {OptionSpec{QStringLiteral("output"), QLatin1Char('o'), true}, OptionSpec{QStringLiteral("name"), QChar(), true},
-         OptionSpec{QStringLiteral("package"), QChar(), true}, OptionSpec{QStringLiteral("width"), QChar(), true},
-         OptionSpec{QStringLiteral("height"), QChar(), true}},
+        {OptionSpec{QStringLiteral("output"), QLatin1Char('o'), true},
+         OptionSpec{QStringLiteral("name"), QChar(), true}, OptionSpec{QStringLiteral("package"), QChar(), true},
+         OptionSpec{QStringLiteral("width"), QChar(), true}, OptionSpec{QStringLiteral("height"), QChar(), true}},
         runImport,
     };
     return command;

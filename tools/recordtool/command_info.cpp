@@ -20,7 +20,8 @@ QJsonObject describe(const RecordSource& source, const StepSummary& summary)
 {
     QJsonObject info;
     const QJsonObject& d = source.description;
-    info.insert(QStringLiteral("description"), source.hasDescription() ? QJsonValue(source.descriptionPath) : QJsonValue());
+    info.insert(QStringLiteral("description"),
+                source.hasDescription() ? QJsonValue(source.descriptionPath) : QJsonValue());
     info.insert(QStringLiteral("stepFile"), source.stepFilePath);
     if (source.hasDescription()) {
         info.insert(QStringLiteral("name"), d.value(keyName).toString());
@@ -33,7 +34,8 @@ QJsonObject describe(const RecordSource& source, const StepSummary& summary)
         info.insert(QStringLiteral("date"), d.value(keyDataTime).toString());
     }
     info.insert(QStringLiteral("steps"), double(summary.steps()));
-    info.insert(QStringLiteral("lengthUs"), double(source.hasDescription() ? source.durationUs() : summary.lastStepUs()));
+    info.insert(QStringLiteral("lengthUs"),
+                double(source.hasDescription() ? source.durationUs() : summary.lastStepUs()));
     info.insert(QStringLiteral("lastStepUs"), double(summary.lastStepUs()));
     if (source.hasDescription()) {
         info.insert(QStringLiteral("rounds"), d.value(keyRepeatTimes).toInt());
@@ -97,7 +99,10 @@ QString infoText(const QJsonObject& info, const StepSummary& summary)
             line("display name", info.value(QStringLiteral("displayName")).toString());
         line("package", info.value(QStringLiteral("package")).toString());
         line("instance", QString::number(info.value(QStringLiteral("instance")).toInt()));
-        line("size", QStringLiteral("%1x%2").arg(info.value(QStringLiteral("width")).toInt()).arg(info.value(QStringLiteral("height")).toInt()));
+        line("size",
+             QStringLiteral("%1x%2")
+                 .arg(info.value(QStringLiteral("width")).toInt())
+                 .arg(info.value(QStringLiteral("height")).toInt()));
         line("date", info.value(QStringLiteral("date")).toString());
     }
     line("steps", QString::number(summary.steps()));
@@ -106,8 +111,13 @@ QString infoText(const QJsonObject& info, const StepSummary& summary)
     if (hasDescription) {
         const int interval = info.value(QStringLiteral("intervalSeconds")).toInt();
         line("rounds", QString::number(info.value(QStringLiteral("rounds")).toInt()));
-        line("manual stop", info.value(QStringLiteral("manualStop")).toBool() ? QStringLiteral("yes") : QStringLiteral("no"));
-        line("interval", QStringLiteral("%1:%2:%3").arg(interval / 3600).arg(interval / 60 % 60, 2, 10, QLatin1Char('0')).arg(interval % 60, 2, 10, QLatin1Char('0')));
+        line("manual stop",
+             info.value(QStringLiteral("manualStop")).toBool() ? QStringLiteral("yes") : QStringLiteral("no"));
+        line("interval",
+             QStringLiteral("%1:%2:%3")
+                 .arg(interval / 3600)
+                 .arg(interval / 60 % 60, 2, 10, QLatin1Char('0'))
+                 .arg(interval % 60, 2, 10, QLatin1Char('0')));
         line("speed", QString::number(info.value(QStringLiteral("speed")).toDouble()));
     }
     line("types", countsText(info.value(QStringLiteral("types")).toObject()));

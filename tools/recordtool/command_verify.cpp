@@ -25,7 +25,9 @@ int runVerify(const Arguments& arguments, const Console& console)
         QString text;
         for (const Finding& finding : result.findings) {
             text += QStringLiteral("%1: %2: %3\n")
-                        .arg(file, finding.severity == Finding::Error ? QStringLiteral("error") : QStringLiteral("warning"), finding.text);
+                        .arg(file,
+                             finding.severity == Finding::Error ? QStringLiteral("error") : QStringLiteral("warning"),
+                             finding.text);
         }
         const int errors = result.count(Finding::Error);
         const int warnings = result.count(Finding::Warning);

@@ -89,7 +89,8 @@ void readHeaderLine(const QByteArray& line, Parsed* parsed, bool* hasStart, qint
         parsed->height = parts[1].toInt();
     } else if (key == "instance") {
         parsed->instance = value.toInt();
-    } else if (key == "duration" && parseSeconds(value.toLatin1(), &us) && us <= qint64(std::numeric_limits<quint32>::max())) {
+    } else if (key == "duration" && parseSeconds(value.toLatin1(), &us)
+               && us <= qint64(std::numeric_limits<quint32>::max())) {
         parsed->hasDuration = true;
         parsed->durationUs = quint32(us);
     } else if (key == "start" && parseSeconds(value.toLatin1(), &us)) {
@@ -118,7 +119,8 @@ void assignDeviceKinds(std::vector<Step>* steps, const std::vector<bool>& hasKin
         }
         for (size_t j = frameStart; j <= i; ++j) {
             Step& s = (*steps)[j];
-            const bool keyboardEvent = s.type == EV_KEY ? InputNames::isKeyboardKey(s.code) : (s.type == EV_SYN || s.type == EV_MSC);
+            const bool keyboardEvent = s.type == EV_KEY ? InputNames::isKeyboardKey(s.code)
+                                                        : (s.type == EV_SYN || s.type == EV_MSC);
             if (!hasKind[j])
                 s.eventType = keyboard && keyboardEvent ? 1 : 0;
         }
@@ -130,13 +132,19 @@ void assignDeviceKinds(std::vector<Step>* steps, const std::vector<bool>& hasKin
 
 void writeHeader(LineWriter& line, const RecordSource& source)
 {
-    line.text("# tarvik-record export of ").text(source.hasDescription() ? source.descriptionPath : source.stepFilePath).character('\n');
+    line.text("# tarvik-record export of ")
+        .text(source.hasDescription() ? source.descriptionPath : source.stepFilePath)
+        .character('\n');
     line.text("# E: <seconds> <type> <code> <value>, type and code in hex; times from the start of the record\n");
     if (source.hasDescription()) {
         const QJsonObject& d = source.description;
         line.text("# name: ").text(d.value(keyName).toString()).character('\n');
         line.text("# package: ").text(d.value(keyPackageName).toString()).character('\n');
-        line.text("# size: ").number(d.value(keyWidth).toInt()).character('x').number(d.value(keyHeight).toInt()).character('\n');
+        line.text("# size: ")
+            .number(d.value(keyWidth).toInt())
+            .character('x')
+            .number(d.value(keyHeight).toInt())
+            .character('\n');
         line.text("# instance: ").number(d.value(keyTarvikId).toInt()).character('\n');
         line.text("# duration: ").seconds(source.durationUs()).character('\n');
     }
@@ -211,7 +219,8 @@ bool parse(QIODevice* device, Parsed* parsed, qint64* lineNumber, QString* probl
         const qint64 relative = time - origin;
         if (relative < 0 || relative > qint64(std::numeric_limits<quint32>::max())) {
             *problem = QStringLiteral("the time %1 lies %2 what a record can hold (0 to 4294.967295 s from the start)")
-                           .arg(QString::fromUtf8(parts[0]), relative < 0 ? QStringLiteral("before") : QStringLiteral("beyond"));
+                           .arg(QString::fromUtf8(parts[0]),
+                                relative < 0 ? QStringLiteral("before") : QStringLiteral("beyond"));
             return false;
         }
         step.stepId = quint32(relative);

@@ -22,17 +22,27 @@ const NameEntry generatedNames[] = {
 int typeOfGroup(Group group)
 {
     switch (group) {
-    case SYN: return EV_SYN;
+    case SYN:
+        return EV_SYN;
     case KEY:
-    case BTN: return EV_KEY;
-    case REL: return EV_REL;
-    case ABS: return EV_ABS;
-    case MSC: return EV_MSC;
-    case SW: return EV_SW;
-    case LED: return EV_LED;
-    case SND: return EV_SND;
-    case REP: return EV_REP;
-    case EV: break;
+    case BTN:
+        return EV_KEY;
+    case REL:
+        return EV_REL;
+    case ABS:
+        return EV_ABS;
+    case MSC:
+        return EV_MSC;
+    case SW:
+        return EV_SW;
+    case LED:
+        return EV_LED;
+    case SND:
+        return EV_SND;
+    case REP:
+        return EV_REP;
+    case EV:
+        break;
     }
     return -1;
 }

@@ -7,7 +7,19 @@
 namespace InputNames {
 
 // The name families of the kernel's input code header; KEY and BTN both name EV_KEY codes.
-enum Group { EV, SYN, KEY, BTN, REL, ABS, MSC, SW, LED, SND, REP };
+enum Group {
+    EV,
+    SYN,
+    KEY,
+    BTN,
+    REL,
+    ABS,
+    MSC,
+    SW,
+    LED,
+    SND,
+    REP
+};
 
 // "EV_ABS" for 3; null when the type has no name.
 const char* typeName(quint16 type);

@@ -161,7 +161,8 @@ std::vector<Step> InputState::restoreFrames(quint32 time) const
         events.push_back(makeStep(EV_ABS, ABS_MT_TRACKING_ID, contact.trackingId, time, contact.kind));
         for (int i = 0; i < mtAxisCount; ++i) {
             if (contact.axes[i].present)
-                events.push_back(makeStep(EV_ABS, quint16(mtAxisFirst + i), contact.axes[i].value, time, contact.axes[i].kind));
+                events.push_back(
+                    makeStep(EV_ABS, quint16(mtAxisFirst + i), contact.axes[i].value, time, contact.axes[i].kind));
         }
         selected = slot;
     }
@@ -172,7 +173,8 @@ std::vector<Step> InputState::restoreFrames(quint32 time) const
     if (touchDeviceHeld()) {
         for (int code = 0; code < plainAxisCount; ++code) {
             if (m_plainAxes[code].present)
-                events.push_back(makeStep(EV_ABS, quint16(code), m_plainAxes[code].value, time, m_plainAxes[code].kind));
+                events.push_back(
+                    makeStep(EV_ABS, quint16(code), m_plainAxes[code].value, time, m_plainAxes[code].kind));
         }
     }
     for (quint16 code : heldKeys())

@@ -94,7 +94,8 @@ QString write(const QString& directory, const QString& baseName, const std::vect
     if (description.contains(keyDisplayName))
         description.insert(keyDisplayName, QFileInfo(descriptionPath).completeBaseName());
     // A description that appeared under the name since the search is somebody else's record.
-    if (QFileInfo::exists(descriptionPath) || !RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Indented)) {
+    if (QFileInfo::exists(descriptionPath)
+        || !RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Indented)) {
         QFile::remove(stepPath);
         *problem = QStringLiteral("%1 cannot be written").arg(descriptionPath);
         return QString();

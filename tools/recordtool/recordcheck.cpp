@@ -18,7 +18,12 @@
 
 namespace {
 
-enum class JsonKind { String, Integer, Boolean, Number };
+enum class JsonKind {
+    String,
+    Integer,
+    Boolean,
+    Number
+};
 
 struct KeySpec {
     QString key;
@@ -51,10 +56,14 @@ const QVector<KeySpec>& formatKeys()
 QString kindName(JsonKind kind)
 {
     switch (kind) {
-    case JsonKind::String: return QStringLiteral("a string");
-    case JsonKind::Integer: return QStringLiteral("an integer");
-    case JsonKind::Boolean: return QStringLiteral("a boolean");
-    case JsonKind::Number: return QStringLiteral("a number");
+    case JsonKind::String:
+        return QStringLiteral("a string");
+    case JsonKind::Integer:
+        return QStringLiteral("an integer");
+    case JsonKind::Boolean:
+        return QStringLiteral("a boolean");
+    case JsonKind::Number:
+        return QStringLiteral("a number");
     }
     return QString();
 }
@@ -62,12 +71,18 @@ QString kindName(JsonKind kind)
 QString valueKindName(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Double: return QStringLiteral("the number %1").arg(QString::number(value.toDouble(), 'g', 17));
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    default: return QStringLiteral("null");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Double:
+        return QStringLiteral("the number %1").arg(QString::number(value.toDouble(), 'g', 17));
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    default:
+        return QStringLiteral("null");
     }
 }
 
@@ -83,10 +98,14 @@ bool isInt32(const QJsonValue& value)
 bool hasKind(const QJsonValue& value, JsonKind kind)
 {
     switch (kind) {
-    case JsonKind::String: return value.isString();
-    case JsonKind::Integer: return isInt32(value);
-    case JsonKind::Boolean: return value.isBool();
-    case JsonKind::Number: return value.isDouble();
+    case JsonKind::String:
+        return value.isString();
+    case JsonKind::Integer:
+        return isInt32(value);
+    case JsonKind::Boolean:
+        return value.isBool();
+    case JsonKind::Number:
+        return value.isDouble();
     }
     return false;
 }
@@ -101,15 +120,17 @@ Finding warning(const QString& text)
     return Finding{Finding::Warning, text};
 }
 
-void checkRange(const QJsonObject& d, const QString& key, double low, double high, const QString& why, QVector<Finding>* findings)
+void checkRange(const QJsonObject& d, const QString& key, double low, double high, const QString& why,
+                QVector<Finding>* findings)
 {
     const QJsonValue value = d.value(key);
     if (!value.isDouble())
         return;
     const double number = value.toDouble();
     if (number < low || number > high)
-        findings->append(warning(QStringLiteral("\"%1\" is %2, outside %3 to %4: %5")
-                                     .arg(key, QString::number(number), QString::number(low), QString::number(high), why)));
+        findings->append(
+            warning(QStringLiteral("\"%1\" is %2, outside %3 to %4: %5")
+                        .arg(key, QString::number(number), QString::number(low), QString::number(high), why)));
 }
 
 // The steps of a step file against each other and against the duration, in one pass.
@@ -128,12 +149,14 @@ public:
         if (index > 0 && step.stepId < m_summary.lastStepUs()) {
             if (m_outOfOrder++ == 0)
                 m_firstOutOfOrder = QStringLiteral("step %1 at %2 s comes before the step ahead of it at %3 s")
-                                        .arg(index).arg(secondsText(step.stepId), secondsText(m_summary.lastStepUs()));
+                                        .arg(index)
+                                        .arg(secondsText(step.stepId), secondsText(m_summary.lastStepUs()));
         }
         if (m_knowsDuration && step.stepId > m_durationUs) {
             if (m_late++ == 0)
                 m_firstLate = QStringLiteral("step %1 at %2 s lies after the duration of %3 s")
-                                  .arg(index).arg(secondsText(step.stepId), secondsText(m_durationUs));
+                                  .arg(index)
+                                  .arg(secondsText(step.stepId), secondsText(m_durationUs));
         }
         if (step.type == EV_SYN && step.code == SYN_REPORT) {
             m_openFrom = -1;
@@ -149,15 +172,20 @@ public:
         if (m_summary.steps() == 0)
             findings->append(warning(QStringLiteral("the step file holds no steps")));
         if (m_outOfOrder)
-            findings->append(error(QStringLiteral("%1 (%2 step(s) out of order)").arg(m_firstOutOfOrder).arg(m_outOfOrder)));
+            findings->append(
+                error(QStringLiteral("%1 (%2 step(s) out of order)").arg(m_firstOutOfOrder).arg(m_outOfOrder)));
         if (m_late)
             findings->append(error(QStringLiteral("%1 (%2 step(s) after it)").arg(m_firstLate).arg(m_late)));
         if (m_openFrom >= 0)
-            findings->append(error(QStringLiteral("the last frame, from step %1 at %2 s, is not closed by SYN_REPORT (%3 step(s))")
-                                       .arg(m_openFrom).arg(secondsText(m_openAt)).arg(m_summary.steps() - m_openFrom)));
+            findings->append(
+                error(QStringLiteral("the last frame, from step %1 at %2 s, is not closed by SYN_REPORT (%3 step(s))")
+                          .arg(m_openFrom)
+                          .arg(secondsText(m_openAt))
+                          .arg(m_summary.steps() - m_openFrom)));
         const QStringList held = heldLabels(m_summary.input());
         if (!held.isEmpty())
-            findings->append(warning(QStringLiteral("the record ends with %1 still pressed").arg(held.join(QStringLiteral(", ")))));
+            findings->append(
+                warning(QStringLiteral("the record ends with %1 still pressed").arg(held.join(QStringLiteral(", ")))));
     }
 
     qint64 steps() const { return m_summary.steps(); }
@@ -190,10 +218,14 @@ void checkSteps(const QString& stepFilePath, const QJsonObject* description, Che
     }
     result->steps = checks.steps();
     if (stream.failed())
-        result->findings.append(error(QStringLiteral("step file %1: read error after %2 steps").arg(stepFilePath).arg(checks.steps())));
+        result->findings.append(
+            error(QStringLiteral("step file %1: read error after %2 steps").arg(stepFilePath).arg(checks.steps())));
     if (stream.trailingBytes() != 0)
-        result->findings.append(error(QStringLiteral("step file size %1 is not a multiple of 16: %2 byte(s) after %3 whole step(s)")
-                                          .arg(stream.fileSize()).arg(stream.trailingBytes()).arg(checks.steps())));
+        result->findings.append(
+            error(QStringLiteral("step file size %1 is not a multiple of 16: %2 byte(s) after %3 whole step(s)")
+                      .arg(stream.fileSize())
+                      .arg(stream.trailingBytes())
+                      .arg(checks.steps())));
     checks.report(&result->findings);
 }
 
@@ -206,7 +238,9 @@ QString stepFileToCheck(const QString& descriptionPath, const QJsonObject& descr
         return QString();
     const QString path = named.toString();
     if (!QFileInfo(path).isAbsolute()) {
-        findings->append(error(QStringLiteral("\"fileName\" \"%1\" is not an absolute path: the record list does not show the record").arg(path)));
+        findings->append(error(
+            QStringLiteral("\"fileName\" \"%1\" is not an absolute path: the record list does not show the record")
+                .arg(path)));
     } else if (QFileInfo(path).isFile()) {
         return path;
     } else {
@@ -214,7 +248,8 @@ QString stepFileToCheck(const QString& descriptionPath, const QJsonObject& descr
     }
     const QString beside = RecordFiles::stepFileOf(descriptionPath);
     if (beside != descriptionPath && QFileInfo(beside).isFile()) {
-        findings->append(warning(QStringLiteral("checking the step file beside the description instead: %1").arg(beside)));
+        findings->append(
+            warning(QStringLiteral("checking the step file beside the description instead: %1").arg(beside)));
         return beside;
     }
     return QString();
@@ -239,7 +274,8 @@ QVector<Finding> checkDescription(const QJsonObject& d)
             if (spec.required)
                 findings.append(error(QStringLiteral("\"%1\" is missing").arg(spec.key)));
         } else if (!hasKind(value, spec.kind)) {
-            findings.append(error(QStringLiteral("\"%1\" is %2, not %3").arg(spec.key, valueKindName(value), kindName(spec.kind))));
+            findings.append(
+                error(QStringLiteral("\"%1\" is %2, not %3").arg(spec.key, valueKindName(value), kindName(spec.kind))));
         }
     }
     const QString why = QStringLiteral("the settings panel keeps it within that");
@@ -250,7 +286,8 @@ QVector<Finding> checkDescription(const QJsonObject& d)
     checkRange(d, QStringLiteral("speed"), 0.25, 4, QStringLiteral("the replay clamps it"), &findings);
     const QJsonValue date = d.value(keyDataTime);
     if (date.isString() && !QDateTime::fromString(date.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid())
-        findings.append(warning(QStringLiteral("\"dateTime\" \"%1\" is not a time of the form yyyy-MM-dd hh:mm:ss").arg(date.toString())));
+        findings.append(warning(
+            QStringLiteral("\"dateTime\" \"%1\" is not a time of the form yyyy-MM-dd hh:mm:ss").arg(date.toString())));
     return findings;
 }
 
@@ -273,7 +310,8 @@ CheckResult checkRecord(const QString& path)
     const QString descriptionPath = isDescription ? absolute : RecordFiles::descriptionOf(absolute);
 
     if (!isDescription && (descriptionPath == absolute || !QFileInfo::exists(descriptionPath))) {
-        result.findings.append(error(QStringLiteral("no description beside the step file: the record list does not show it")));
+        result.findings.append(
+            error(QStringLiteral("no description beside the step file: the record list does not show it")));
         checkSteps(absolute, nullptr, &result);
         return result;
     }
@@ -296,7 +334,8 @@ CheckResult checkRecord(const QString& path)
             result.problem = QStringLiteral("cannot be read (no permission?)");
             return result;
         }
-        result.findings.append(error(QStringLiteral("the description beside it cannot be read: %1").arg(descriptionPath)));
+        result.findings.append(
+            error(QStringLiteral("the description beside it cannot be read: %1").arg(descriptionPath)));
         break;
     case RecordDescription::ReadOutcome::Empty:
         result.findings.append(error(QStringLiteral("the description is empty")));
@@ -318,7 +357,8 @@ CheckResult checkRecord(const QString& path)
     if (!isDescription) {
         const QString named = description.value(keyFileName).toString();
         if (QFileInfo(named).absoluteFilePath() != absolute)
-            result.findings.append(error(QStringLiteral("the description beside it names another step file: %1").arg(named)));
+            result.findings.append(
+                error(QStringLiteral("the description beside it names another step file: %1").arg(named)));
     }
     if (!stepFile.isEmpty())
         checkSteps(stepFile, &description, &result);

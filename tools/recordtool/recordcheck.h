@@ -9,7 +9,10 @@
 #include <QtCore/QVector>
 
 struct Finding {
-    enum Severity { Error, Warning };
+    enum Severity {
+        Error,
+        Warning
+    };
     Severity severity;
     QString text;
 };

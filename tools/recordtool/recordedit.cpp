@@ -36,8 +36,10 @@ bool retime(const std::vector<Step>& steps, quint32 durationUs, double speed, Ed
     }
     const double newEnd = std::llround(double(endOf(steps, durationUs)) / speed);
     if (newEnd > double(longestTime)) {
-        *problem = QStringLiteral("at speed %1 the record would last %2 s, longer than a record can hold (4294.967295 s)")
-                       .arg(speed).arg(newEnd / 1e6, 0, 'f', 6);
+        *problem = QStringLiteral(
+                       "at speed %1 the record would last %2 s, longer than a record can hold (4294.967295 s)")
+                       .arg(speed)
+                       .arg(newEnd / 1e6, 0, 'f', 6);
         return false;
     }
     *edited = Edited();
@@ -55,7 +57,8 @@ bool retime(const std::vector<Step>& steps, quint32 durationUs, double speed, Ed
     return true;
 }
 
-bool trim(const std::vector<Step>& steps, quint32 durationUs, quint64 fromUs, quint64 toUs, Edited* edited, QString* problem)
+bool trim(const std::vector<Step>& steps, quint32 durationUs, quint64 fromUs, quint64 toUs, Edited* edited,
+          QString* problem)
 {
     const quint64 end = std::min(toUs, endOf(steps, durationUs));
     if (fromUs >= end) {

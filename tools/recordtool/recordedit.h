@@ -26,7 +26,8 @@ bool retime(const std::vector<Step>& steps, quint32 durationUs, double speed, Ed
 // The steps from fromUs to toUs (both included), moved to start at 0; the new duration runs to
 // toUs or to the end of the record, whichever comes first. False, with the reason, when from
 // does not lie before to and before the end, or nothing is left.
-bool trim(const std::vector<Step>& steps, quint32 durationUs, quint64 fromUs, quint64 toUs, Edited* edited, QString* problem);
+bool trim(const std::vector<Step>& steps, quint32 durationUs, quint64 fromUs, quint64 toUs, Edited* edited,
+          QString* problem);
 
 // The end of a record: its duration, or its last step when that lies later.
 quint64 endOf(const std::vector<Step>& steps, quint32 durationUs);

@@ -8,7 +8,7 @@ namespace {
 
 std::vector<const Command*> commands()
 {
-    return {&infoCommand(), &dumpCommand(), &verifyCommand(), &exportCommand(),
+    return {&infoCommand(),   &dumpCommand(),   &verifyCommand(), &exportCommand(),
             &importCommand(), &retimeCommand(), &trimCommand()};
 }
 
@@ -21,11 +21,12 @@ QString programHelp()
         "\n"
         "Commands:\n");
     for (const Command* command : commands())
-        text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(command->name), -9).arg(QString::fromUtf8(command->summary));
-    text += QStringLiteral(
-        "\n"
-        "tarvik-record COMMAND --help tells more about one command.\n"
-        "Exit status: 0 ok, 1 a check failed, 2 bad usage or unreadable input.\n");
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QString::fromLatin1(command->name), -9)
+                    .arg(QString::fromUtf8(command->summary));
+    text += QStringLiteral("\n"
+                           "tarvik-record COMMAND --help tells more about one command.\n"
+                           "Exit status: 0 ok, 1 a check failed, 2 bad usage or unreadable input.\n");
     return text;
 }
 

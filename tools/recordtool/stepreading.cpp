@@ -23,15 +23,18 @@ bool finishedWhole(const StepStream& stream, const RecordSource& source, const C
         return false;
     }
     if (stream.trailingBytes() != 0) {
-        console.fileProblem(source.stepFilePath,
-                            QStringLiteral("size %1 is not a multiple of 16: a torn step file that no replay plays (see tarvik-record verify)")
-                                .arg(stream.fileSize()));
+        console.fileProblem(
+            source.stepFilePath,
+            QStringLiteral(
+                "size %1 is not a multiple of 16: a torn step file that no replay plays (see tarvik-record verify)")
+                .arg(stream.fileSize()));
         return false;
     }
     return true;
 }
 
-bool readAllSteps(const QString& file, const Console& console, RecordSource* source, std::vector<StepStream::Step>* steps)
+bool readAllSteps(const QString& file, const Console& console, RecordSource* source,
+                  std::vector<StepStream::Step>* steps)
 {
     StepStream stream;
     if (!openForReading(file, console, source, &stream))

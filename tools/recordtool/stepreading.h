@@ -17,6 +17,7 @@ bool openForReading(const QString& file, const Console& console, RecordSource* s
 bool finishedWhole(const StepStream& stream, const RecordSource& source, const Console& console);
 
 // Every step of the record at file, for the commands that write a new record from them.
-bool readAllSteps(const QString& file, const Console& console, RecordSource* source, std::vector<StepStream::Step>* steps);
+bool readAllSteps(const QString& file, const Console& console, RecordSource* source,
+                  std::vector<StepStream::Step>* steps);
 
 #endif // TARVIK_TOOL_STEPREADING_H
