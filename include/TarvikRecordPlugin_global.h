@@ -37,7 +37,14 @@ enum API_SCHEMA {
     GET_RECORD_PACKAGENAME = 23,
     GET_PLAYRECORD_PACKAGENAME = 24,
     STOP_RUNNING = 25,
-    SET_MAINUI = 26
+    SET_MAINUI = 26,
+    // Runs by key (the package of a recording, the description path of a replay), for hosts that
+    // offer shortcuts and a status view; see the README.
+    PAUSE_RUN = 27,
+    RESUME_RUN = 28,
+    STOP_RUN = 29,
+    STOP_ALL_RUNS = 30,
+    GET_RUNS = 31
 };
 
 // Event types of TarvikPluginEvent, all above QEvent::User.
@@ -103,6 +110,8 @@ static const QString keyManualStops = QStringLiteral("manualStop");
 static const QString keyTarvikId = QStringLiteral("tarvikId");
 static const QString keyDuration = QStringLiteral("duration");
 static const QString keyDisplayName = QStringLiteral("displayName");
+// Replay speed, a JSON number from 0.25 to 4; a description without it replays at 1.
+static const QString keySpeed = QStringLiteral("speed");
 
 // The step clock counts milliseconds; record times are microseconds.
 static const int timeRate = 1000;

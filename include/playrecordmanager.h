@@ -16,6 +16,7 @@
 class PlayRecordThread;
 class RecordBar;
 class RecordView;
+class RunTable;
 
 class PlayRecordManager : public QObject
 {
@@ -24,7 +25,8 @@ public:
     explicit PlayRecordManager(QObject* parent);
     ~PlayRecordManager() override;
 
-    void playRecord(const QString& fileName);
+    // False when the replay is refused (it runs already, no record list, no description).
+    bool playRecord(const QString& fileName);
     void registerCallback(PushEventCallback callback, const QString& fileName);
     void stopPlayRecord();
     void applyRecordSettings(const QString& fileName);
@@ -44,6 +46,8 @@ public:
 
     bool isRunning() const;
     bool isPaused() const;
+    // The replays going on, by description path.
+    RunTable* runs() const;
 
     void setMaximumSize(const QSize& size);
     QSize getMaximumSize() const;
@@ -76,6 +80,7 @@ private:
     int m_tarvikId = 0;
     // Replays that reported their end but whose threads have not finished yet.
     QList<QPointer<PlayRecordThread>> m_endingThreads;
+    RunTable* m_runs = nullptr;
 };
 
 #endif // TARVIK_PLAYRECORDMANAGER_H

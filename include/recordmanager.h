@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 
 class RecordBar;
+class RunTable;
 class RecordThread;
 class RecordView;
 
@@ -20,7 +21,8 @@ public:
     explicit RecordManager(QObject* parent);
     ~RecordManager() override;
 
-    void record(const QString& packageName, int tarvikId, int width, int height, const QString& appName);
+    // False when the recording is refused (one runs for the package already, no record list).
+    bool record(const QString& packageName, int tarvikId, int width, int height, const QString& appName);
     void pollingEvent(const QString& packageName, int type, int code, int value, int eventType);
     void stopRecord();
     void import();
@@ -34,6 +36,8 @@ public:
     void setCurrentPackage(const QString& packageName);
     bool isRunning() const;
     bool isPaused() const;
+    // The recordings going on, by package.
+    RunTable* runs() const;
 
     // Ends every capture this manager started and waits until their threads have finished: files
     // written, events handed on. The bookkeeping then follows through the queued signals.
@@ -57,6 +61,7 @@ private:
     // Captures that reported their end but whose threads may still be writing: kept until
     // QThread::finished, so that nobody destroys the plugin under a record being written.
     QList<QPointer<RecordThread>> m_endingThreads;
+    RunTable* m_runs = nullptr;
 };
 
 #endif // TARVIK_RECORDMANAGER_H

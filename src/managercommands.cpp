@@ -37,7 +37,7 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         TARVIK_REFUSE_UNLESS(args.size() == 1, "args.size () == 1", result);
         const QString path = args.first().toString();
         TARVIK_REFUSE_UNLESS(!path.isEmpty(), "!path.isEmpty ()", result);
-        m_playRecordManager->playRecord(path);
+        result = m_playRecordManager->playRecord(path);
         break;
     }
     case IMPORT_RECORD:
@@ -76,8 +76,8 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         TARVIK_REFUSE_UNLESS(args.size() == 5, "args.size () == 5", result);
         const QString packageName = args.at(0).toString();
         TARVIK_REFUSE_UNLESS(!packageName.isEmpty(), "!packageName.isEmpty ()", result);
-        m_recordManager->record(packageName, args.at(1).toInt(), args.at(2).toInt(), args.at(3).toInt(),
-                                args.at(4).toString());
+        result = m_recordManager->record(packageName, args.at(1).toInt(), args.at(2).toInt(), args.at(3).toInt(),
+                                         args.at(4).toString());
         break;
     }
     case WATCH_EVENT:

@@ -4,6 +4,7 @@
 #include "record/Thread.h"
 #include "record/precondition.h"
 #include "runentity.h"
+#include "runtable.h"
 #include "ui/recordbar.h"
 #include "ui/recordview.h"
 
@@ -17,6 +18,7 @@ const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection 
 
 PlayRecordManager::PlayRecordManager(QObject* parent)
     : QObject(parent)
+    , m_runs(new RunTable(QStringLiteral("replay"), this))
 {
 }
 
@@ -59,17 +61,17 @@ void PlayRecordManager::forgetFinishedThread()
     m_endingThreads.removeAll(nullptr);
 }
 
-void PlayRecordManager::playRecord(const QString& fileName)
+bool PlayRecordManager::playRecord(const QString& fileName)
 {
     if (m_packageRunningMap.value(fileName)) {
         qDebug() << "A work instance running already!";
-        return;
+        return false;
     }
-    TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget");
+    TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget", false);
     m_packageRunningMap[fileName] = true;
 
     PlayRecordThread* thread = getThread(fileName);
-    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
+    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
     if (QWidget* mainUI = m_viewWidget->mainUI())
         thread->setMainUI(mainUI);
     thread->setTarvikId(m_tarvikId);
@@ -91,9 +93,10 @@ void PlayRecordManager::playRecord(const QString& fileName)
     barWidget->setRecordMode(RecordBar::MODE_PLAY);
     // A description that is gone or unreadable still runs the thread: it fails its load at once
     // and reports the end like any replay, which releases this run's key, thread and bar. Only the
-    // bar is not shown for it.
+    // bar is not shown for it, and the host hears that the replay was refused.
+    QJsonObject info;
     if (QFile::exists(fileName)) {
-        const QJsonObject info = getRecordInfo(fileName);
+        info = getRecordInfo(fileName);
         if (!info.isEmpty()) {
             barWidget->setRepeatTime(info.value(keyRepeatTimes).toInt());
             barWidget->setManualStop(info.value(keyManualStops).toBool());
@@ -103,11 +106,21 @@ void PlayRecordManager::playRecord(const QString& fileName)
         qWarning().noquote() << "Precondition failed: file.exists ()" << fileName;
     }
 
+    if (!info.isEmpty()) {
+        // Without a number of rounds (by hand, or a count below 1) the replay runs until stopped.
+        const int repeatTimes = info.value(keyRepeatTimes).toInt();
+        const bool endless = info.value(keyManualStops).toBool() || repeatTimes < 1;
+        m_runs->add(fileName, info.value(keyPackageName).toString(), barWidget, endless ? 0 : repeatTimes);
+        connect(thread, &PlayRecordThread::roundComplete, m_runs,
+                [this, fileName](int round) { m_runs->setRound(fileName, round); });
+    }
+
     thread->setFileName(fileName);
     thread->start();
     m_bIsRunning = true;
     m_bIsPaused = false;
     m_curFileName = fileName;
+    return !info.isEmpty();
 }
 
 void PlayRecordManager::registerCallback(PushEventCallback callback, const QString& fileName)
@@ -125,8 +138,10 @@ void PlayRecordManager::stopPlayRecord()
 {
     PlayRecordThread* thread = m_playRecordThreadMap.value(m_curFileName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
-    if (thread->isRunning())
+    if (thread->isRunning()) {
+        m_runs->markStopping(m_curFileName);
         thread->requestInterruption();
+    }
 }
 
 void PlayRecordManager::applyRecordSettings(const QString& fileName)
@@ -196,6 +211,11 @@ bool PlayRecordManager::isPaused() const
     return m_bIsPaused;
 }
 
+RunTable* PlayRecordManager::runs() const
+{
+    return m_runs;
+}
+
 void PlayRecordManager::setMaximumSize(const QSize& size)
 {
     m_maximumSize = size;
@@ -224,6 +244,7 @@ void PlayRecordManager::slotThreadEnd(const QString& fileName)
     m_playRecordBarMap.remove(fileName);
     m_callbackMap.remove(fileName);
     m_packageRunningMap[fileName] = false;
+    m_runs->remove(fileName);
     m_bIsRunning = false;
     m_bIsPaused = false;
     m_currentPackageName.clear();

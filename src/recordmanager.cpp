@@ -3,6 +3,7 @@
 #include "record/Thread.h"
 #include "record/precondition.h"
 #include "runentity.h"
+#include "runtable.h"
 #include "record/recordfiles.h"
 #include "ui/recordbar.h"
 #include "ui/recordview.h"
@@ -15,6 +16,7 @@ const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection 
 
 RecordManager::RecordManager(QObject* parent)
     : QObject(parent)
+    , m_runs(new RunTable(QStringLiteral("record"), this))
 {
 }
 
@@ -58,17 +60,17 @@ void RecordManager::forgetFinishedThread()
     m_endingThreads.removeAll(nullptr);
 }
 
-void RecordManager::record(const QString& packageName, int tarvikId, int width, int height, const QString& appName)
+bool RecordManager::record(const QString& packageName, int tarvikId, int width, int height, const QString& appName)
 {
     if (m_packageRunningMap.value(packageName)) {
         qDebug() << "A work instance running already!";
-        return;
+        return false;
     }
-    TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView");
+    TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView", false);
     m_packageRunningMap[packageName] = true;
 
     RecordThread* thread = getThread(packageName);
-    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
+    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
     if (QWidget* mainUI = m_recordView->mainUI())
         thread->setMainUI(mainUI);
     RecordBar* bar = getRecordBar(packageName);
@@ -98,6 +100,8 @@ void RecordManager::record(const QString& packageName, int tarvikId, int width, 
     // Every bar starts unpaused; a flag left over from a run stopped while paused would make the
     // new recording report itself paused.
     m_bIsPaused = false;
+    m_runs->add(packageName, packageName, bar, 0);
+    return true;
 }
 
 void RecordManager::pollingEvent(const QString& packageName, int type, int code, int value, int eventType)
@@ -116,8 +120,10 @@ void RecordManager::stopRecord()
     RecordThread* thread = m_threadMap.value(m_currentPackageName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
     m_bIsRunning = false;
-    if (thread->isRunning())
+    if (thread->isRunning()) {
+        m_runs->markStopping(m_currentPackageName);
         thread->requestInterruption();
+    }
 }
 
 void RecordManager::import()
@@ -168,6 +174,11 @@ bool RecordManager::isPaused() const
     return m_bIsPaused;
 }
 
+RunTable* RecordManager::runs() const
+{
+    return m_runs;
+}
+
 void RecordManager::threadFinished(const QString& pacakgeName)
 {
     qDebug() << "Finished pakcage" << pacakgeName;
@@ -177,6 +188,7 @@ void RecordManager::threadFinished(const QString& pacakgeName)
         m_endingThreads << thread;
     m_barMap.remove(pacakgeName);
     m_packageRunningMap[pacakgeName] = false;
+    m_runs->remove(pacakgeName);
     m_currentPackageName.clear();
     m_bIsRunning = false;
     m_bIsPaused = false;

@@ -144,13 +144,15 @@ QVariant TarvikRecordPlugin::operate(int schema, const QVariantList& args)
 {
     QVariant result;
     TARVIK_REFUSE_UNLESS(m_inited, "m_inited", result);
-    if (uint(schema) > uint(SET_MAINUI) || schema == REGISTER_POST_PLAYRECORDCALLBACK
+    if (uint(schema) > uint(GET_RUNS) || schema == REGISTER_POST_PLAYRECORDCALLBACK
         || schema == REGISTER_POST_RECORDCALLBACK) {
         qWarning() << "Q_UNREACHABLE was reached";
         return result;
     }
     if (schema <= STOP_RECORD)
         return operateEngine(schema, args);
+    if (schema >= PAUSE_RUN)
+        return operateRuns(schema, args);
     return operateManagers(schema, args);
 }
 

@@ -31,6 +31,14 @@ public:
     void setManualStop(bool enabled);
     void setThemeId(int themeId);
 
+    // What a click on the pause control (pause true) or on it as the resume control (false) does,
+    // for hosts that offer the controls elsewhere, as shortcuts for instance. False, and nothing
+    // happens, while the bar shows no run or its control is not in that role (paused already, or
+    // not paused).
+    bool triggerPause(bool pause);
+    // What a click on the stop control does.
+    void triggerStop();
+
 public Q_SLOTS:
     void slotStartRecord(bool enable);
     void startRecord();
@@ -60,6 +68,8 @@ private:
     void setPauseRole(const QString& role, int pixmapColumn);
     bool handlePauseControl(QEvent* event);
     bool handleStopControl(QEvent* event);
+    void togglePause(bool pause);
+    void stopRun();
 
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;

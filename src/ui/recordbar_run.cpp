@@ -141,17 +141,28 @@ bool RecordBar::handlePauseControl(QEvent* event)
     if (!sameRole)
         return true;
 
+    if (role != pauseRole && role != resumeRole)
+        return true;
     QPointer<RecordBar> alive(this);
-    if (role == pauseRole) {
-        setPauseRole(resumeRole, 1);
-        m_bPaused = true;
-        emit sigPauseRecord(true);
-    } else if (role == resumeRole) {
-        setPauseRole(pauseRole, 0);
-        m_bPaused = false;
-        emit sigPauseRecord(false);
-    }
+    togglePause(role == pauseRole);
     return !alive.isNull();
+}
+
+bool RecordBar::triggerPause(bool pause)
+{
+    // A recording's bar shows itself once its capture has started; a pause before that would be
+    // undone on the bar by the start while the capture stayed paused.
+    if (isHidden() || m_pauseBtn->objectName() != (pause ? pauseRole : resumeRole))
+        return false;
+    togglePause(pause);
+    return true;
+}
+
+void RecordBar::togglePause(bool pause)
+{
+    setPauseRole(pause ? resumeRole : pauseRole, pause ? 1 : 0);
+    m_bPaused = pause;
+    emit sigPauseRecord(pause);
 }
 
 bool RecordBar::handleStopControl(QEvent* event)
@@ -163,12 +174,22 @@ bool RecordBar::handleStopControl(QEvent* event)
     if (event->type() != QEvent::MouseButtonRelease || !m_stopPressed)
         return true;
 
-    setPauseRole(resumeRole, 1);
     m_stopPressed = false;
     QPointer<RecordBar> alive(this);
+    stopRun();
+    return !alive.isNull();
+}
+
+void RecordBar::triggerStop()
+{
+    stopRun();
+}
+
+void RecordBar::stopRun()
+{
+    setPauseRole(resumeRole, 1);
+    QPointer<RecordBar> alive(this);
     emit sigStopRecord();
-    if (alive.isNull())
-        return false;
-    slotStartRecord(false);
-    return true;
+    if (!alive.isNull())
+        slotStartRecord(false);
 }

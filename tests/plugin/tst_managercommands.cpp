@@ -116,7 +116,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != m_recordView");
         QVERIFY(!fixture.plugin->operate(SET_APP_PACKAGE, {"com.a", 1, 0}).isValid());
         QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != m_recordView");
-        QVERIFY(!fixture.plugin->operate(RECORD_EVENT, {"com.a", 1, 720, 1280, "A"}).isValid());
+        QCOMPARE(fixture.plugin->operate(RECORD_EVENT, {"com.a", 1, 720, 1280, "A"}), QVariant(false));
         fixture.plugin->stop();
     }
 

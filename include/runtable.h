@@ -1,0 +1,65 @@
+// The runs of one run manager by key, as a host sees them without the bars: pause, resume and
+// stop a run by its key (through its bar, so that bar, thread and events behave as for a click),
+// stop them all, and describe each (paused, round, time run). GUI thread only.
+#ifndef TARVIK_RUNTABLE_H
+#define TARVIK_RUNTABLE_H
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+class RecordBar;
+
+class RunTable : public QObject
+{
+public:
+    // The "kind" a run is described with: "record" or "replay".
+    explicit RunTable(const QString& kind, QObject* parent = nullptr);
+
+    // A run begins; its bar's pause, resume and stop clicks are followed from now on. rounds is
+    // 0 for a run without a number of rounds (a recording, a replay until stopped by hand).
+    void add(const QString& key, const QString& packageName, RecordBar* bar, int rounds);
+    // The run has ended: its key is free again.
+    void remove(const QString& key);
+    // The run was asked to end another way than through its bar.
+    void markStopping(const QString& key);
+    void setRound(const QString& key, int round);
+
+    // True when a run of that key is going on (started, not asked to stop).
+    bool contains(const QString& key) const;
+    // True when the run was found and acted on: pausing a paused run, resuming one that is not
+    // paused, or anything on a run that is ending or unknown changes nothing and answers false.
+    bool pause(const QString& key);
+    bool resume(const QString& key);
+    bool stop(const QString& key);
+    // The number of runs stopped.
+    int stopAll();
+
+    // One map per run going on: "kind", "key", "package", "paused", "round", "rounds", "elapsedMs".
+    QVariantList describe() const;
+
+private:
+    struct Run {
+        QString packageName;
+        QPointer<RecordBar> bar;
+        bool paused = false;
+        bool stopping = false;
+        int round = 0;
+        int rounds = 0;
+        QElapsedTimer clock;
+        qint64 pausedMs = 0;
+        qint64 pauseStartMs = 0;
+    };
+
+    Run* live(const QString& key);
+    void followPause(const QString& key, bool paused);
+    void followStop(const QString& key);
+
+    const QString m_kind;
+    QMap<QString, Run> m_runs;
+};
+
+#endif // TARVIK_RUNTABLE_H
