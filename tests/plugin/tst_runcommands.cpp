@@ -129,12 +129,12 @@ private slots:
         QVERIFY(!key.isEmpty());
         QPointer<QWidget> bar = host.bar(kind == Kind::Record ? 1 : 0, key);
         if (state == State::Paused) {
-            HostHarness::click(bar, "PauseBtn");
+            QVERIFY(HostHarness::click(bar, "PauseBtn"));
             QVERIFY(runOf(host, key).value(QStringLiteral("paused")).toBool());
             if (kind == Kind::Replay)
                 QVERIFY(host.waitFor(PAUSE_PLAYRECORD));
         } else if (state == State::Finished) {
-            HostHarness::click(bar, "StopBtn");
+            QVERIFY(HostHarness::click(bar, "StopBtn"));
             QVERIFY(host.waitFor(endType(kind)));
             QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), 10000);
         } else if (state == State::Missing) {
