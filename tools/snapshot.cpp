@@ -5,7 +5,8 @@
 //     recordconfigdialog_{black,white}.png and recordview_{black,white}.png;
 //   tarvik_snapshot --sheets <folder>
 //     runs the first form at factors 1, 1.5 and 2 and puts every widget at every factor on one
-//     contact sheet per theme: contact_sheet_black.png, contact_sheet_white.png.
+//     contact sheet per theme: contact_sheet_black.png, contact_sheet_white.png, and each at
+//     half its size for documents (contact_sheet_black_half.png, contact_sheet_white_half.png).
 // The record list shows sample records written into the record directory below this program's
 // folder; a directory that holds records already is left alone and the list is not drawn.
 #include "TarvikRecordPlugin_global.h"
@@ -242,12 +243,18 @@ int renderSheets(const QDir& folder)
     }
     bool ok = true;
     for (int themeId : {int(THEME_BLACK), int(THEME_WHITE)}) {
-        const QString path = folder.filePath(QStringLiteral("contact_sheet_%1.png").arg(themeName(themeId)));
-        if (contactSheet(tiles.path(), themeId).save(path, "PNG")) {
-            std::printf("%s\n", qPrintable(path));
-        } else {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            ok = false;
+        // Opaque: the backdrop fills the sheet, and without an alpha channel the files are smaller.
+        const QImage sheet = contactSheet(tiles.path(), themeId).convertToFormat(QImage::Format_RGB888);
+        const QImage half = sheet.scaledToWidth(sheet.width() / 2, Qt::SmoothTransformation);
+        const QString name = QStringLiteral("contact_sheet_%1").arg(themeName(themeId));
+        for (const auto& image : {qMakePair(sheet, name), qMakePair(half, name + QStringLiteral("_half"))}) {
+            const QString path = folder.filePath(image.second + QStringLiteral(".png"));
+            if (image.first.save(path, "PNG", 9)) {
+                std::printf("%s\n", qPrintable(path));
+            } else {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                ok = false;
+            }
         }
     }
     return ok ? 0 : 1;
