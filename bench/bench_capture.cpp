@@ -5,6 +5,7 @@
 //                                      fed before the kill that its step file does not hold (ms)
 //   capture_gui_thread_per_event_2khz  time the host's thread spends in one POLLING_EVENT, events
 //                                      paced at 2,000 per second (ns)
+//   capture_gui_thread_per_noop_command_2khz   the same for a command that does nothing (ns)
 //   capture_thread_per_event_2khz      CPU time of the capture thread per event at that pace (ns)
 //   capture_bytes_per_step             memory the process grows by per step during a capture of
 //                                      1,000,000 steps fed back to back (bytes)
@@ -148,15 +149,29 @@ void pacedFigures(double seconds)
     for (int i = 0; i < events; ++i) {
         std::this_thread::sleep_until(next);
         next += period;
+        const QVariantList args {3, 57, i, 1};
         const auto t0 = Clock::now();
-        plugin->operate(POLLING_EVENT, {3, 57, i, 1});
+        plugin->operate(POLLING_EVENT, args);
         guiNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
     }
     const qint64 captureNs = threadRunNs(captureTid) - captureBefore;
+
+    // The floor under the figure above: a command that does nothing, called at the same pace. A
+    // thread that slept half a millisecond comes back to cold caches on a shared machine.
+    qint64 floorNs = 0;
+    for (int i = 0; i < events; ++i) {
+        std::this_thread::sleep_until(next);
+        next += period;
+        const QVariantList args {3, 57, i, 1};
+        const auto t0 = Clock::now();
+        plugin->operate(PAUSE_RECORD, args);
+        floorNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+    }
     plugin->operate(STOP_RECORD, {});
     waitForFile(dir.path() + QLatin1Char('/'), QStringLiteral("*.config"), 20000);
 
     figure("capture_gui_thread_per_event_2khz", double(guiNs) / events, "ns");
+    figure("capture_gui_thread_per_noop_command_2khz", double(floorNs) / events, "ns");
     figure("capture_thread_per_event_2khz", double(captureNs) / events, "ns");
 }
 

@@ -28,6 +28,11 @@ QString descriptionOf(const QString& stepFilePath);
 // would hide the record from the list; an app's display name may hold any of them.
 QString plainFileName(const QString& name);
 
+// name followed by suffix, name shortened on a character boundary so that the whole, numbered
+// ("(n)" up to ten digits) and with its longest extension and the temporary suffix of an atomic
+// write, still makes a file name of at most 255 bytes.
+QString fittingBaseName(const QString& name, const QString& suffix);
+
 // First free "<dir><name>.<suffix>", then "<dir><name>(n).<suffix>" with n from 1, gaps reused.
 // directory must end with "/". name and suffix go through plainFileName, so the result lies directly
 // in directory. A dangling symbolic link counts as taken. The result is never a path that exists.

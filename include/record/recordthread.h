@@ -8,7 +8,11 @@
 #include <QtCore/QThread>
 #include <QtCore/QtGlobal>
 
+#include "record/capturesidecar.h"
 #include "record/hostwindowchannel.h"
+#include "record/stepfilewriter.h"
+
+#include <QtCore/QJsonObject>
 
 #include <atomic>
 #include <condition_variable>
@@ -19,16 +23,22 @@
 
 class QWidget;
 
-// One capture per run(). The step file is created when the capture starts, which reserves its
-// name; the steps are written in one atomic write at the end, then the description beside it, so
-// a record on disk is always whole. A capture started again without a new setFilePath picks a
-// free name in the last directory given and never touches the earlier record. Every event that
-// pollingEvent accepted is written; events after the stop, or that would be stamped past
-// longestStepTime, are refused. A capture reaching that limit ends by itself and writes its record.
+// One capture per run(). The capture takes events from start() on, stamped from that moment; the
+// step file is created when the thread runs (a name taken meanwhile by another capture makes it
+// take the next free one), and the steps reach it as the capture goes: appended in whole steps
+// at least every writeInterval, or as soon as a few thousand are queued, and synced to disk at
+// least once a second. Beside it a locked sidecar keeps what the description needs, so that a
+// record list scan after a crash turns the step file into a record. At the end the description
+// is written atomically and the sidecar removed. A capture started again without a new
+// setFilePath picks a free name in the last directory given and never touches the earlier
+// record. Every event that pollingEvent accepted is written unless the disk fills; then the
+// capture ends and keeps what reached the file. Events after the stop, or that would be stamped
+// past longestStepTime, are refused; a capture reaching that limit ends by itself.
 //
 // Reports at the end: with steps, sigThreadEnd, STOP_RECORDING, sigFileWritten; without steps or
-// when the step file cannot be created, EMPTY_RECORD then sigThreadEnd; when the steps or the
-// description cannot be written, sigThreadEnd then EMPTY_RECORD, and no file is left.
+// when the step file cannot be created, sigThreadEnd then EMPTY_RECORD. When the description
+// cannot be written the steps stay for the next scan to recover (STOP_RECORDING, no
+// sigFileWritten).
 class RecordThread : public QThread
 {
     Q_OBJECT
@@ -44,6 +54,11 @@ public:
 
     RecordThread();
     ~RecordThread() override;
+
+    // Hides QThread::start (not virtual): the capture's clock, pause and stop state are set up
+    // here on the owner's thread, so an event fed right after this returns is kept, and a pause
+    // or stop that comes before run() begins is not lost.
+    void start(Priority priority = InheritPriority);
 
     // directory must end with "/"; it is created when missing. setAppName comes first. A refused
     // directory (false) also forgets the one given before, so the next capture cannot start in a
@@ -76,6 +91,10 @@ public:
 
     // Latest step time a record can hold: the last whole millisecond below 2^32 microseconds.
     static constexpr quint64 longestStepTime = 4294967000ull;
+    // At most this long between two writes of queued steps to the step file.
+    static constexpr int writeIntervalMs = 200;
+    // A queue this long is written at once rather than at the next interval.
+    static constexpr size_t writeAtQueued = 4096;
 
 signals:
     void sigFileWritten(const QString& fileName);
@@ -94,19 +113,27 @@ private:
     void choosePath(const QString& directory);
     void postToMainUI(int eventType, bool withPackage, bool withTarvikId) const;
     void reportEmpty();
-    void finishCapture(const QString& path, const std::vector<_STEP_INPUT_EVENT>& steps, quint64 durationUs);
+    bool createStepFile(QString* path);
+    void captureLoop(std::unique_lock<std::mutex>& lock);
+    void finishCapture(const QString& path, quint64 durationUs);
+    bool keepStepFileAt(const QString& path);
+    QJsonObject startFacts() const;
 
     // Guards the step queue, the clock, the running and pause state and the step file path; the
     // capture thread sleeps on m_wakeUp.
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeUp;
 
-    std::vector<_STEP_INPUT_EVENT> m_recordSteps; // stamped, not yet moved into the capture buffer
+    std::vector<_STEP_INPUT_EVENT> m_recordSteps; // stamped, not yet written
     QPair<int, int> m_resolution {0, 0};
     QString m_recordingPath;
     QString m_directory; // last directory given to setFilePath
     bool m_pathChosenForNextCapture = false;
     std::atomic<bool> m_threadRunning {false};
+    std::atomic<bool> m_stopRequested {false};
+    QString m_startDate;
+    StepFileWriter m_stepFile;     // capture thread only
+    CaptureSidecar m_sidecar;      // capture thread only
     QElapsedTimer m_countTimer;
     std::function<qint64()> m_testClock;
     qint64 m_startTime = 0;

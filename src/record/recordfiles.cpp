@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
 
@@ -63,6 +64,26 @@ QString plainFileName(const QString& name)
     if (plain.startsWith(QLatin1Char('.')))
         plain[0] = QLatin1Char('_');
     return plain;
+}
+
+QString fittingBaseName(const QString& name, const QString& suffix)
+{
+    // 255 bytes less ".config" or ".capture" with its leading dot (9), the ".XXXXXX" of an atomic
+    // write (7) and "(" ten digits ")" (12).
+    constexpr int longestBaseName = 255 - 9 - 7 - 12;
+    const int budget = longestBaseName - QFile::encodeName(suffix).size();
+    QString fitted;
+    int bytes = 0;
+    for (int i = 0; i < name.size();) {
+        const int length = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const int more = QFile::encodeName(name.mid(i, length)).size();
+        if (bytes + more > budget)
+            break;
+        fitted += name.mid(i, length);
+        bytes += more;
+        i += length;
+    }
+    return fitted + suffix;
 }
 
 QString freeName(const QString& directory, const QString& givenName, const QString& givenSuffix)

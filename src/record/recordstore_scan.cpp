@@ -1,3 +1,4 @@
+#include "record/capturerecovery.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
@@ -67,6 +68,8 @@ QVector<RecordSummary> scanRecordDirectory()
         return records;
 
     const QString directory = RecordFiles::recordDirectory();
+    // Captures a dead host left behind become records before the listing sees the directory.
+    CaptureRecovery::recoverInterrupted(directory);
     const QStringList names = descriptionsNewestFirst(directory);
     records.reserve(names.size());
     for (const QString& name : names) {

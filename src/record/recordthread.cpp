@@ -20,11 +20,15 @@
 
 constexpr quint64 RecordThread::longestStepTime;
 
+constexpr int RecordThread::writeIntervalMs;
+constexpr size_t RecordThread::writeAtQueued;
+
 namespace {
 
-// The loop also wakes on its own this often: an interruption requested through a plain QThread
-// pointer cannot notify the condition, and the end at the time limit is noticed by a clock reading.
-constexpr std::chrono::milliseconds selfWakeInterval(50);
+// Steps written are synced to disk at least this often.
+constexpr std::chrono::milliseconds syncInterval(1000);
+// Other captures taking each free name first: give up after this many.
+constexpr int createAttempts = 64;
 
 bool isTaken(const QString& path)
 {
@@ -72,7 +76,9 @@ void RecordThread::choosePath(const QString& directory)
 {
     // An app's display name may hold a "/" ("AC/DC Radio"): as it is, the capture could not create
     // its file and would be lost, or would write outside the directory.
-    const QString baseName = RecordFiles::plainFileName(QStringLiteral("%1%2").arg(m_applicationName, tr("操作录制")));
+    // A long app name is shortened so that every file of the pair, numbered and while it is
+    // written, has a name the file system takes; the description keeps the whole name.
+    const QString baseName = RecordFiles::fittingBaseName(RecordFiles::plainFileName(m_applicationName), tr("操作录制"));
     QString path = directory + baseName + QStringLiteral(".record");
     // The description beside the step file must be free as well, or writing it would replace
     // another record's description.
@@ -81,6 +87,25 @@ void RecordThread::choosePath(const QString& directory)
         path = RecordFiles::freeStepFileName(RecordFiles::recordDirectory(), baseName);
     }
     m_recordingPath = path;
+}
+
+void RecordThread::start(Priority priority)
+{
+    if (isRunning())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_recordSteps.clear();
+        m_pauseTime = 0;
+        m_pauseStarTime = 0;
+        m_pauseRecord = false;
+        m_stopRequested = false;
+        m_countTimer.start();
+        m_startTime = clockMicroseconds();
+        m_startDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        m_threadRunning = true;
+    }
+    QThread::start(priority);
 }
 
 void RecordThread::setPackageName(const QString& packageName)
@@ -157,9 +182,9 @@ void RecordThread::pollingEvent(int type, int code, int value, int eventType)
                 step.value = uint32_t(value);
                 step.stepId = uint32_t(now) - uint32_t(m_startTime) - uint32_t(m_pauseTime);
                 step.eventType = uint32_t(eventType);
-                const bool wasEmpty = m_recordSteps.empty();
                 m_recordSteps.push_back(step);
-                if (wasEmpty)
+                // The capture thread wakes by time; only a long queue is worth waking it for.
+                if (m_recordSteps.size() == writeAtQueued)
                     m_wakeUp.notify_one();
                 return;
             }
@@ -204,6 +229,7 @@ void RecordThread::slotStopRecord()
 
 void RecordThread::requestInterruption()
 {
+    m_stopRequested = true;
     QThread::requestInterruption();
     // Taking the lock orders the flag before the waiting loop's next test of it.
     { std::lock_guard<std::mutex> lock(m_mutex); }
@@ -230,6 +256,48 @@ void RecordThread::reportEmpty()
     postToMainUI(EMPTY_RECORD, true, false);
 }
 
+QJsonObject RecordThread::startFacts() const
+{
+    QJsonObject facts;
+    facts.insert(keyPackageName, m_pacakgeName);
+    facts.insert(keyName, m_applicationName);
+    facts.insert(keyTarvikId, m_tarvikId);
+    facts.insert(keyWidth, m_resolution.first);
+    facts.insert(keyHeight, m_resolution.second);
+    facts.insert(keyDataTime, m_startDate);
+    return facts;
+}
+
+bool RecordThread::createStepFile(QString* path)
+{
+    for (int attempt = 0; attempt < createAttempts; ++attempt) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // A capture never reuses the path of an earlier one on this thread, nor a path taken since.
+            const bool pathTaken = isTaken(m_recordingPath) || isTaken(RecordFiles::descriptionOf(m_recordingPath));
+            if ((!m_pathChosenForNextCapture || pathTaken || attempt > 0) && !m_directory.isEmpty())
+                choosePath(m_directory);
+            m_pathChosenForNextCapture = false;
+            *path = m_recordingPath;
+        }
+        if (path->isEmpty())
+            return false;
+        // The directory may have gone since setFilePath (the user cleared it): made again, the
+        // capture is not lost. Something else in its place stays as it is, and the create fails.
+        QDir().mkpath(QFileInfo(*path).absolutePath());
+        // Create-only: another capture that took the name since the search makes us take the next.
+        switch (m_stepFile.create(*path)) {
+        case StepFileWriter::Created::Yes:
+            return true;
+        case StepFileWriter::Created::Failed:
+            return false;
+        case StepFileWriter::Created::Taken:
+            break;
+        }
+    }
+    return false;
+}
+
 void RecordThread::run()
 {
     // The last thing run() does is take the lock once more, so an owner that takes it after
@@ -241,94 +309,99 @@ void RecordThread::run()
     } endOfRun {m_mutex};
 
     QString path;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        // A capture never reuses the path of an earlier one on this thread, nor a path taken since.
-        const bool pathTaken = isTaken(m_recordingPath) || isTaken(RecordFiles::descriptionOf(m_recordingPath));
-        if ((!m_pathChosenForNextCapture || pathTaken) && !m_directory.isEmpty())
-            choosePath(m_directory);
-        m_pathChosenForNextCapture = false;
-        path = m_recordingPath;
-        m_recordSteps.clear();
-    }
-
-    // The directory may have gone since setFilePath (the user cleared it): made again, the capture
-    // is not lost. Something else in its place stays as it is, and the open below fails.
-    if (!path.isEmpty())
-        QDir().mkpath(QFileInfo(path).absolutePath());
-    // Creating the step file reserves its name; NewOnly never opens an existing record.
-    QFile stepFile(path);
-    if (path.isEmpty() || !stepFile.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!createStepFile(&path)) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_threadRunning = false;
+            m_recordSteps.clear();
+        }
         qDebug("File not exists!");
         reportEmpty();
         return;
     }
-    stepFile.close();
-
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pauseTime = 0;
-        m_pauseStarTime = 0;
-        m_countTimer.start();
-        m_startTime = clockMicroseconds();
-        m_pauseRecord = false;
-        m_threadRunning = true;
-    }
-    // Posted once events are accepted, so a host that starts feeding on it loses none.
+    if (!m_sidecar.create(path, startFacts()))
+        qDebug().noquote() << "Capture runs without recovery, its note cannot be written beside" << path;
+    // Events are taken since start(); a host that starts feeding on this loses none either way.
     postToMainUI(START_WORKING, false, false);
 
-    std::vector<_STEP_INPUT_EVENT> buffer;
-    std::vector<_STEP_INPUT_EVENT> batch;
-    bool reachedLimit = false;
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (!isInterruptionRequested()) {
-        m_wakeUp.wait_for(lock, selfWakeInterval, [this] {
-            return isInterruptionRequested() || (!m_recordSteps.empty() && !m_pauseRecord);
-        });
-        if (!m_pauseRecord && !m_recordSteps.empty()) {
-            batch.swap(m_recordSteps);
-            lock.unlock();
-            buffer.insert(buffer.end(), batch.begin(), batch.end());
-            batch.clear();
-            lock.lock();
-        }
-        if (activeTimeLocked(clockMicroseconds()) > longestStepTime) {
-            reachedLimit = true;
-            break;
-        }
-    }
+    captureLoop(lock);
     // Stop accepting first, then take what is queued: every accepted event ends up in the record.
     const quint64 duration = std::min(activeTimeLocked(clockMicroseconds()), quint64(longestStepTime));
     m_threadRunning = false;
-    batch.swap(m_recordSteps);
-    m_recordSteps.clear();
+    std::vector<_STEP_INPUT_EVENT> rest;
+    rest.swap(m_recordSteps);
     m_countTimer.invalidate();
     lock.unlock();
-    buffer.insert(buffer.end(), batch.begin(), batch.end());
-
-    if (reachedLimit)
-        qDebug("Record reached the longest time a step file can hold, capture ended");
-    finishCapture(path, buffer, duration);
+    if (!rest.empty() && !m_stepFile.append(StepFile::encode(rest), StepFile::stepSize))
+        qDebug("File write failed when save record");
+    // No sync here: it would make the stop wait for the disk, and the steps are in the kernel; the
+    // description is written through the same cache right after.
+    finishCapture(path, duration);
 }
 
-void RecordThread::finishCapture(const QString& path, const std::vector<_STEP_INPUT_EVENT>& steps, quint64 durationUs)
+void RecordThread::captureLoop(std::unique_lock<std::mutex>& lock)
 {
-    if (steps.empty()) {
-        QFile::remove(path);
+    std::vector<_STEP_INPUT_EVENT> batch;
+    const auto interval = std::chrono::milliseconds(writeIntervalMs);
+    auto stopping = [this] { return m_stopRequested || isInterruptionRequested(); };
+    while (!stopping()) {
+        // Wakes by time for its writes; a stop, a pause or a long queue wakes it at once. An
+        // interruption through a plain QThread pointer cannot notify and is seen at the next write.
+        m_wakeUp.wait_for(lock, interval, [&] { return stopping() || m_pauseRecord || m_recordSteps.size() >= writeAtQueued; });
+        if (activeTimeLocked(clockMicroseconds()) > longestStepTime) {
+            qDebug("Record reached the longest time a step file can hold, capture ended");
+            return;
+        }
+        if (!m_recordSteps.empty()) {
+            batch.swap(m_recordSteps);
+            lock.unlock();
+            const bool written = m_stepFile.append(StepFile::encode(batch), StepFile::stepSize);
+            batch.clear();
+            if (!written) {
+                // A full disk: the capture ends and keeps what reached the file.
+                qDebug("File write failed when save record");
+                lock.lock();
+                return;
+            }
+            m_stepFile.syncIfDue(syncInterval);
+            lock.lock();
+        } else if (m_pauseRecord) {
+            lock.unlock();
+            m_stepFile.syncIfDue(std::chrono::milliseconds(0));
+            lock.lock();
+            // Nothing more comes while paused: sleep until the pause or the capture ends.
+            m_wakeUp.wait_for(lock, interval, [&] { return stopping() || !m_pauseRecord; });
+        } else {
+            lock.unlock();
+            m_stepFile.syncIfDue(syncInterval);
+            lock.lock();
+        }
+    }
+}
+
+// The step file must be at its path when the description names it: a directory removed under
+// the capture took it along, and what the capture wrote is put back from the open file.
+bool RecordThread::keepStepFileAt(const QString& path)
+{
+    if (m_stepFile.isStillAt(path))
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return m_stepFile.copyTo(path);
+}
+
+void RecordThread::finishCapture(const QString& path, quint64 durationUs)
+{
+    const qint64 wholeSteps = m_stepFile.size() / StepFile::stepSize;
+    if (wholeSteps == 0 || !keepStepFileAt(path)) {
+        if (m_stepFile.isStillAt(path))
+            QFile::remove(path);
+        m_stepFile.close();
+        m_sidecar.remove();
         reportEmpty();
         return;
     }
-
-    // Steps held in memory are not given up because the directory went away during the capture.
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // The whole step file or none: a failed write leaves no half record behind.
-    if (!StepFile::write(path, steps)) {
-        qDebug("File write failed when save record");
-        QFile::remove(path);
-        emit sigThreadEnd(m_pacakgeName);
-        postToMainUI(EMPTY_RECORD, true, false);
-        return;
-    }
+    m_stepFile.close();
     emit sigThreadEnd(m_pacakgeName);
 
     QJsonObject description;
@@ -349,10 +422,17 @@ void RecordThread::finishCapture(const QString& path, const std::vector<_STEP_IN
     const QString descriptionPath = RecordFiles::descriptionOf(path);
     if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
         qDebug("File open failed when save record");
+        if (m_sidecar.isActive()) {
+            // The steps are on disk with their sidecar: the next scan makes the record of them.
+            m_sidecar.release();
+            postToMainUI(STOP_RECORDING, true, true);
+            return;
+        }
         QFile::remove(path);
         postToMainUI(EMPTY_RECORD, true, false);
         return;
     }
+    m_sidecar.remove();
     postToMainUI(STOP_RECORDING, true, true);
     emit sigFileWritten(descriptionPath);
 }

@@ -1,6 +1,7 @@
 // Recordings per package, driven as a host drives them: RECORD_EVENT, the bar from GET_RECORDBAR,
 // WATCH_EVENT, pause and resume on the bar, STOP_RUNNING.
 #include "hostharness.h"
+#include "recordfixture.h"
 #include "testenv.h"
 
 #include <QtCore/QJsonDocument>
@@ -176,6 +177,28 @@ private slots:
         QCOMPARE(host.runningType(), int(TYPE_RECORDING));
         host.op(STOP_RUNNING);
         QVERIFY(host.waitFor(EMPTY_RECORD, 2));
+    }
+
+    // A host feeds input as soon as RECORD_EVENT returns, before START_WORKING: none is lost.
+    void inputRightAfterRecordEventIsKept()
+    {
+        const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Notes操作录制.record");
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            TestEnv::resetRecordDirectory();
+            HostHarness host;
+            host.declare(kPackage);
+            const int refusals = RefusalCounter::count();
+            host.op(RECORD_EVENT, {kPackage, 7, 720, 1280, QStringLiteral("Notes")});
+            for (int i = 0; i < 3; ++i)
+                host.op(WATCH_EVENT, {kPackage, 3, 57, i, 1});
+            QCOMPARE(RefusalCounter::count(), refusals);
+            host.op(STOP_RUNNING);
+            QVERIFY(host.waitFor(STOP_RECORDING));
+            const QByteArray steps = readFile(stepFile);
+            QCOMPARE(steps.size(), 3 * 16);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(qFromLittleEndian<quint32>(steps.constData() + 16 * i + 4), quint32(i));
+        }
     }
 
     void destroyingThePluginDuringARecordingKeepsTheList()

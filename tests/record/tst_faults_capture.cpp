@@ -10,6 +10,7 @@
 #include "testenv.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonDocument>
 #include <QtTest/QtTest>
 
 #include <sys/stat.h>
@@ -186,43 +187,122 @@ private slots:
                  QStringList({baseName + QStringLiteral(".config"), baseName + QStringLiteral(".record")}));
     }
 
-    // The disk fills (the file size limit is reached) while the capture writes its step file, or
-    // after the step file while it writes the description.
+    // Two captures of apps with the same display name choose the same free name before either
+    // has created its file: the one that comes second takes the next free name.
+    void sameNameChosenByTwoCaptures()
+    {
+        Capture first;
+        Capture second;
+        QCOMPARE(first.thread.recordingPath(), second.thread.recordingPath());
+        first.thread.start();
+        second.thread.start();
+        QVERIFY(first.waitForStart());
+        QVERIFY(second.waitForStart());
+        first.thread.pollingEvent(1, 2, 3, 4);
+        second.thread.pollingEvent(5, 6, 7, 8);
+        QVERIFY(first.stop());
+        QVERIFY(second.stop());
+        QCoreApplication::processEvents();
+
+        QStringList written = first.written + second.written;
+        written.sort();
+        const QString dir = TestEnv::recordDirectory();
+        QCOMPARE(written, QStringList({dir + QStringLiteral("Notes操作录制(1).config"), dir + QStringLiteral("Notes操作录制.config")}));
+        QCOMPARE(first.window.count(EMPTY_RECORD) + second.window.count(EMPTY_RECORD), 0);
+        for (const QString& description : written)
+            QVERIFY(isListed(description));
+    }
+
+    // A long display name is shortened in the file names, on a character boundary, so that every
+    // name the pair needs fits; the description keeps the whole name.
+    void longAppNames_data()
+    {
+        QTest::addColumn<QString>("appName");
+        QTest::newRow("two-byte characters") << QString(116, QChar(0x00e9)) + QLatin1Char('a');
+        QTest::newRow("three-byte characters") << QString(80, QChar(0x7b14));
+        QTest::newRow("four-byte characters") << QString::fromUtf8(QByteArray(60, 'x').replace('x', "\xf0\x9f\x8e\xb5"));
+        QTest::newRow("ASCII") << QString(250, QLatin1Char('n'));
+    }
+
+    void longAppNames()
+    {
+        QFETCH(QString, appName);
+        for (int round = 0; round < 2; ++round) {
+            Capture capture;
+            capture.thread.setAppName(appName);
+            capture.thread.setFilePath(TestEnv::recordDirectory());
+            capture.thread.start();
+            QVERIFY(capture.waitForStart());
+            capture.thread.pollingEvent(1, 2, 3, 4);
+            QVERIFY(capture.stop());
+            QCoreApplication::processEvents();
+            QCOMPARE(capture.window.count(STOP_RECORDING), 1);
+            QCOMPARE(capture.written.size(), 1);
+            QVERIFY(isListed(capture.written.first()));
+            const QJsonObject description = QJsonDocument::fromJson(readFile(capture.written.first())).object();
+            QCOMPARE(description.value(keyName).toString(), appName);
+            const QString fileName = QFileInfo(capture.written.first()).fileName();
+            QVERIFY(QFile::encodeName(fileName).size() <= 255 - 7);
+            const QString base = fileName.left(fileName.indexOf(QStringLiteral("操作录制")));
+            QVERIFY2(appName.startsWith(base) && !base.isEmpty(), qPrintable(fileName));
+            QVERIFY(!base.back().isHighSurrogate());
+        }
+        QCOMPARE(folderEntries(TestEnv::recordDirectory()).size(), 4);
+    }
+
+    // The disk fills (the file size limit is reached) while the capture writes its steps, or
+    // after them while it writes the description. What reached the step file is kept: written as
+    // a record at once, or made one by the next scan.
     void diskFillsWhileWriting_data()
     {
         QTest::addColumn<int>("events");
         QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("fullFromTheStart");
+        QTest::addColumn<int>("keptSteps");
+        QTest::addColumn<bool>("writtenAtOnce");
 
-        QTest::newRow("step file") << 1000 << 4096;
-        QTest::newRow("description") << 1 << 64;
+        QTest::newRow("steps, a torn one cut off") << 1000 << 4100 << true << 256 << true;
+        QTest::newRow("description") << 1 << 64 << false << 1 << false;
     }
 
     void diskFillsWhileWriting()
     {
         QFETCH(int, events);
         QFETCH(int, limit);
+        QFETCH(bool, fullFromTheStart);
+        QFETCH(int, keptSteps);
+        QFETCH(bool, writtenAtOnce);
 
         KeptRecords kept(TestEnv::recordDirectory(), 3);
-        const QStringList before = folderEntries(TestEnv::recordDirectory());
         Capture capture;
+        QScopedPointer<FileSizeLimit> full;
+        if (fullFromTheStart)
+            full.reset(new FileSizeLimit(rlim_t(limit)));
         capture.thread.start();
         QVERIFY(capture.waitForStart());
         for (int i = 0; i < events; ++i)
             capture.thread.pollingEvent(1, 2, i, 4);
-        {
-            FileSizeLimit full((rlim_t(limit)));
-            QVERIFY(full.isActive());
+        if (fullFromTheStart) {
+            QVERIFY(QTest::qWaitFor([&] { return capture.finished; }, 30000));
+        } else {
+            full.reset(new FileSizeLimit(rlim_t(limit)));
             QVERIFY(capture.stop());
         }
+        full.reset();
         QCoreApplication::processEvents();
 
-        QCOMPARE(capture.window.count(EMPTY_RECORD), 1);
-        QCOMPARE(capture.window.count(STOP_RECORDING), 0);
-        QVERIFY(capture.written.isEmpty());
-        QCOMPARE(folderEntries(TestEnv::recordDirectory()), before);
+        const QString stepFile = capture.thread.recordingPath();
+        const QString description = RecordFiles::descriptionOf(stepFile);
+        QCOMPARE(capture.window.count(EMPTY_RECORD), 0);
+        QCOMPARE(capture.window.count(STOP_RECORDING), 1);
+        QCOMPARE(capture.written.size(), writtenAtOnce ? 1 : 0);
+        QVERIFY(isListed(description));
+        QCOMPARE(QFileInfo(stepFile).size(), qint64(keptSteps) * 16);
+        QCOMPARE(readFile(stepFile).mid(4, 4), QByteArray("\0\0\0\0", 4));
         QCOMPARE(kept.damage(), QString());
-        for (const QString& description : kept.descriptions())
-            QVERIFY(isListed(description));
+        for (const QString& path : kept.descriptions())
+            QVERIFY(isListed(path));
+        QCOMPARE(folderEntries(TestEnv::recordDirectory()).size(), 8);
     }
 };
 

@@ -366,12 +366,15 @@ private slots:
         QTest::newRow("a file where the directory should be") << "blocked"
                                             << QStringList {end, "EMPTY_RECORD", "finished"}
                                             << "File not exists!" << QStringList {"blocker"};
-        QTest::newRow("step file cannot be written") << "stepsfail"
-                                            << QStringList {"START_WORKING", end, "EMPTY_RECORD", "finished"}
-                                            << "File write failed when save record" << QStringList();
+        // The capture ends by itself and keeps the whole steps that reached the file.
+        QTest::newRow("disk fills while steps are written") << "stepsfail"
+                                            << QStringList {"START_WORKING", end, "STOP_RECORDING", "sigFileWritten", "finished"}
+                                            << "File write failed when save record" << written;
+        // The steps stay with their sidecar for the next list scan to make a record of them.
         QTest::newRow("description cannot be written") << "descriptionfail"
-                                            << QStringList {"START_WORKING", end, "EMPTY_RECORD", "finished"}
-                                            << "File open failed when save record" << QStringList {"Notes操作录制.config"};
+                                            << QStringList {"START_WORKING", end, "STOP_RECORDING", "finished"}
+                                            << "File open failed when save record"
+                                            << QStringList {".Notes操作录制.capture", "Notes操作录制.config", "Notes操作录制.record"};
     }
 
     void reports()
@@ -391,6 +394,9 @@ private slots:
         if (!logLine.isEmpty())
             QTest::ignoreMessage(QtDebugMsg, qPrintable(logLine));
 
+        QScopedPointer<FileSizeLimit> limit;
+        if (scenario == QLatin1String("stepsfail"))
+            limit.reset(new FileSizeLimit(256 * 16 + 4));
         capture.thread.start();
         if (timeline.first() == QLatin1String("START_WORKING")) {
             QVERIFY(capture.waitFor(QStringLiteral("START_WORKING")));
@@ -402,9 +408,9 @@ private slots:
         }
 
         if (scenario == QLatin1String("stepsfail")) {
-            FileSizeLimit limit(4096);
-            capture.thread.stopRecord();
             QVERIFY(capture.waitFor(QStringLiteral("finished")));
+            limit.reset();
+            QCOMPARE(QFileInfo(capture.thread.recordingPath()).size(), qint64(256 * 16));
         } else if (scenario == QLatin1String("qthread")) {
             static_cast<QThread&>(capture.thread).requestInterruption();
             QVERIFY(capture.waitFor(QStringLiteral("finished")));
@@ -529,6 +535,46 @@ private slots:
         QCOMPARE(steps.at(0).stepId, 300000u);
         QCOMPARE(readFile(firstSteps), stepBytes);
         QCOMPARE(readFile(firstDescription), descriptionBytes);
+    }
+
+    // The capture's state is set when start() returns, before run() begins: an event fed at once
+    // is kept and stamped from the start, a pause and a stop given at once are not lost.
+    void stateGivenBeforeTheThreadRuns()
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            TestEnv::resetRecordDirectory();
+            Capture capture;
+            capture.thread.setFilePath(TestEnv::recordDirectory());
+            capture.clock = 0;
+            capture.thread.start();
+            capture.thread.pollingEvent(1, 0, 0, 0);
+            capture.clock = 100;
+            capture.thread.pauseRecord(true);
+            capture.clock = 600;
+            capture.thread.pauseRecord(false);
+            capture.clock = 700;
+            capture.thread.pollingEvent(2, 0, 0, 0);
+            capture.thread.stopRecord();
+            QVERIFY(capture.waitFor(QStringLiteral("finished")));
+            const QVector<Step> steps = readSteps(capture.thread.recordingPath());
+            QCOMPARE(steps.size(), 2);
+            QCOMPARE(steps.at(0).stepId, 0u);
+            QCOMPARE(steps.at(1).stepId, 200000u);
+            QCOMPARE(readDescription(capture.writtenDescription).value(keyDuration).toInt(), 200000);
+        }
+    }
+
+    void stopGivenBeforeTheThreadRuns()
+    {
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            Capture capture;
+            capture.thread.setFilePath(TestEnv::recordDirectory());
+            capture.thread.start();
+            capture.thread.stopRecord();
+            QVERIFY(capture.waitFor(QStringLiteral("finished")));
+            QVERIFY(capture.window.entries.contains(QStringLiteral("EMPTY_RECORD")));
+        }
+        QCOMPARE(recordDirectoryEntries(), QStringList());
     }
 
     void endsItselfAtTheTimeLimit_data()

@@ -1,0 +1,162 @@
+#include "record/capturerecovery.h"
+
+#include "TarvikRecordPlugin_global.h"
+#include "record/capturesidecar.h"
+#include "record/recordfiles.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 stepSize = 16;
+// A sidecar holds a few short strings; anything larger is no sidecar of ours.
+constexpr qint64 largestSidecar = 64 * 1024;
+
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+QJsonObject readFacts(int fd, qint64 size)
+{
+    if (size <= 0 || size > largestSidecar)
+        return QJsonObject();
+    QByteArray bytes(int(size), '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(size), 0);
+    if (n != ssize_t(size))
+        return QJsonObject();
+    return QJsonDocument::fromJson(bytes).object();
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isTaken(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// The description of an interrupted capture: what the sidecar kept from its start, the defaults of
+// a new record, and the time of its last whole step as its duration.
+QJsonObject descriptionFor(const QString& stepFile, const QJsonObject& facts, quint32 lastStepTime, qint64 modifiedSeconds)
+{
+    QJsonObject description;
+    description.insert(keyFileName, stepFile);
+    description.insert(keyWidth, facts.value(keyWidth).toInt());
+    description.insert(keyHeight, facts.value(keyHeight).toInt());
+    // The step file was last written when the capture stopped taking steps.
+    description.insert(keyDataTime,
+                       QDateTime::fromSecsSinceEpoch(modifiedSeconds).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    description.insert(keyHours, 0);
+    description.insert(keyMinute, 0);
+    description.insert(keySecond, 1);
+    description.insert(keyRepeatTimes, 1);
+    description.insert(keyManualStops, false);
+    description.insert(keyPackageName, facts.value(keyPackageName).toString());
+    description.insert(keyTarvikId, facts.value(keyTarvikId).toInt());
+    description.insert(keyName, facts.value(keyName).toString());
+    description.insert(keyDuration, int(int32_t(lastStepTime)));
+    return description;
+}
+
+// One sidecar; true when a record was made of it.
+bool recoverOne(const QString& sidecarPath)
+{
+    const QByteArray encodedSidecar = QFile::encodeName(sidecarPath);
+    Fd sidecar(::open(encodedSidecar.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat sidecarStatus;
+    if (sidecar.get() < 0 || ::fstat(sidecar.get(), &sidecarStatus) != 0 || !S_ISREG(sidecarStatus.st_mode))
+        return false;
+    // Held: the capture still runs.
+    if (::flock(sidecar.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    // The capture may have ended and removed its sidecar between our open and our lock.
+    struct stat named;
+    if (::lstat(encodedSidecar.constData(), &named) != 0 || !sameFile(named, sidecarStatus))
+        return false;
+
+    const QString stepFile = CaptureSidecar::stepFileFor(sidecarPath);
+    const QString descriptionPath = RecordFiles::descriptionOf(stepFile);
+    if (isTaken(descriptionPath)) {
+        // The capture ended and wrote its record; only the sidecar was left.
+        ::unlink(encodedSidecar.constData());
+        return false;
+    }
+
+    const QByteArray encodedStepFile = QFile::encodeName(stepFile);
+    Fd steps(::open(encodedStepFile.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat stepStatus;
+    if (steps.get() < 0 || ::fstat(steps.get(), &stepStatus) != 0 || !S_ISREG(stepStatus.st_mode)) {
+        qDebug().noquote() << "Interrupted capture without a step file, its note removed:" << sidecarPath;
+        ::unlink(encodedSidecar.constData());
+        return false;
+    }
+    const qint64 whole = qint64(stepStatus.st_size) / stepSize;
+    if (whole == 0) {
+        qDebug().noquote() << "Interrupted capture without a whole step, removed:" << stepFile;
+        ::unlink(encodedStepFile.constData());
+        ::unlink(encodedSidecar.constData());
+        return false;
+    }
+    // A torn last step is cut off.
+    if (qint64(stepStatus.st_size) != whole * stepSize && ::ftruncate(steps.get(), whole * stepSize) != 0)
+        return false;
+    char last[stepSize];
+    if (::pread(steps.get(), last, sizeof last, (whole - 1) * stepSize) != ssize_t(sizeof last))
+        return false;
+    ::fdatasync(steps.get());
+
+    const QJsonObject facts = readFacts(sidecar.get(), qint64(sidecarStatus.st_size));
+    const QJsonObject description = descriptionFor(stepFile, facts, qFromLittleEndian<quint32>(last + 8),
+                                                   qint64(stepStatus.st_mtim.tv_sec));
+    if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
+        qDebug().noquote() << "Interrupted capture kept, its description cannot be written:" << descriptionPath;
+        return false;
+    }
+    ::unlink(encodedSidecar.constData());
+    qDebug().noquote() << "Recovered interrupted capture:" << descriptionPath << "with" << whole << "steps";
+    return true;
+}
+
+} // namespace
+
+namespace CaptureRecovery {
+
+int recoverInterrupted(const QString& directory)
+{
+    const QStringList names = QDir(directory).entryList({QStringLiteral(".*.capture")},
+                                                        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    int recovered = 0;
+    for (const QString& name : names) {
+        if (!CaptureSidecar::stepFileFor(directory + name).isEmpty() && recoverOne(directory + name))
+            ++recovered;
+    }
+    return recovered;
+}
+
+} // namespace CaptureRecovery
