@@ -2,6 +2,7 @@
 
 #include "TarvikRecordPlugin_global.h"
 #include "record/Thread.h"
+#include "record/confinedfile.h"
 #include "record/precondition.h"
 #include "runentity.h"
 #include "runtable.h"
@@ -147,6 +148,9 @@ void PlayRecordManager::stopPlayRecord()
 void PlayRecordManager::applyRecordSettings(const QString& fileName)
 {
     TARVIK_REFUSE_UNLESS(QFile::exists(fileName), "file.exists ()");
+    // The settings panel rewrites the file: only a description of the record directory, and none
+    // reached through a symbolic link.
+    TARVIK_REFUSE_UNLESS(ConfinedFile::isRecordDescription(fileName), "description inside the record directory");
     TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget");
     m_viewWidget->applySettings(fileName);
 }

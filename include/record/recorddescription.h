@@ -33,8 +33,9 @@ struct ReadOutcome {
     QString parseError;
 };
 
-// Reads and parses the file at path. mode is added to QIODevice::ReadOnly: the list and the
-// panel read in text mode, the replay does not. Writes no log line.
+// Reads and parses the description at path, which must be a description of the record directory
+// and no symbolic link (otherwise NotReadable, with a log line). mode Text reads "\r\n" as "\n":
+// the list and the panel read in text mode, the replay does not.
 ReadOutcome read(const QString& path, QIODevice::OpenMode mode = QIODevice::NotOpen);
 
 // The list's readers, with its log lines.

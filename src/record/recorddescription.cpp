@@ -1,5 +1,8 @@
 #include "record/recorddescription.h"
 
+#include "record/confinedfile.h"
+#include "record/recordstore.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -11,18 +14,21 @@ namespace {
 
 ReadOutcome::Failure fetch(const QString& path, QIODevice::OpenMode mode, QByteArray* bytes)
 {
-    bytes->clear();
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Only regular files, never through a link, never more than their size: a FIFO would block
+    // the reader and a /proc file never ends.
+    switch (ConfinedFile::read(path, ConfinedFile::largestDescription, bytes)) {
+    case ConfinedFile::Outcome::Read:
+        break;
+    case ConfinedFile::Outcome::Missing:
         return ReadOutcome::Missing;
-    // Opening a FIFO would block until something writes to it: only regular files are read.
-    if (!info.isFile())
+    case ConfinedFile::Outcome::TooLarge:
+        qDebug().noquote() << "Record description refused, it is too large:" << path;
         return ReadOutcome::NotReadable;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | mode))
+    case ConfinedFile::Outcome::NotRegular:
         return ReadOutcome::NotReadable;
-    *bytes = file.readAll();
-    file.close();
+    }
+    if (mode & QIODevice::Text)
+        bytes->replace("\r\n", "\n");
     return ReadOutcome::None;
 }
 
@@ -31,6 +37,17 @@ ReadOutcome::Failure fetch(const QString& path, QIODevice::OpenMode mode, QByteA
 ReadOutcome read(const QString& path, QIODevice::OpenMode mode)
 {
     ReadOutcome outcome;
+    // The replay and the settings panel act on records only: a path elsewhere, or one that leads
+    // through a symbolic link, is refused like a file that cannot be read.
+    if (!ConfinedFile::isRecordDescription(path)) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return outcome;
+        if (info.isSymLink() || !RecordStore::isDescriptionPath(path))
+            qDebug().noquote() << "Record description refused, it is no description of the record directory:" << path;
+        outcome.failure = ReadOutcome::NotReadable;
+        return outcome;
+    }
     QByteArray bytes;
     outcome.failure = fetch(path, mode, &bytes);
     if (outcome.failure != ReadOutcome::None)

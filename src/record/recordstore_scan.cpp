@@ -1,4 +1,5 @@
 #include "record/capturerecovery.h"
+#include "record/confinedfile.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
@@ -15,11 +16,11 @@
 
 namespace {
 
-// The pair is tied by "fileName"; a relative one would depend on the host's working directory.
+// The pair is tied by "fileName": a step file of the record directory, no link and no special
+// file (a description may name any file, /proc/self/pagemap as well).
 bool namesAStepFile(const QString& stepFilePath)
 {
-    const QFileInfo info(stepFilePath);
-    return info.isAbsolute() && info.isFile();
+    return ConfinedFile::isRecordStepFile(stepFilePath);
 }
 
 struct Listed {
@@ -42,7 +43,7 @@ qint64 modificationTime(const QString& path)
 QStringList descriptionsNewestFirst(const QString& directory)
 {
     const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")},
-                                                        QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+                                                        QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
     std::vector<Listed> listed;
     listed.reserve(size_t(names.size()));
     for (const QString& name : names)

@@ -1,5 +1,9 @@
 #include "record/stepfile.h"
 
+#include "record/confinedfile.h"
+
+#include <QtCore/QDebug>
+
 #include "record/recordfiles.h"
 
 #include <QtCore/QFile>
@@ -86,15 +90,24 @@ bool write(const QString& path, const std::vector<Step>& steps)
 bool read(const QString& path, std::vector<Step>* steps)
 {
     steps->clear();
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
+    // Only a step file of the record directory is read: a description may name any file.
+    if (!ConfinedFile::isRecordStepFile(path)) {
+        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+            qDebug().noquote() << "Step file refused, it is no step file of the record directory:" << path;
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    QByteArray bytes;
+    switch (ConfinedFile::read(path, ConfinedFile::largestStepFile, &bytes)) {
+    case ConfinedFile::Outcome::Read:
+        return decode(bytes, steps);
+    case ConfinedFile::Outcome::TooLarge:
+        qDebug().noquote() << "Step file refused, it is larger than a record can be:" << path;
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    return decode(bytes, steps);
+    case ConfinedFile::Outcome::Missing:
+    case ConfinedFile::Outcome::NotRegular:
+        return false;
+    }
+    return false;
 }
 
 } // namespace StepFile

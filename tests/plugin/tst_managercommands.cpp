@@ -102,6 +102,35 @@ private slots:
         QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
     }
 
+    // The settings panel rewrites the file it is given: a JSON file elsewhere, reached directly or
+    // through a link in the record directory, stays as it is.
+    void applySettingOutsideTheRecordDirectoryIsRefused_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("elsewhere") << false;
+        QTest::newRow("through a link in the record directory") << true;
+    }
+
+    void applySettingOutsideTheRecordDirectoryIsRefused()
+    {
+        QFETCH(bool, throughLink);
+        const QString outside = QDir::homePath() + QStringLiteral("/outside/");
+        QDir().mkpath(outside);
+        const QString target = outside + QStringLiteral("settings.config");
+        const QByteArray contents("{\"repeatTimes\": 5, \"keep\": true}");
+        QVERIFY(writeBytes(target, contents));
+        QString given = target;
+        if (throughLink) {
+            given = TestEnv::recordDirectory() + QStringLiteral("settings.config");
+            QVERIFY(QFile::link(target, given));
+        }
+        HostHarness host;
+        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: description inside the record directory");
+        QVERIFY(!host.op(APPLY_SETTING, {given}).isValid());
+        QCOMPARE(readFile(target), contents);
+        QDir(outside).removeRecursively();
+    }
+
     void stopRunningWithNothingRunning()
     {
         HostHarness host;
