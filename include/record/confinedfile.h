@@ -22,8 +22,10 @@ enum class Outcome {
     TooLarge,
 };
 
+enum class Links { Followed, Refused };
+
 // The whole file at path, exactly its size at the time of reading, into bytes.
-Outcome read(const QString& path, qint64 cap, QByteArray* bytes);
+Outcome read(const QString& path, qint64 cap, QByteArray* bytes, Links links);
 
 // A ".config" file directly in the record directory, not a symbolic link; or the same for a
 // ".record" file. Compared as text, never resolved.

@@ -33,10 +33,14 @@ struct ReadOutcome {
     QString parseError;
 };
 
-// Reads and parses the description at path, which must be a description of the record directory
-// and no symbolic link (otherwise NotReadable, with a log line). mode Text reads "\r\n" as "\n":
-// the list and the panel read in text mode, the replay does not.
+// Reads and parses the file at path: a regular file (no link, FIFO or device), never more than
+// its size. mode Text reads "\r\n" as "\n": the list and the panel read in text mode, the replay
+// does not. Writes no log line.
 ReadOutcome read(const QString& path, QIODevice::OpenMode mode = QIODevice::NotOpen);
+
+// The same for a description of the record directory only: any other path, or one through a
+// symbolic link, is NotReadable (with a log line). The replay and the settings panel read so.
+ReadOutcome readRecord(const QString& path, QIODevice::OpenMode mode = QIODevice::NotOpen);
 
 // The list's readers, with its log lines.
 

@@ -35,6 +35,10 @@ bool write(const QString& path, const std::vector<Step>& steps);
 // opened, or its size is not a multiple of 16.
 bool read(const QString& path, std::vector<Step>* steps);
 
+// The same for a step file of the record directory only (no symbolic link), as the replay reads:
+// a description may name any file. A file above 2 GiB - 16 bytes is refused with a log line.
+bool readRecordStepFile(const QString& path, std::vector<Step>* steps);
+
 } // namespace StepFile
 
 #endif // TARVIK_STEPFILE_H

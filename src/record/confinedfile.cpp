@@ -21,11 +21,12 @@ bool isPlainEntry(const QString& path)
 
 namespace ConfinedFile {
 
-Outcome read(const QString& path, qint64 cap, QByteArray* bytes)
+Outcome read(const QString& path, qint64 cap, QByteArray* bytes, Links links)
 {
     bytes->clear();
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int noLinks = links == Links::Refused ? O_NOFOLLOW : 0;
+    const int fd = ::open(encoded.constData(), O_RDONLY | noLinks | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? Outcome::Missing : Outcome::NotRegular;
     struct stat status;

@@ -42,7 +42,7 @@ constexpr qint64 noDeadline = std::numeric_limits<qint64>::max();
 
 bool readDescription(const QString& path, QJsonObject* object)
 {
-    const RecordDescription::ReadOutcome outcome = RecordDescription::read(path);
+    const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(path);
     switch (outcome.failure) {
     case RecordDescription::ReadOutcome::None:
         break;
@@ -546,7 +546,7 @@ void PlayRecordThread::run()
     const QString fileName = d->fileName();
 
     std::vector<Step> steps;
-    if (!StepFile::read(d->m_recordInfo->dataFileName, &steps)) {
+    if (!StepFile::readRecordStepFile(d->m_recordInfo->dataFileName, &steps)) {
         qDebug() << "Exception when read file.";
         emit sigThreadEnd(fileName);
         d->post(STOP_PLAYRECORDING, d->packageName());

@@ -16,7 +16,7 @@ ReadOutcome::Failure fetch(const QString& path, QIODevice::OpenMode mode, QByteA
 {
     // Only regular files, never through a link, never more than their size: a FIFO would block
     // the reader and a /proc file never ends.
-    switch (ConfinedFile::read(path, ConfinedFile::largestDescription, bytes)) {
+    switch (ConfinedFile::read(path, ConfinedFile::largestDescription, bytes, ConfinedFile::Links::Refused)) {
     case ConfinedFile::Outcome::Read:
         break;
     case ConfinedFile::Outcome::Missing:
@@ -34,7 +34,7 @@ ReadOutcome::Failure fetch(const QString& path, QIODevice::OpenMode mode, QByteA
 
 } // namespace
 
-ReadOutcome read(const QString& path, QIODevice::OpenMode mode)
+ReadOutcome readRecord(const QString& path, QIODevice::OpenMode mode)
 {
     ReadOutcome outcome;
     // The replay and the settings panel act on records only: a path elsewhere, or one that leads
@@ -48,6 +48,12 @@ ReadOutcome read(const QString& path, QIODevice::OpenMode mode)
         outcome.failure = ReadOutcome::NotReadable;
         return outcome;
     }
+    return read(path, mode);
+}
+
+ReadOutcome read(const QString& path, QIODevice::OpenMode mode)
+{
+    ReadOutcome outcome;
     QByteArray bytes;
     outcome.failure = fetch(path, mode, &bytes);
     if (outcome.failure != ReadOutcome::None)

@@ -70,7 +70,7 @@ bool isTiedByAnother(const QString& stepFile, const QString& descriptionPath)
         const QString other = directory + name;
         if (other == descriptionPath)
             continue;
-        const RecordDescription::ReadOutcome outcome = RecordDescription::read(other, QIODevice::Text);
+        const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(other, QIODevice::Text);
         if (outcome.failure == RecordDescription::ReadOutcome::None
             && RecordStore::tiedStepFile(outcome.document.object()) == stepFile)
             return true;

@@ -87,7 +87,7 @@ bool write(const QString& path, const std::vector<Step>& steps)
     return RecordFiles::writeFileAtomically(path, bytes.get(), size);
 }
 
-bool read(const QString& path, std::vector<Step>* steps)
+bool readRecordStepFile(const QString& path, std::vector<Step>* steps)
 {
     steps->clear();
     // Only a step file of the record directory is read: a description may name any file.
@@ -96,8 +96,14 @@ bool read(const QString& path, std::vector<Step>* steps)
             qDebug().noquote() << "Step file refused, it is no step file of the record directory:" << path;
         return false;
     }
+    return read(path, steps);
+}
+
+bool read(const QString& path, std::vector<Step>* steps)
+{
+    steps->clear();
     QByteArray bytes;
-    switch (ConfinedFile::read(path, ConfinedFile::largestStepFile, &bytes)) {
+    switch (ConfinedFile::read(path, ConfinedFile::largestStepFile, &bytes, ConfinedFile::Links::Followed)) {
     case ConfinedFile::Outcome::Read:
         return decode(bytes, steps);
     case ConfinedFile::Outcome::TooLarge:

@@ -36,7 +36,7 @@ bool isReadOnly(const QString& path)
 
 QJsonObject readJsonFromFile(const QString& path)
 {
-    const RecordDescription::ReadOutcome outcome = RecordDescription::read(path, QIODevice::Text);
+    const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(path, QIODevice::Text);
     if (outcome.failure != RecordDescription::ReadOutcome::None)
         return QJsonObject();
     return outcome.document.object();
@@ -71,7 +71,7 @@ void RecordConfigDialog::applySettings()
         return;
     }
 
-    const RecordDescription::ReadOutcome outcome = RecordDescription::read(m_fileName, QIODevice::Text);
+    const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(m_fileName, QIODevice::Text);
     switch (outcome.failure) {
     case RecordDescription::ReadOutcome::None:
         break;

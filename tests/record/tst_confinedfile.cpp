@@ -84,7 +84,7 @@ private slots:
 
         QCOMPARE(isListed(description), accepted);
         std::vector<StepFile::Step> read;
-        QCOMPARE(StepFile::read(named, &read), accepted);
+        QCOMPARE(StepFile::readRecordStepFile(named, &read), accepted);
         QCOMPARE(int(read.size()), accepted ? 1 : 0);
     }
 
@@ -98,7 +98,7 @@ private slots:
         file.close();
         LogCapture log;
         std::vector<StepFile::Step> read;
-        QVERIFY(!StepFile::read(path, &read));
+        QVERIFY(!StepFile::readRecordStepFile(path, &read));
         QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("larger than a record can be")));
         QFile::remove(path);
     }
@@ -134,7 +134,7 @@ private slots:
         } else {
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
-        const RecordDescription::ReadOutcome outcome = RecordDescription::read(path);
+        const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(path);
         QCOMPARE(outcome.failure == RecordDescription::ReadOutcome::None, accepted);
         QCOMPARE(isListed(path), false); // no step file: never listed, whatever the description
     }
