@@ -9,7 +9,10 @@
 //   capture_thread_per_event_2khz      CPU time of the capture thread per event at that pace (ns)
 //   capture_bytes_per_step             memory the process grows by per step during a capture of
 //                                      1,000,000 steps fed back to back (bytes)
-//   capture_stop_to_files_1m_steps     from STOP_RECORD to both files of that capture on disk (ms)
+//   capture_gui_thread_per_event_back_to_back
+//                                      time of one POLLING_EVENT in that capture (ns)
+//   capture_stop_to_files_1m_steps     from STOP_RECORD to both files of that capture on disk (ms);
+//                                      _10k_ and _100k_ for captures of 10,000 and 100,000 steps
 //
 //   bench_capture [--seconds N]   paced run of N seconds (5 by default)
 //   bench_capture --child DIR COUNTER   internal: the host that is killed
@@ -46,6 +49,11 @@ void figure(const char* name, double value, const char* unit)
 {
     std::printf("%s: %.6g %s\n", name, value, unit);
     std::fflush(stdout);
+}
+
+void figure(const QByteArray& name, double value, const char* unit)
+{
+    figure(name.constData(), value, unit);
 }
 
 void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -177,7 +185,8 @@ void pacedFigures(double seconds)
 
 // --- a million steps back to back ---------------------------------------------------------------
 
-void millionFigures()
+// steps events fed back to back, then stopped; name is how the figures call that size.
+void backToBackFigures(int steps, const char* name)
 {
     QTemporaryDir tmp;
     const QString dir = tmp.path() + QLatin1Char('/');
@@ -190,9 +199,10 @@ void millionFigures()
     // The variant lists are built before the memory is read, so they do not count as steps.
     const QVariantList event {3, 57, 1, 1};
     const long rssBefore = rssKb();
-    const int steps = 1000000;
+    const auto fed0 = Clock::now();
     for (int i = 0; i < steps; ++i)
         plugin->operate(POLLING_EVENT, event);
+    const double feedNs = std::chrono::duration<double, std::nano>(Clock::now() - fed0).count();
     const long rssAfter = rssKb();
 
     const auto t0 = Clock::now();
@@ -203,8 +213,11 @@ void millionFigures()
     if (!written || stepBytes != qint64(steps) * 16)
         std::fprintf(stderr, "step file holds %lld bytes, expected %d\n", stepBytes, steps * 16);
 
+    figure(QByteArray("capture_stop_to_files_") + name + "_steps", stopMs, "ms");
+    if (steps < 1000000)
+        return;
     figure("capture_bytes_per_step", double(rssAfter - rssBefore) * 1024.0 / steps, "bytes");
-    figure("capture_stop_to_files_1m_steps", stopMs, "ms");
+    figure("capture_gui_thread_per_event_back_to_back", feedNs / steps, "ns");
 }
 
 // --- a host killed mid-capture ------------------------------------------------------------------
@@ -286,6 +299,8 @@ int main(int argc, char** argv)
 
     sigkillFigure(app.applicationFilePath());
     pacedFigures(seconds);
-    millionFigures();
+    backToBackFigures(10000, "10k");
+    backToBackFigures(100000, "100k");
+    backToBackFigures(1000000, "1m");
     return 0;
 }

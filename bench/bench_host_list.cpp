@@ -312,11 +312,29 @@ int parent(const QVector<int>& counts, int childSeconds)
         if (run.switchOnly)
             arguments << QStringLiteral("switch");
         bool stopped = false;
-        for (const auto& f : runChild(arguments, childSeconds, &stopped))
-            values[f.first] = f.second;
-        if (stopped)
-            figure(QStringLiteral("list.n%1.%2.%3").arg(run.count).arg(run.which, run.switchOnly ? QStringLiteral("switch_stopped_after_ms") : QStringLiteral("stopped_after_ms")),
-                   childSeconds * 1000.0, "ms");
+        for (const ChildFigure& f : runChild(arguments, childSeconds, &stopped))
+            values[f.name] = f.value;
+        if (stopped) {
+            const QString what = run.switchOnly ? QStringLiteral("switch_stopped_after_ms") : QStringLiteral("stopped_after_ms");
+            values[QStringLiteral("list.n%1.%2.%3").arg(run.count).arg(run.which, what)] = childSeconds * 1000.0;
+        }
+    }
+    // The figures in one order, whatever order the children ran in.
+    const char* const shown[] = {"widget_ms", "widget_ms_per_entry", "painted_ms", "refresh_ms", "switch_ms",
+                                 "switch_stopped_after_ms", "add_one_ms", "kib_per_entry", "teardown_ms",
+                                 "stopped_after_ms"};
+    for (int count : counts) {
+        for (const char* which : {"ours", "floor"}) {
+            const QString row = QStringLiteral("list.n%1.%2.").arg(count).arg(QLatin1String(which));
+            const auto widget = values.find(row + QStringLiteral("widget_ms"));
+            if (widget != values.end())
+                values[row + QStringLiteral("widget_ms_per_entry")] = widget->second / count;
+            for (const char* metric : shown) {
+                const auto it = values.find(row + QLatin1String(metric));
+                if (it != values.end())
+                    figure(it->first, it->second, QLatin1String(metric) == QLatin1String("kib_per_entry") ? "KiB" : "ms");
+            }
+        }
     }
     // A figure a child did not print (it was stopped) yields no ratio and no exponent.
     auto value = [&values](const QString& name, double* out) {
@@ -333,11 +351,6 @@ int parent(const QVector<int>& counts, int childSeconds)
             if (value(table + QStringLiteral("ours.") + QLatin1String(metric), &ours)
                 && value(table + QStringLiteral("floor.") + QLatin1String(metric), &floor) && floor > 0)
                 figure(table + QStringLiteral("ours_per_floor.") + QLatin1String(metric), ours / floor, "x");
-        }
-        for (const char* which : {"ours", "floor"}) {
-            double widget = 0;
-            if (value(table + QLatin1String(which) + QStringLiteral(".widget_ms"), &widget))
-                figure(table + QLatin1String(which) + QStringLiteral(".widget_ms_per_entry"), widget / count, "ms");
         }
     }
     for (const char* which : {"ours", "floor"}) {

@@ -14,6 +14,7 @@
 
 #include <QtCore/QPluginLoader>
 
+#include <map>
 #include <random>
 
 using namespace HostBench;
@@ -78,7 +79,11 @@ int main(int argc, char** argv)
     std::vector<int> counts = {0, 1000};
     std::mt19937 random(std::random_device{}());
     std::shuffle(counts.begin(), counts.end(), random);
+    std::map<int, QList<ChildFigure>> figures;
     for (int count : counts)
-        runChild({QStringLiteral("--child"), QString::number(count)});
+        figures[count] = runChild({QStringLiteral("--child"), QString::number(count)});
+    for (const auto& entry : figures)
+        for (const ChildFigure& f : entry.second)
+            figure(f.name, f.value, f.unit.constData());
     return 0;
 }

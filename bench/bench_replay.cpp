@@ -11,7 +11,7 @@
 // on its own thread (they sleep nearly all the time); the others one after the other in a shuffled
 // order. Lateness is counted from the host's command (cmd_*) and from each scheduler's own start
 // (own_*); end is the end against the recorded end; cpu is the replaying thread's CPU per wall
-// second. Rows "ours_per_<reference>" are ratios of our figure to the reference's in this run.
+// second. Table replay.<record>.ratio holds our figure over each reference's from this run.
 //
 //   bench_replay [--sparse-seconds N] [--only RECORD]
 #include "benchfigures.h"
@@ -321,10 +321,9 @@ private:
     TarvikPluginInterface* m_plugin;
 };
 
-void printScheduler(const Record& record, const std::vector<qint64>& dueUs, const QString& name, const Log& log,
-                    std::map<QString, double>* summary)
+void summarize(const Record& record, const std::vector<qint64>& dueUs, const QString& name, const Log& log,
+               std::map<QString, double>* summary)
 {
-    const QString row = QStringLiteral("replay.%1.%2.").arg(record.name, name);
     const int pushed = std::min(log.count.load(), int(log.pushNs.size()));
     std::vector<double> fromCommand, fromStart, inOrder;
     for (int i = 0; i < pushed; ++i) {
@@ -362,12 +361,40 @@ void printScheduler(const Record& record, const std::vector<qint64>& dueUs, cons
     s[QStringLiteral("drift")] = drift;
     s[QStringLiteral("end")] = double(log.endNs - log.startNs - record.recordedEndUs() * 1000) / 1000.0;
     s[QStringLiteral("cpu")] = cpu;
-
-    figure(row + QStringLiteral("pushed"), pushed, "steps");
-    for (const auto& entry : s)
-        figure(row + entry.first, entry.second, entry.first == QLatin1String("cpu") ? "s/s" : "us");
+    s[QStringLiteral("pushed")] = pushed;
     if (pushed != int(dueUs.size()))
-        std::fprintf(stderr, "%s pushed %d of %d steps\n", qPrintable(row), pushed, int(dueUs.size()));
+        std::fprintf(stderr, "%s: %s pushed %d of %d steps\n", qPrintable(record.name), qPrintable(name), pushed,
+                     int(dueUs.size()));
+}
+
+// Two tables per record, lateness and the rest, a row per scheduler; then the ratios.
+void printSummaries(const Record& record, const std::vector<std::pair<QString, std::map<QString, double>>>& rows)
+{
+    const char* const lateness[] = {"cmd_p50", "cmd_p99", "cmd_p999", "cmd_max",
+                                    "own_p50", "own_p99", "own_p999", "own_max"};
+    const char* const timing[] = {"pushed", "start_delay", "drift", "end", "cpu"};
+    const char* const ratios[] = {"cpu", "own_p99", "own_max", "cmd_p99", "end"};
+    for (const auto& row : rows) {
+        std::map<QString, double> s = row.second;
+        for (const char* key : lateness)
+            figure(QStringLiteral("replay.%1.lateness.%2.%3").arg(record.name, row.first, QLatin1String(key)),
+                   s[QLatin1String(key)], "us");
+        for (const char* key : timing) {
+            const QLatin1String k(key);
+            const char* unit = k == QLatin1String("cpu") ? "s/s" : k == QLatin1String("pushed") ? "steps" : "us";
+            figure(QStringLiteral("replay.%1.timing.%2.%3").arg(record.name, row.first, k), s[k], unit);
+        }
+    }
+    // Ours to each reference; where the reference's figure is 0 or below there is no ratio.
+    std::map<QString, double> ours = rows.front().second;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        std::map<QString, double> reference = rows[i].second;
+        for (const char* key : ratios) {
+            if (reference[QLatin1String(key)] > 0)
+                figure(QStringLiteral("replay.%1.ratio.ours_per_%2.%3").arg(record.name, rows[i].first, QLatin1String(key)),
+                       ours[QLatin1String(key)] / reference[QLatin1String(key)], "x");
+        }
+    }
 }
 
 void benchRecord(const Record& record, const QString& directory, OurReplay* ours, bool concurrent, std::mt19937* random)
@@ -421,23 +448,18 @@ void benchRecord(const Record& record, const QString& directory, OurReplay* ours
     if (!ourEnded)
         std::fprintf(stderr, "our replay of %s did not end\n", qPrintable(record.name));
 
-    figure(QStringLiteral("replay.%1.record.steps").arg(record.name), double(dueUs.size()), "steps");
-    figure(QStringLiteral("replay.%1.record.length").arg(record.name), record.recordedEndUs() / 1e6, "s");
-    figure(QStringLiteral("replay.%1.record.concurrent").arg(record.name), concurrent ? 1 : 0, "bool");
+    figure(QStringLiteral("replay.records.%1.steps").arg(record.name), double(dueUs.size()), "steps");
+    figure(QStringLiteral("replay.records.%1.length").arg(record.name), record.recordedEndUs() / 1e6, "s");
+    figure(QStringLiteral("replay.records.%1.concurrent").arg(record.name), concurrent ? 1 : 0, "bool");
 
-    std::map<QString, double> ourSummary;
-    printScheduler(record, dueUs, QStringLiteral("ours"), g_ours, &ourSummary);
+    std::vector<std::pair<QString, std::map<QString, double>>> rows(1);
+    rows[0].first = QStringLiteral("ours");
+    summarize(record, dueUs, rows[0].first, g_ours, &rows[0].second);
     for (auto& s : schedulers) {
-        std::map<QString, double> summary;
-        printScheduler(record, dueUs, s->name, s->log, &summary);
-        // Ratios of ours to this reference; where the reference's figure is 0 there is none.
-        const QString row = QStringLiteral("replay.%1.ours_per_%2.").arg(record.name, s->name);
-        for (const char* key : {"cpu", "own_p99", "cmd_p99", "own_max"}) {
-            const double reference = summary[QLatin1String(key)];
-            if (reference > 0)
-                figure(row + QLatin1String(key), ourSummary[QLatin1String(key)] / reference, "x");
-        }
+        rows.emplace_back(s->name, std::map<QString, double>());
+        summarize(record, dueUs, s->name, s->log, &rows.back().second);
     }
+    printSummaries(record, rows);
 }
 
 } // namespace

@@ -98,36 +98,42 @@ inline void discardMessages(QtMsgType, const QMessageLogContext&, const QString&
 {
 }
 
+struct ChildFigure {
+    QString name;
+    double value;
+    QByteArray unit;
+};
+
 // Runs this program again with arguments and hands back its figure lines, parsed. A child that
 // runs past the limit is killed; the figures it printed until then still count.
-inline QList<QPair<QString, double>> runChild(const QStringList& arguments, int limitSeconds = 600,
-                                              bool* stopped = nullptr)
+inline QList<ChildFigure> runChild(const QStringList& arguments, int limitSeconds = 600, bool* stopped = nullptr)
 {
     if (stopped)
         *stopped = false;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
+    bool killed = false;
     if (!child.waitForFinished(limitSeconds * 1000)) {
         child.kill();
         child.waitForFinished(-1);
-        if (stopped)
-            *stopped = true;
+        killed = true;
         std::fprintf(stderr, "child %s stopped after %d s\n", qPrintable(arguments.join(QLatin1Char(' '))),
                      limitSeconds);
+    } else if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
     }
-    QList<QPair<QString, double>> figures;
+    if (stopped)
+        *stopped = killed;
+    QList<ChildFigure> figures;
     const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
     for (const QByteArray& line : lines) {
         const int colon = line.indexOf(": ");
         if (colon <= 0)
             continue;
-        std::printf("%s\n", line.constData());
-        figures.append({QString::fromUtf8(line.left(colon)), line.mid(colon + 2).split(' ').first().toDouble()});
+        const QList<QByteArray> parts = line.mid(colon + 2).split(' ');
+        figures.append({QString::fromUtf8(line.left(colon)), parts.value(0).toDouble(), parts.value(1)});
     }
-    std::fflush(stdout);
-    if ((!stopped || !*stopped) && (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0))
-        std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
     return figures;
 }
 

@@ -23,23 +23,30 @@ README_END = '<!-- end of benchmark table -->'
 
 # The figures the README shows: (what, our figure, the reference figure or None, reference name).
 HEADLINES = [
-    ('Replay CPU per wall second, sparse record', 'replay.sparse.ours.cpu', 'replay.sparse.deadline.cpu', 'deadline loop'),
-    ('Replay CPU per wall second, 2 ms steps', 'replay.even.ours.cpu', 'replay.even.deadline.cpu', 'deadline loop'),
-    ('Replay lateness p99 from own start, 2 ms steps', 'replay.even.ours.own_p99', 'replay.even.floor.own_p99', 'floor'),
-    ('Replay lateness p99 from the host command, 2 ms steps', 'replay.even.ours.cmd_p99', 'replay.even.floor.cmd_p99', 'floor'),
-    ('Replay lateness p99 from own start, bursts', 'replay.bursts.ours.own_p99', 'replay.bursts.floor.own_p99', 'floor'),
-    ('Replay end against the recorded end, 3 rounds', 'replay.rounds.ours.end', 'replay.rounds.floor.end', 'floor'),
+    ('Replay CPU per wall second, sparse record', 'replay.sparse.timing.ours.cpu', 'replay.sparse.timing.deadline.cpu', 'deadline loop'),
+    ('Replay CPU per wall second, 2 ms steps', 'replay.even.timing.ours.cpu', 'replay.even.timing.deadline.cpu', 'deadline loop'),
+    ('Replay lateness p99 from own start, 2 ms steps', 'replay.even.lateness.ours.own_p99', 'replay.even.lateness.floor.own_p99', 'floor'),
+    ('Replay lateness p99 from the host command, 2 ms steps', 'replay.even.lateness.ours.cmd_p99', 'replay.even.lateness.floor.cmd_p99', 'floor'),
+    ('Replay start: host command to own clock', 'replay.even.timing.ours.start_delay', 'replay.even.timing.floor.start_delay', 'floor'),
+    ('Replay lateness p99 from own start, bursts', 'replay.bursts.lateness.ours.own_p99', 'replay.bursts.lateness.floor.own_p99', 'floor'),
+    ('Replay lateness p99 from own start, sparse record', 'replay.sparse.lateness.ours.own_p99', 'replay.sparse.lateness.deadline.own_p99', 'deadline loop'),
+    ('Replay end against the recorded end, 3 rounds', 'replay.rounds.timing.ours.end', 'replay.rounds.timing.deadline.end', 'deadline loop'),
     ('Capture: GUI thread per event through operate(), paced 2 kHz', 'capture_gui_thread_per_event_2khz', None, ''),
+    ('Capture: GUI thread per event through operate(), back to back', 'capture_gui_thread_per_event_back_to_back', None, ''),
     ('Capture: capture-thread CPU per event, paced 2 kHz', 'capture_thread_per_event_2khz', None, ''),
     ('Capture: memory per step', 'capture_bytes_per_step', None, ''),
     ('Capture: stop to files, 10^6 steps', 'capture_stop_to_files_1m_steps', None, ''),
     ('Capture: input lost on SIGKILL', 'capture_input_lost_on_sigkill', None, ''),
-    ('List: build per entry, 1,000 records', 'list.n1000.ours.widget_ms_per_entry', 'list.n1000.floor.widget_ms_per_entry', 'QListView'),
+    ('List: widget(0) per entry, 1,000 records', 'list.n1000.ours.widget_ms_per_entry', 'list.n1000.floor.widget_ms_per_entry', 'QListView'),
     ('List: shown and painted, 5,000 records', 'list.n5000.ours.painted_ms', 'list.n5000.floor.painted_ms', 'QListView'),
-    ('List: one record added until painted, 5,000 records', 'list.n5000.ours.add_one_ms', 'list.n5000.floor.add_one_ms', 'QListView'),
+    ('List: app switch until painted, 1,000 records', 'list.n1000.ours.switch_ms', 'list.n1000.floor.switch_ms', 'QListView'),
     ('List: app switch until painted, 5,000 records', 'list.n5000.ours.switch_ms', 'list.n5000.floor.switch_ms', 'QListView'),
+    ('List: one record added until painted, 5,000 records', 'list.n5000.ours.add_one_ms', 'list.n5000.floor.add_one_ms', 'QListView'),
     ('List: memory per entry, 5,000 records', 'list.n5000.ours.kib_per_entry', 'list.n5000.floor.kib_per_entry', 'QListView'),
-    ('List: build growth exponent', 'list.growth.ours.widget', 'list.growth.floor.widget', 'QListView'),
+    ('List: teardown, 5,000 records', 'list.n5000.ours.teardown_ms', 'list.n5000.floor.teardown_ms', 'QListView'),
+    ('List: growth exponent of widget(0)', 'list.growth.ours.widget', 'list.growth.floor.widget', 'QListView'),
+    ('List: growth exponent of the app switch', 'list.growth.ours.switch', 'list.growth.floor.switch', 'QListView'),
+    ('Startup: load to list painted, 0 records', 'startup.n0.plugin.painted_ms', None, ''),
     ('Startup: load to list painted, 1,000 records', 'startup.n1000.plugin.painted_ms', None, ''),
 ]
 
@@ -115,11 +122,26 @@ class Figures:
         self.units.setdefault(name, unit)
 
 
-def run_bench(name, path, args, timeout):
+_runtime = []
+
+
+# Qt warns on standard error without a runtime folder; the benchmarks share one of their own.
+def runtime_dir():
+    if not _runtime:
+        import tempfile
+        _runtime.append(tempfile.mkdtemp(prefix='bench-runtime-'))
+    return _runtime[0]
+
+
+def run_bench(name, path, args, environment, timeout):
     start = time.time()
+    env = dict(os.environ)
+    env.update(environment)
+    env.setdefault('QT_QPA_PLATFORM', 'offscreen')
+    env.setdefault('XDG_RUNTIME_DIR', runtime_dir())
     try:
         done = subprocess.run([path] + args, capture_output=True, text=True, timeout=timeout,
-                              cwd=os.path.dirname(path), stdin=subprocess.DEVNULL)
+                              cwd=os.path.dirname(path), stdin=subprocess.DEVNULL, env=env)
         out, err, code = done.stdout, done.stderr, done.returncode
     except subprocess.TimeoutExpired as e:
         out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or '')
@@ -148,7 +170,9 @@ def tables_of(figures):
 def markdown_tables(figures):
     lines = []
     tables, loose = tables_of(figures)
-    for table, (rows, columns) in tables.items():
+    natural = lambda name: [int(p) if p.isdigit() else p for p in re.split(r'(\d+)', name)]
+    for table in sorted(tables, key=natural):
+        rows, columns = tables[table]
         lines.append('**%s**' % table)
         lines.append('')
         header = ['']
@@ -223,6 +247,8 @@ def main():
                         help='longest run of one record list measurement, seconds')
     parser.add_argument('--only', default='', help='comma-separated benchmark names')
     parser.add_argument('--timeout', type=int, default=3600, help='longest run of one benchmark, seconds')
+    parser.add_argument('--bench-timeout', action='append', default=[], metavar='NAME=SECONDS',
+                        help='a longest run for one benchmark program (repeatable)')
     parser.add_argument('--seed', type=int, default=None)
     options = parser.parse_args()
 
@@ -239,6 +265,14 @@ def main():
         'bench_load': ['--seconds', str(options.load_seconds)],
         'bench_host_list': ['--child-seconds', str(options.list_child_seconds)],
     }
+    timeouts = {}
+    for entry in options.bench_timeout:
+        name, _, limit = entry.partition('=')
+        timeouts[name] = int(limit)
+    # This runner repeats every program; one round inside a program is enough.
+    environments = {
+        'bench_ui_recordview': {'TARVIK_BENCH_ROUNDS': '1'},
+    }
     seed = options.seed if options.seed is not None else random.SystemRandom().randrange(1 << 30)
     shuffle = random.Random(seed)
 
@@ -254,7 +288,8 @@ def main():
         orders.append([name for name, _ in order])
         for name, path in order:
             print('[%d/%d] %s' % (repetition + 1, options.repetitions, name), flush=True)
-            out, err, code, took = run_bench(name, path, arguments.get(name, []), options.timeout)
+            out, err, code, took = run_bench(name, path, arguments.get(name, []), environments.get(name, {}),
+                                           timeouts.get(name, options.timeout))
             seconds[name].append(took)
             others = []
             for line in out.splitlines():
@@ -283,7 +318,11 @@ def main():
         figures = all_figures[name]
         lines.append('## %s' % name)
         lines.append('')
-        lines.append('%d runs, %s s each.' % (len(seconds[name]), cell(seconds[name])))
+        used = ' '.join(arguments.get(name, [])) or 'none'
+        extra = ' '.join('%s=%s' % kv for kv in environments.get(name, {}).items())
+        lines.append('%d runs, %s s each; arguments: %s%s%s.' % (
+            len(seconds[name]), cell(seconds[name]), used, '; environment: ' + extra if extra else '',
+            '; stopped after %d s' % timeouts[name] if name in timeouts else ''))
         lines.append('')
         if figures.values:
             lines += markdown_tables(figures)
