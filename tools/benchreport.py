@@ -16,7 +16,7 @@ import sys
 import time
 from collections import OrderedDict
 
-FIGURE = re.compile(r'^([A-Za-z0-9_.\-]+): (-?(?:[0-9.]+(?:[eE][-+]?[0-9]+)?|nan|inf)) ?(\S*)\s*$')
+FIGURE = re.compile(r'^([^:]+): (-?(?:[0-9.]+(?:[eE][-+]?[0-9]+)?|nan|inf)) ?(\S*)\s*$')
 
 README_BEGIN = '<!-- benchmark table: written by tools/run bench -->'
 README_END = '<!-- end of benchmark table -->'
