@@ -2,6 +2,8 @@
 #ifndef TARVIK_PLAYRECORDTHREADPRIVATE_H
 #define TARVIK_PLAYRECORDTHREADPRIVATE_H
 
+#include "record/replayspeed.h"
+
 #include <QtCore/QString>
 
 #include <cstddef>
@@ -23,6 +25,8 @@ public:
     QString packageName;
     QString name;
     uint32_t duration = 0;
+    // "speed": step times and round lengths are divided by it, the loop interval is not.
+    double speed = ReplaySpeed::normal;
 };
 
 // Replay times are 64-bit microseconds: the step file's 32-bit times are only where round 1
@@ -36,20 +40,21 @@ inline int64_t loopInterval(const PlayRecordThreadPrivate& info)
         + int64_t(info.second) * 1000000LL;
 }
 
-// A round lasts its duration, and at least 1 ms: a description with no duration (0, or the key
-// missing) would otherwise start rounds as fast as the loop turns, each one reported to the bar
-// and each one pushing its steps again.
+// A round lasts its duration at the replay's speed, and at least 1 ms: a description with no
+// duration (0, or the key missing) would otherwise start rounds as fast as the loop turns, each
+// one reported to the bar and each one pushing its steps again.
 constexpr int64_t shortestRound = 1000;
 
 inline int64_t roundLength(const PlayRecordThreadPrivate& info)
 {
-    return info.duration < shortestRound ? shortestRound : int64_t(info.duration);
+    const int64_t length = ReplaySpeed::scaled(int64_t(info.duration), info.speed);
+    return length < shortestRound ? shortestRound : length;
 }
 
 // When the copy of a step in the given round (the first round is 1) is due.
 inline int64_t dueTime(uint32_t stepId, int64_t round, const PlayRecordThreadPrivate& info)
 {
-    return int64_t(stepId) + (round - 1) * (loopInterval(info) + roundLength(info));
+    return ReplaySpeed::scaled(int64_t(stepId), info.speed) + (round - 1) * (loopInterval(info) + roundLength(info));
 }
 
 // Rounds end on their length alone: the loop interval delays the steps of the next round, not the

@@ -81,6 +81,7 @@ PlayRecordThreadPrivate recordInfoFrom(const QJsonObject& o)
     info.name = o.value(keyName).toString();
     // Written as a signed 32-bit number; recordings past 2^31 µs come back negative.
     info.duration = uint32_t(o.value(keyDuration).toInt());
+    info.speed = ReplaySpeed::fromDescription(o);
     return info;
 }
 
