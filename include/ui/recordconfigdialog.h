@@ -1,6 +1,6 @@
 // The replay settings of one record: a number of rounds or until stopped by hand, and the loop
-// interval between rounds. It edits the five replay keys of the record's description and nothing
-// else; applying comes from the host.
+// interval between rounds, and the replay speed. It edits the replay keys of the record's
+// description and nothing else; applying comes from the host.
 #ifndef TARVIK_RECORDCONFIGDIALOG_H
 #define TARVIK_RECORDCONFIGDIALOG_H
 
@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+class QComboBox;
 class QLabel;
 class QRadioButton;
 class QSpinBox;
@@ -39,6 +40,12 @@ private:
     void decorate();
     void layoutUI();
     void configuration();
+    // The speed row (recordconfigdialog_speed.cpp).
+    void buildSpeedRow();
+    void decorateSpeedRow(qreal f);
+    void styleSpeedRow(qreal f);
+    void showSpeed(double speed);
+    double chosenSpeed() const;
 
     QWidget* m_groupStopCondition = nullptr;
     QWidget* m_groupLoopDelay = nullptr;
@@ -59,6 +66,11 @@ private:
     QLabel* m_labelTimes = nullptr;
     QLabel* m_labelHourColon = nullptr;
     QLabel* m_labelSecondColon = nullptr;
+
+    // Below the loop interval: the replay speed ("speed").
+    QWidget* m_groupSpeed = nullptr;
+    QLabel* m_labelSpeed = nullptr;
+    QComboBox* m_comboBoxSpeed = nullptr;
 };
 
 #endif // TARVIK_RECORDCONFIGDIALOG_H

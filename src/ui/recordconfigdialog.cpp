@@ -11,6 +11,7 @@
 #include <QtCore/QFile>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
@@ -103,6 +104,9 @@ void RecordConfigDialog::init()
     m_spinBoxLoopRun = new QSpinBox(this);
     m_spinboxMinutes = new QSpinBox(this);
     m_spinboxSeconds = new QSpinBox(this);
+    m_groupSpeed = new QWidget(this);
+    m_labelSpeed = new QLabel(this);
+    m_comboBoxSpeed = new QComboBox(this);
 }
 
 void RecordConfigDialog::decorate()
@@ -121,6 +125,7 @@ void RecordConfigDialog::decorate()
         button->setFixedSize(scaled(16, f), scaled(16, f));
     m_labelLoopDelay->setFixedHeight(TarvikStyle::lineHeight(m_labelLoopDelay, 13, f));
     m_labelStopCondition->setFixedHeight(TarvikStyle::lineHeight(m_labelStopCondition, 28, f));
+    decorateSpeedRow(f);
 }
 
 void RecordConfigDialog::layoutUI()
@@ -180,6 +185,8 @@ void RecordConfigDialog::layoutUI()
     panel->setSpacing(22);
     panel->addWidget(m_groupStopCondition);
     panel->addWidget(m_groupLoopDelay);
+    buildSpeedRow();
+    panel->addWidget(m_groupSpeed);
 
     m_themeWidgetMap.insert(QStringLiteral("spinBoxHours"), m_spinBoxHours);
     m_themeWidgetMap.insert(QStringLiteral("spinBoxLoopRun"), m_spinBoxLoopRun);
@@ -222,6 +229,7 @@ void RecordConfigDialog::layoutUI()
         TarvikStyle::setWhite(label, m_themeId);
         label->setStyleSheet(QLatin1String(labelStyleSheet));
     }
+    styleSpeedRow(f);
     // The labels and rows made here need the font that decorate() gave the others.
     TarvikStyle::setFontPixelsBelow(this, TarvikStyle::TextPixels, f);
 }
@@ -252,8 +260,10 @@ void RecordConfigDialog::setThemeId(int themeId)
         TarvikStyle::setWhite(widget, m_themeId);
         TarvikStyle::repolish(widget);
     }
-    TarvikStyle::setWhite(m_labelTimes, m_themeId);
-    TarvikStyle::repolish(m_labelTimes);
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_labelTimes, m_labelSpeed, m_comboBoxSpeed}) {
+        TarvikStyle::setWhite(widget, m_themeId);
+        TarvikStyle::repolish(widget);
+    }
 }
 
 bool RecordConfigDialog::eventFilter(QObject* watched, QEvent* event)

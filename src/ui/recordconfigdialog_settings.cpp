@@ -3,6 +3,7 @@
 
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
+#include "record/replayspeed.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QDebug>
@@ -60,6 +61,7 @@ void RecordConfigDialog::setFileName(const QString& fileName)
     setClamped(m_spinBoxHours, keyHours, object.value(keyHours).toInt());
     setClamped(m_spinboxMinutes, keyMinute, object.value(keyMinute).toInt());
     setClamped(m_spinboxSeconds, keySecond, object.value(keySecond).toInt());
+    showSpeed(ReplaySpeed::fromDescription(object));
     m_fileName = fileName;
 }
 
@@ -98,6 +100,9 @@ void RecordConfigDialog::applySettings()
     object.insert(keySecond, m_spinboxSeconds->value());
     object.insert(keyRepeatTimes, m_spinBoxLoopRun->value());
     object.insert(keyManualStops, m_rdBtnManualRun->isChecked());
+    // A description without a speed replays at 1: it stays without one unless another is chosen.
+    if (object.contains(keySpeed) || chosenSpeed() != ReplaySpeed::normal)
+        object.insert(keySpeed, chosenSpeed());
 
     // Written whole or not at all: the old description stays intact until the new one is on disk.
     if (isReadOnly(m_fileName) || !RecordFiles::writeDescription(m_fileName, object, QJsonDocument::Indented)) {

@@ -11,6 +11,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QScopedPointer>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
@@ -100,6 +101,8 @@ QList<QWidget*> themedWidgets(RecordConfigDialog* panel)
         widgets << box;
     for (QRadioButton* radio : panel->findChildren<QRadioButton*>())
         widgets << radio;
+    for (QComboBox* box : panel->findChildren<QComboBox*>())
+        widgets << box;
     return widgets;
 }
 
@@ -138,7 +141,7 @@ private slots:
             texts << label->text();
         texts.sort();
         QStringList expected = {QString::fromUtf8("执行"), QString::fromUtf8("循环间隔"), QString::fromUtf8("手动停止循环"),
-                                QString::fromUtf8("停止条件"), QString::fromUtf8("次数"), ":", ":"};
+                                QString::fromUtf8("停止条件"), QString::fromUtf8("次数"), ":", ":", QString::fromUtf8("回放速度")};
         expected.sort();
         QCOMPARE(texts, expected);
 
@@ -274,6 +277,89 @@ private slots:
         panel.applySettings();
         QCOMPARE(objectOf(path).value(keyManualStops).toBool(), true);
         QCOMPARE(objectOf(path).value(keyRepeatTimes).toInt(), 1);
+    }
+
+    void speedChoice_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<int>("keyDowns"); // negative: up
+        QTest::addColumn<QJsonValue>("written");
+
+        const QStringList five{"0.25x", "0.5x", "1x", "2x", "4x"};
+        const QJsonValue none(QJsonValue::Undefined);
+        QTest::newRow("missing shows 1x and stays missing") << none << "1x" << five << 0 << none;
+        QTest::newRow("2x shown and kept") << QJsonValue(2) << "2x" << five << 0 << QJsonValue(2);
+        QTest::newRow("0.25x chosen on a record without speed") << none << "1x" << five << -2 << QJsonValue(0.25);
+        QTest::newRow("4x chosen") << none << "1x" << five << 2 << QJsonValue(4);
+        QTest::newRow("back to 1x keeps the key") << QJsonValue(2) << "2x" << five << -1 << QJsonValue(1);
+        QTest::newRow("1.5 kept as a choice of its own")
+            << QJsonValue(1.5) << "1.5x" << QStringList{"0.25x", "0.5x", "1x", "1.5x", "2x", "4x"} << 0 << QJsonValue(1.5);
+        QTest::newRow("10 shown and written as 4x") << QJsonValue(10) << "4x" << five << 0 << QJsonValue(4);
+        QTest::newRow("no number shown and written as 1x") << QJsonValue("fast") << "1x" << five << 0 << QJsonValue(1);
+    }
+
+    void speedChoice()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, choices);
+        QFETCH(int, keyDowns);
+        QFETCH(QJsonValue, written);
+
+        QJsonObject original = capturedDescription();
+        if (!stored.isUndefined())
+            original.insert(keySpeed, stored);
+        const QString path = writeDescription(original);
+        RecordConfigDialog panel;
+        panel.setFileName(path);
+        auto* speed = panel.findChild<QComboBox*>(QStringLiteral("comboBoxSpeed"));
+        QVERIFY(speed);
+        QCOMPARE(speed->currentText(), shown);
+        QStringList texts;
+        for (int i = 0; i < speed->count(); ++i)
+            texts << speed->itemText(i);
+        QCOMPARE(texts, choices);
+
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        speed->setFocus();
+        for (int i = 0; i < qAbs(keyDowns); ++i)
+            QTest::keyClick(speed, keyDowns > 0 ? Qt::Key_Down : Qt::Key_Up);
+        Controls(&panel).rounds->setValue(4);
+        panel.applySettings();
+
+        // Only the speed and the rounds changed, and a speed nobody chose is not added.
+        QJsonObject expected = original;
+        expected.insert(keyRepeatTimes, 4);
+        if (written.isUndefined())
+            expected.remove(keySpeed);
+        else
+            expected.insert(keySpeed, written);
+        QCOMPARE(objectOf(path), expected);
+    }
+
+    void speedRowBelowTheLoopInterval()
+    {
+        RecordConfigDialog panel;
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto* label = panel.findChild<QLabel*>(QStringLiteral("labelSpeed"));
+        auto* speed = panel.findChild<QComboBox*>(QStringLiteral("comboBoxSpeed"));
+        auto* seconds = panel.findChild<QSpinBox*>(QStringLiteral("spinBoxSeconds"));
+        QVERIFY(label && speed && seconds);
+        QCOMPARE(label->text(), QString::fromUtf8("回放速度"));
+        QCOMPARE(speed->size(), QSize(80, 32));
+        const QRect secondsRect(seconds->mapTo(&panel, QPoint()), seconds->size());
+        const QRect speedRect(speed->mapTo(&panel, QPoint()), speed->size());
+        const QRect labelRect(label->mapTo(&panel, QPoint()), label->size());
+        QVERIFY2(speedRect.top() >= secondsRect.bottom() && labelRect.top() >= secondsRect.bottom(),
+                 "the speed row is below the loop interval");
+        QVERIFY(!speedRect.intersects(labelRect));
+        QVERIFY(panel.rect().contains(speedRect));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QCOMPARE(label->font().pixelSize(), panel.findChild<QLabel*>(QStringLiteral("labelLoopDelay"))->font().pixelSize());
     }
 
     void unusableDescriptionsAreNotLoaded_data()
