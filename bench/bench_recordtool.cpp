@@ -3,9 +3,9 @@
 // the built program the way a user runs it. Figures, one per line ("name: value unit"): the
 // median wall time of three runs and the child's peak resident memory (which cannot be below this
 // process's own, about 10 MiB: a child starts as a copy of it).
-#include "TarvikRecordPlugin_global.h"
 #include "record/recordfiles.h"
 #include "record/stepfile.h"
+#include "recordfixture.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -122,22 +122,9 @@ QString writeRecord(const QString& dir, size_t count, qint64* steps)
     SwipeWriter writer(stepPath);
     const quint32 durationUs = writer.write(count);
     *steps = writer.steps();
-    QJsonObject d;
-    d.insert(keyFileName, stepPath);
-    d.insert(keyDataTime, QStringLiteral("2026-12-22 10:00:00"));
-    d.insert(keyWidth, 720);
-    d.insert(keyHeight, 1280);
-    d.insert(keyName, QStringLiteral("Notes"));
-    d.insert(keyPackageName, QStringLiteral("com.example.notes"));
-    d.insert(keyTarvikId, 3);
-    d.insert(keyDuration, int(durationUs));
-    d.insert(keyRepeatTimes, 1);
-    d.insert(keyManualStops, false);
-    d.insert(keyHours, 0);
-    d.insert(keyMinute, 0);
-    d.insert(keySecond, 1);
     const QString descriptionPath = RecordFiles::descriptionOf(stepPath);
-    if (!RecordFiles::writeDescription(descriptionPath, d, QJsonDocument::Compact)) {
+    if (!RecordFiles::writeDescription(descriptionPath, captureDescription(stepPath, durationUs),
+                                       QJsonDocument::Compact)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(descriptionPath));
         std::exit(1);
     }

@@ -10,16 +10,8 @@ namespace {
 
 void writeNamed(LineWriter& line, const StepStream::Step& step)
 {
-    line.seconds(step.stepId).character(' ');
-    if (const char* type = InputNames::typeName(step.type))
-        line.text(type);
-    else
-        line.number(step.type);
-    line.character(' ');
-    if (const char* code = InputNames::codeName(step.type, step.code))
-        line.text(code);
-    else
-        line.number(step.code);
+    line.seconds(step.stepId).character(' ').nameOr(InputNames::typeName(step.type), step.type).character(' ');
+    line.nameOr(InputNames::codeName(step.type, step.code), step.code);
     line.character(' ').number(qint32(step.value)).character(' ').number(qint32(step.eventType)).character('\n');
 }
 

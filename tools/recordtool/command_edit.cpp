@@ -49,6 +49,22 @@ bool secondsOption(const Arguments& arguments, const QString& name, quint64* mic
     return true;
 }
 
+// Reads the record, makes the new steps with edit and writes them as a new pair.
+template <typename Edit> int editRecord(const Arguments& arguments, const Console& console, Edit edit)
+{
+    RecordSource source;
+    std::vector<StepStream::Step> steps;
+    if (!readAllSteps(arguments.files().first(), console, &source, &steps))
+        return RecordTool::BadInput;
+    RecordEdit::Edited edited;
+    QString problem;
+    if (!edit(steps, source.durationUs(), &edited, &problem)) {
+        console.fileProblem(arguments.files().first(), problem);
+        return RecordTool::BadInput;
+    }
+    return writeEdited(arguments, console, source, edited);
+}
+
 int runRetime(const Arguments& arguments, const Console& console)
 {
     if (arguments.files().size() != 1 || !arguments.has(QStringLiteral("speed"))) {
@@ -61,16 +77,9 @@ int runRetime(const Arguments& arguments, const Console& console)
         console.message(problem);
         return RecordTool::BadInput;
     }
-    RecordSource source;
-    std::vector<StepStream::Step> steps;
-    if (!readAllSteps(arguments.files().first(), console, &source, &steps))
-        return RecordTool::BadInput;
-    RecordEdit::Edited edited;
-    if (!RecordEdit::retime(steps, source.durationUs(), speed, &edited, &problem)) {
-        console.fileProblem(arguments.files().first(), problem);
-        return RecordTool::BadInput;
-    }
-    return writeEdited(arguments, console, source, edited);
+    return editRecord(arguments, console, [speed](const auto& steps, quint32 durationUs, auto* edited, QString* why) {
+        return RecordEdit::retime(steps, durationUs, speed, edited, why);
+    });
 }
 
 int runTrim(const Arguments& arguments, const Console& console)
@@ -88,16 +97,10 @@ int runTrim(const Arguments& arguments, const Console& console)
         console.message(problem);
         return RecordTool::BadInput;
     }
-    RecordSource source;
-    std::vector<StepStream::Step> steps;
-    if (!readAllSteps(arguments.files().first(), console, &source, &steps))
-        return RecordTool::BadInput;
-    RecordEdit::Edited edited;
-    if (!RecordEdit::trim(steps, source.durationUs(), fromUs, toUs, &edited, &problem)) {
-        console.fileProblem(arguments.files().first(), problem);
-        return RecordTool::BadInput;
-    }
-    return writeEdited(arguments, console, source, edited);
+    return editRecord(arguments, console,
+                      [fromUs, toUs](const auto& steps, quint32 durationUs, auto* edited, QString* why) {
+                          return RecordEdit::trim(steps, durationUs, fromUs, toUs, edited, why);
+                      });
 }
 
 const OptionSpec outputOption{QStringLiteral("output"), QLatin1Char('o'), true};

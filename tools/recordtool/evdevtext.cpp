@@ -155,15 +155,8 @@ void writeEvent(LineWriter& line, const Step& step)
 {
     line.text("E: ").seconds(step.stepId).character(' ').hex4(step.type).character(' ').hex4(step.code).character(' ');
     line.number(qint32(step.value)).text("\t# ");
-    if (const char* type = InputNames::typeName(step.type))
-        line.text(type);
-    else
-        line.number(step.type);
-    line.text(" / ");
-    if (const char* code = InputNames::codeName(step.type, step.code))
-        line.text(code);
-    else
-        line.number(step.code);
+    line.nameOr(InputNames::typeName(step.type), step.type).text(" / ");
+    line.nameOr(InputNames::codeName(step.type, step.code), step.code);
     line.text(" / kind ").number(qint32(step.eventType)).character('\n');
 }
 

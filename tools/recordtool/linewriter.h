@@ -34,6 +34,8 @@ public:
         return *this;
     }
     LineWriter& number(qint64 n);
+    // The name, or the number when there is no name (null).
+    LineWriter& nameOr(const char* name, qint64 n) { return name ? text(name) : number(n); }
     // Four or more lower-case hex digits, zero-padded: 0035.
     LineWriter& hex4(quint32 n);
     // Seconds with six decimals: 1500000 µs is 1.500000.
