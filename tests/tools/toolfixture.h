@@ -97,6 +97,25 @@ public:
         writeRecordPair(dir(), QStringLiteral("backwards"), backwards, 1000000);
         writeRecordPair(dir(), QStringLiteral("late"), Fixture::swipe(), 600000);
         writeRecordPair(dir(), QStringLiteral("unclosed"), Fixture::swipe().mid(0, 9), 1000000);
+        // Two fingers, the second selected last and lifted at 0.35 s; then a finger and a key from two
+        // devices.
+        // clang-format off
+        writeRecordPair(dir(), QStringLiteral("twofingers"), {
+            {3, 0x2f, 0, 100000, 0}, {3, 0x39, 10, 100000, 0}, {3, 0x35, 10, 100000, 0}, {3, 0x36, 20, 100000, 0},
+            {1, 0x14a, 1, 100000, 0}, {0, 0, 0, 100000, 0},
+            {3, 0x2f, 1, 200000, 0}, {3, 0x39, 11, 200000, 0}, {3, 0x35, 30, 200000, 0}, {3, 0x36, 40, 200000, 0},
+            {0, 0, 0, 200000, 0},
+            {3, 0x35, 35, 300000, 0}, {0, 0, 0, 300000, 0},
+            {3, 0x39, Fixture::released, 350000, 0}, {0, 0, 0, 350000, 0},
+        }, 400000);
+        writeRecordPair(dir(), QStringLiteral("fingerandkey"), {
+            {3, 0x39, 5, 100000, 0}, {1, 0x14a, 1, 100000, 0}, {0, 0, 0, 100000, 0},
+            {1, 30, 1, 200000, 1}, {0, 0, 0, 200000, 1},
+        }, 500000);
+        // clang-format on
+        writeRecordPair(dir(), QStringLiteral("speedy"), Fixture::keyPress(), 500000, QJsonObject{{"speed", 8}});
+        writeRecordPair(dir(), QStringLiteral("relative"), Fixture::keyPress(), 500000,
+                        QJsonObject{{keyFileName, QStringLiteral("relative.record")}});
     }
 
     // With the trailing "/".

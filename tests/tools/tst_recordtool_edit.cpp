@@ -93,6 +93,11 @@ void TestRecordToolEdit::retime_data()
                                          << "copies/key.config"
                                          << "200000 1 30 1 1\n200000 0 0 0 1\n300000 1 30 0 1\n300000 0 0 0 1\n"
                                          << 500000 << "";
+    QTest::newRow("a finger and a key held: released in one frame per device")
+        << QStringList{"retime", "@fingerandkey.config", "--speed", "1"} << 0 << "fingerandkey(1).config"
+        << "100000 3 57 5 0\n100000 1 330 1 0\n100000 0 0 0 0\n200000 1 30 1 1\n200000 0 0 0 1\n"
+           "500000 3 47 0 0\n500000 3 57 -1 0\n500000 1 330 0 0\n500000 0 0 0 0\n500000 1 30 0 1\n500000 0 0 0 1\n"
+        << 500000 << "";
     QTest::newRow("speed 0") << QStringList{"retime", "@swipe.config", "--speed", "0"} << 2 << ""
                              << "" << 0 << "@swipe.config: the speed must be a number above 0";
     QTest::newRow("speed that is no number") << QStringList{"retime", "@swipe.config", "--speed", "fast"} << 2 << ""
@@ -139,6 +144,18 @@ void TestRecordToolEdit::trim_data()
         << "0 3 57 0 0\n0 3 53 100 0\n0 3 54 200 0\n0 1 330 1 0\n0 0 0 0 0\n100000 3 53 150 0\n100000 0 0 0 0\n"
            "500000 3 47 0 0\n500000 3 57 -1 0\n500000 1 330 0 0\n500000 0 0 0 0\n"
         << 500000 << "";
+    QTest::newRow("two fingers down at both cuts")
+        << QStringList{"trim", "@twofingers.config", "--from", "0.25", "--to", "0.3"} << 0 << "twofingers(1).config"
+        << "0 3 47 0 0\n0 3 57 10 0\n0 3 53 10 0\n0 3 54 20 0\n0 3 47 1 0\n0 3 57 11 0\n0 3 53 30 0\n0 3 54 40 0\n"
+           "0 1 330 1 0\n0 0 0 0 0\n"
+           "50000 3 53 35 0\n50000 0 0 0 0\n"
+           "50000 3 47 0 0\n50000 3 57 -1 0\n50000 3 47 1 0\n50000 3 57 -1 0\n50000 1 330 0 0\n50000 0 0 0 0\n"
+        << 50000 << "";
+    QTest::newRow("the selected slot's finger lifted before the cut: the other put down, the slot selected again")
+        << QStringList{"trim", "@twofingers.config", "--from", "0.36"} << 0 << "twofingers(1).config"
+        << "0 3 47 0 0\n0 3 57 10 0\n0 3 53 10 0\n0 3 54 20 0\n0 3 47 1 0\n0 1 330 1 0\n0 0 0 0 0\n"
+           "40000 3 47 0 0\n40000 3 57 -1 0\n40000 1 330 0 0\n40000 0 0 0 0\n"
+        << 40000 << "";
     QTest::newRow("from past the end")
         << QStringList{"trim", "@key.config", "--from", "2"} << 2 << ""
         << "" << 0 << "--from 2.000000 s must lie before --to and before the end of the record at 0.500000 s";

@@ -150,6 +150,11 @@ void TestRecordToolInspect::info_data()
         << false
         << "@moved.config: \"fileName\" names no step file (/nonexistent/moved.record): reading @moved.record beside "
            "it instead";
+    QTest::newRow("replay speed from the description") << QStringList{"info", "@speedy.config"} << 0 << "speed: 8\n"
+                                                       << false << "";
+    QTest::newRow("relative fileName: the step file beside it stands in")
+        << QStringList{"info", "@relative.config"} << 0 << "step file: @relative.record\n"
+        << false << "\"fileName\" names no step file (relative.record): reading @relative.record beside it instead";
     QTest::newRow("torn step file") << QStringList{"info", "@torn.config"} << 2 << "" << true
                                     << "tarvik-record info: @torn.record: size 33 is not a multiple of 16";
     QTest::newRow("description that is not JSON") << QStringList{"info", "@notjson.config"} << 2 << "" << true
@@ -281,6 +286,19 @@ void TestRecordToolInspect::verify_data()
         << "@moved.config: error: \"fileName\" names no existing step file: /nonexistent/moved.record\n"
            "@moved.config: warning: checking the step file beside the description instead: @moved.record\n"
            "@moved.config: failed, 1 error(s), 1 warning(s)\n"
+        << "";
+    QTest::newRow("speed outside what the replay plays")
+        << QStringList{"verify", "@speedy.config"} << 0
+        << "@speedy.config: warning: \"speed\" is 8, outside 0.25 to 4: the replay clamps it\n"
+           "@speedy.config: ok, 4 step(s), 1 warning(s)\n"
+        << "";
+    QTest::newRow("relative fileName")
+        << QStringList{"verify", "@relative.config"} << 1
+        << "@relative.config: error: \"fileName\" \"relative.record\" is not an absolute path: the record list does "
+           "not "
+           "show the record\n"
+           "@relative.config: warning: checking the step file beside the description instead: @relative.record\n"
+           "@relative.config: failed, 1 error(s), 1 warning(s)\n"
         << "";
     QTest::newRow("description that is not JSON")
         << QStringList{"verify", "@notjson.config"} << 1

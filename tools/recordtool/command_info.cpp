@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString keySpeedName = QStringLiteral("speed");
-
 // Everything info tells, in the order of the text form; the JSON form uses the same values.
 QJsonObject describe(const RecordSource& source, const StepSummary& summary)
 {
@@ -42,7 +40,7 @@ QJsonObject describe(const RecordSource& source, const StepSummary& summary)
         info.insert(QStringLiteral("manualStop"), d.value(keyManualStops).toBool());
         info.insert(QStringLiteral("intervalSeconds"),
                     d.value(keyHours).toInt() * 3600 + d.value(keyMinute).toInt() * 60 + d.value(keySecond).toInt());
-        info.insert(QStringLiteral("speed"), d.value(keySpeedName).toDouble(1.0));
+        info.insert(QStringLiteral("speed"), d.value(speedKey).toDouble(1.0));
     }
     QJsonObject types;
     for (const auto& type : summary.types())

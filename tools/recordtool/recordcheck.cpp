@@ -4,6 +4,7 @@
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "recordtool/labels.h"
+#include "recordtool/recordsource.h"
 #include "recordtool/linewriter.h"
 #include "recordtool/stepsummary.h"
 #include "recordtool/stepstream.h"
@@ -48,7 +49,7 @@ const QVector<KeySpec>& formatKeys()
         {keyMinute, JsonKind::Integer, true},
         {keySecond, JsonKind::Integer, true},
         {keyDisplayName, JsonKind::String, false},
-        {QStringLiteral("speed"), JsonKind::Number, false},
+        {speedKey, JsonKind::Number, false},
     };
     return keys;
 }
@@ -283,7 +284,7 @@ QVector<Finding> checkDescription(const QJsonObject& d)
     checkRange(d, keyHours, 0, 23, why, &findings);
     checkRange(d, keyMinute, 0, 59, why, &findings);
     checkRange(d, keySecond, 0, 59, why, &findings);
-    checkRange(d, QStringLiteral("speed"), 0.25, 4, QStringLiteral("the replay clamps it"), &findings);
+    checkRange(d, speedKey, 0.25, 4, QStringLiteral("the replay clamps it"), &findings);
     const QJsonValue date = d.value(keyDataTime);
     if (date.isString() && !QDateTime::fromString(date.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid())
         findings.append(warning(

@@ -6,6 +6,8 @@
 
 #include <QtCore/QFileInfo>
 
+const QString speedKey = QStringLiteral("speed");
+
 namespace {
 
 bool isRegularFile(const QString& path)
@@ -57,7 +59,9 @@ bool openRecordSource(const QString& path, RecordSource* source, QString* proble
         source->descriptionPath = absolute;
         const QString named = source->description.value(keyFileName).toString();
         const QString beside = RecordFiles::stepFileOf(absolute);
-        if (isRegularFile(named)) {
+        // A relative "fileName" ties nothing: the record list skips it, and read from here it would
+        // name a file below the current folder.
+        if (QFileInfo(named).isAbsolute() && isRegularFile(named)) {
             source->stepFilePath = named;
         } else if (beside != absolute && isRegularFile(beside)) {
             source->stepFilePath = beside;
