@@ -69,6 +69,10 @@ void TestRecordToolConvert::exportText_data()
         << QStringList{"export", "@torn.config", "-o", "@torn.txt"} << 2 << "@torn.txt"
         << ""
         << "tarvik-record export: @torn.record: size 33 is not a multiple of 16";
+    QTest::newRow("output onto the record's own step file")
+        << QStringList{"export", "@key.config", "-o", "@key.record"} << 2 << ""
+        << ""
+        << "tarvik-record export: @key.record: is a file of the record itself: not overwritten";
     QTest::newRow("missing file") << QStringList{"export", "@gone.config", "-o", "@gone.txt"} << 2 << "@gone.txt"
                                   << ""
                                   << "tarvik-record export: @gone.config: no such file";
@@ -87,16 +91,21 @@ void TestRecordToolConvert::exportText()
     QFETCH(QString, errPart);
 
     ToolWorld world;
+    const QMap<QString, QByteArray> before = snapshot(world.dir());
     const ToolRun run = runTool(world.expand(arguments));
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(world.expand(errPart)), qPrintable(run.err));
+    // A failed export writes nothing, and never touches the record.
+    if (status != 0) {
+        QCOMPARE(run.out, QString());
+        QCOMPARE(snapshot(world.dir()), before);
+        return;
+    }
     if (outFile.isEmpty()) {
         QCOMPARE(run.out, world.expand(text));
         return;
     }
     QCOMPARE(run.out, QString());
-    // A failed export leaves no file; a written one holds the whole text.
-    QCOMPARE(QFileInfo::exists(world.expand(outFile)), status == 0);
     QCOMPARE(QString::fromUtf8(readFile(world.expand(outFile))), world.expand(text));
 }
 

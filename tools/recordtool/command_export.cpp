@@ -34,6 +34,13 @@ int runExport(const Arguments& arguments, const Console& console)
 
     // A text file is written whole or not at all, like a record.
     const QString outPath = arguments.value(QStringLiteral("output"));
+    const QString outCanonical = QFileInfo(outPath).canonicalFilePath();
+    if (!toStandardOutput(arguments) && !outCanonical.isEmpty()
+        && (outCanonical == QFileInfo(source.stepFilePath).canonicalFilePath()
+            || outCanonical == QFileInfo(source.descriptionPath).canonicalFilePath())) {
+        console.fileProblem(outPath, QStringLiteral("is a file of the record itself: not overwritten"));
+        return RecordTool::BadInput;
+    }
     QSaveFile file(outPath);
     QIODevice* device = console.out;
     if (!toStandardOutput(arguments)) {
