@@ -2,7 +2,7 @@
 // that memory does not grow with the record) through info, verify, export and dump, each run as
 // the built program the way a user runs it. Figures, one per line ("name: value unit"): the
 // median wall time of three runs and the child's peak resident memory (which cannot be below this
-// process's own, about 10 MiB: a child starts as a copy of it).
+// process's own peak, about 9 MiB: a child starts as a copy of it).
 #include "record/recordfiles.h"
 #include "record/stepfile.h"
 #include "recordfixture.h"
@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,6 +132,33 @@ QString writeRecord(const QString& dir, size_t count, qint64* steps)
     return descriptionPath;
 }
 
+// Writes the record in a child process and returns its step count: the memory used for writing
+// never becomes part of this process's peak, which every tool run below would inherit.
+qint64 writeRecordApart(const QString& dir, size_t count)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        qint64 steps = 0;
+        writeRecord(dir, count, &steps);
+        const ssize_t written = ::write(pipeEnds[1], &steps, sizeof(steps));
+        _exit(written == ssize_t(sizeof(steps)) ? 0 : 1);
+    }
+    qint64 steps = 0;
+    int status = 0;
+    const ssize_t got = ::read(pipeEnds[0], &steps, sizeof(steps));
+    waitpid(pid, &status, 0);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    if (got != ssize_t(sizeof(steps)) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "cannot write the record of %zu steps\n", count);
+        std::exit(1);
+    }
+    return steps;
+}
+
 struct ChildRun {
     int status = -1;
     double seconds = 0;
@@ -199,8 +227,8 @@ int main(int argc, char** argv)
     // What every run below pays before it reads a step.
     measure("program start (--help)", {"--help"}, 0);
     for (size_t count : {size_t(10000), size_t(1000000)}) {
-        qint64 steps = 0;
-        const std::string path = writeRecord(folder, count, &steps).toStdString();
+        const qint64 steps = writeRecordApart(folder, count);
+        const std::string path = (folder + QStringLiteral("steps%1.config").arg(count)).toStdString();
         const std::string label = std::to_string(steps) + " steps";
         const std::string text = (folder + QStringLiteral("steps%1.txt").arg(count)).toStdString();
         measure("info " + label, {"info", path}, 0);
