@@ -40,7 +40,7 @@ QJsonObject describe(const RecordSource& source, const StepSummary& summary)
         info.insert(QStringLiteral("manualStop"), d.value(keyManualStops).toBool());
         info.insert(QStringLiteral("intervalSeconds"),
                     d.value(keyHours).toInt() * 3600 + d.value(keyMinute).toInt() * 60 + d.value(keySecond).toInt());
-        info.insert(QStringLiteral("speed"), d.value(speedKey).toDouble(1.0));
+        info.insert(QStringLiteral("speed"), d.value(keySpeed).toDouble(1.0));
     }
     QJsonObject types;
     for (const auto& type : summary.types())

@@ -4,7 +4,6 @@
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "recordtool/labels.h"
-#include "recordtool/recordsource.h"
 #include "recordtool/linewriter.h"
 #include "recordtool/stepsummary.h"
 #include "recordtool/stepstream.h"
@@ -49,7 +48,7 @@ const QVector<KeySpec>& formatKeys()
         {keyMinute, JsonKind::Integer, true},
         {keySecond, JsonKind::Integer, true},
         {keyDisplayName, JsonKind::String, false},
-        {speedKey, JsonKind::Number, false},
+        {keySpeed, JsonKind::Number, false},
     };
     return keys;
 }
@@ -284,7 +283,7 @@ QVector<Finding> checkDescription(const QJsonObject& d)
     checkRange(d, keyHours, 0, 23, why, &findings);
     checkRange(d, keyMinute, 0, 59, why, &findings);
     checkRange(d, keySecond, 0, 59, why, &findings);
-    checkRange(d, speedKey, 0.25, 4, QStringLiteral("the replay clamps it"), &findings);
+    checkRange(d, keySpeed, 0.25, 4, QStringLiteral("the replay clamps it"), &findings);
     const QJsonValue date = d.value(keyDataTime);
     if (date.isString() && !QDateTime::fromString(date.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid())
         findings.append(warning(

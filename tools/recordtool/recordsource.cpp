@@ -6,8 +6,6 @@
 
 #include <QtCore/QFileInfo>
 
-const QString speedKey = QStringLiteral("speed");
-
 namespace {
 
 bool isRegularFile(const QString& path)

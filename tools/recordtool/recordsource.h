@@ -8,9 +8,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
-// The description key of the replay speed, a number; a record without it plays at 1.
-extern const QString speedKey;
-
 struct RecordSource {
     // Empty when a step file was given and no description lies beside it.
     QString descriptionPath;
