@@ -28,6 +28,24 @@ bool copyInto(const QString& source, const QString& target)
     return false;
 }
 
+// The step file of a chosen description: the one its "fileName" names when a ".record" file of that
+// name lies beside it (a pair this list imported or renamed is tied to a step file of another
+// name, such as Game.config with Game(1).record), otherwise the one derived from its own name.
+// Only the file name of "fileName" counts: the pair may come from another machine or folder.
+QString sourceStepFileOf(const QString& sourceDescription)
+{
+    // Quietly: a description that cannot be read is reported once, when its copy is read.
+    const QString named =
+        RecordDescription::read(sourceDescription, QIODevice::Text).document.object().value(keyFileName).toString();
+    const QString namedFile = QFileInfo(named).fileName();
+    if (!namedFile.isEmpty() && RecordFiles::descriptionOf(namedFile) != namedFile) {
+        const QString beside = QFileInfo(sourceDescription).absolutePath() + QLatin1Char('/') + namedFile;
+        if (QFileInfo(beside).isFile())
+            return beside;
+    }
+    return RecordFiles::stepFileOf(sourceDescription);
+}
+
 } // namespace
 
 namespace RecordStore {
@@ -40,7 +58,7 @@ ImportResult importRecord(const QString& sourceDescription)
     // Only the extension is swapped: a source below ~/.config/ keeps its folders. A chosen file
     // without the ".config" extension would be its own "step file", and one without a base name
     // would become a hidden pair that no listing shows: neither is a record to import.
-    const QString sourceStepFile = RecordFiles::stepFileOf(sourceDescription);
+    const QString sourceStepFile = sourceStepFileOf(sourceDescription);
     const QString base = baseName(sourceDescription);
     if (sourceStepFile == sourceDescription || base.isEmpty() || !QFileInfo(sourceStepFile).isFile()) {
         qDebug().noquote() << "Invalid file format";

@@ -131,6 +131,51 @@ private slots:
         QCOMPARE(storedAfter, storedBefore);
     }
 
+    // A pair whose description names a step file of another name, as an earlier import leaves it
+    // (Game.config tied to Game(1).record).
+    void importFollowsTheNamedStepFile_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("stepFilesBeside");
+        QTest::addColumn<QString>("copiedFrom");
+
+        QTest::newRow("named step file beside it") << "<beside>Game(1).record" << QStringList {"Game(1).record"}
+                                                   << "Game(1).record";
+        QTest::newRow("named from another folder, found beside it")
+            << "/elsewhere/config/record/Game(1).record" << QStringList {"Game(1).record"} << "Game(1).record";
+        QTest::newRow("named and derived both beside it: the named one")
+            << "<beside>Game(1).record" << QStringList {"Game(1).record", "Game.record"} << "Game(1).record";
+        QTest::newRow("named one missing: the derived one") << "<beside>Game(1).record" << QStringList {"Game.record"}
+                                                            << "Game.record";
+        QTest::newRow("named file is no step file: the derived one")
+            << "<beside>notes.txt" << QStringList {"Game.record", "notes.txt"} << "Game.record";
+        QTest::newRow("no name: the derived one") << "" << QStringList {"Game.record"} << "Game.record";
+    }
+
+    void importFollowsTheNamedStepFile()
+    {
+        QFETCH(QString, named);
+        QFETCH(QStringList, stepFilesBeside);
+        QFETCH(QString, copiedFrom);
+        const QString from = sourceFolder(QStringLiteral("pair"));
+        for (const QString& stepFile : stepFilesBeside)
+            QVERIFY(writeBytes(from + stepFile, "steps of " + stepFile.toUtf8()));
+        QString fileName = named;
+        fileName.replace(QStringLiteral("<beside>"), from);
+        QJsonObject description {{keyName, QStringLiteral("Game")}, {keyPackageName, QStringLiteral("com.example.game")}};
+        if (!fileName.isEmpty())
+            description.insert(keyFileName, fileName);
+        QVERIFY(writeBytes(from + "Game.config", QJsonDocument(description).toJson()));
+
+        const RecordStore::ImportResult result = RecordStore::importRecord(from + "Game.config");
+
+        QCOMPARE(result.status, RecordStore::ImportResult::Imported);
+        QCOMPARE(result.record.stepFilePath, recordPath("Game.record"));
+        QCOMPARE(readFile(recordPath("Game.record")), "steps of " + copiedFrom.toUtf8());
+        QCOMPARE(QJsonDocument::fromJson(readFile(recordPath("Game.config"))).object().value(keyFileName).toString(),
+                 recordPath("Game.record"));
+    }
+
     void importFromAReadOnlyFolderWritesNothingThere()
     {
         const QString from = sourceFolder(QStringLiteral("locked"));
