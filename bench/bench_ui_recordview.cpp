@@ -11,6 +11,7 @@
 // 30 KB per record at 5,000; one record added to 5,000 is painted within 20 ms.
 //
 // TARVIK_BENCH_ROUNDS sets the rounds per count (default 3); the median is printed.
+// TARVIK_BENCH_RECORDS=n measures that one count alone (for a profiler).
 #include "recordfixture.h"
 
 #include "record/recordfiles.h"
@@ -232,6 +233,14 @@ int main(int argc, char** argv)
 
     std::printf("record list, half the records of each of two apps, median of %d rounds each\n", rounds);
     std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec\n");
+    const int only = qEnvironmentVariableIntValue("TARVIK_BENCH_RECORDS");
+    if (only > 0) {
+        const Figures f = measure(only, rounds, watch);
+        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f\n", only, f.buildMs, f.buildMs / only,
+                    f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord);
+        QDir(recordDirectory()).removeRecursively();
+        return 0;
+    }
     const int counts[] = {100, 1000, 5000};
     Figures figures[3];
     for (int i = 0; i < 3; ++i) {

@@ -26,6 +26,9 @@ public:
     ~RecordConfigDialog() override;
 
     void setFileName(const QString& fileName);
+    // The record was renamed: the panel edits the description at its new path from now on and
+    // keeps what the user has set in the controls.
+    void followRename(const QString& fileName);
     void applySettings();
     void setThemeId(int themeId);
 

@@ -5,6 +5,7 @@
 #ifndef TARVIK_RECORDVIEW_H
 #define TARVIK_RECORDVIEW_H
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QHash>
 #include <QtCore/QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QTimer>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 #include <QtWidgets/QWidget>
@@ -104,6 +106,10 @@ private:
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
     QWidget* makeSpacer(QFrame* frame);
     void populate();
+    // The filter: the entries of the app in front, all of them while no app is set.
+    bool isShownFor(const QString& packageName) const;
+    void applyFilter();
+    static void setEntriesVisible(const QVector<QWidget*>& toHide, const QVector<QWidget*>& toShow);
     void addItemWidget(QFrame* frame);
     void removeEntry(const QString& fileName);
     void moveEntry(const QString& fileName, const RecordStore::RenameResult& renamed);
@@ -122,8 +128,10 @@ private:
     void fitListWidth();
 
     // File watching.
+    void watchRecordDirectory();
     void handleFileChanged(const QString& path);
     void handleDirectoryChanged(const QString& path);
+    void listNewRecords();
 
     // Description access.
     QByteArray readJson(const QString& path) const;
@@ -142,6 +150,7 @@ private:
     bool filterRenameIcon(const RecordEntry::Name& name, QEvent* event);
     bool filterThemeChange(QEvent* event);
     void showNamePage(const QString& fileName, RecordEntry::Part page);
+    void endEditingOnPressElsewhere(QObject* watched);
 
     QWidget* m_frameView = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
@@ -153,6 +162,11 @@ private:
     QFileSystemWatcher m_fileSysWatcher;
     // m_frameMap, m_infoMap, m_listSetting and m_widgetFrameMap, kept consistent by one unit.
     RecordEntries m_entries;
+    // Coalesces the changes of the record directory into one look at it.
+    QTimer m_directoryScan;
+    QElapsedTimer m_firstDirectoryChange;
+    // The name editor that is open, if any.
+    QPointer<QLineEdit> m_openEditor;
     QStackedWidget* m_stackedWidget = nullptr;
     int m_themeId = 1;
     QVector<QList<QVariant> > m_themeVariables;

@@ -65,6 +65,11 @@ void RecordConfigDialog::setFileName(const QString& fileName)
     m_fileName = fileName;
 }
 
+void RecordConfigDialog::followRename(const QString& fileName)
+{
+    m_fileName = fileName;
+}
+
 void RecordConfigDialog::applySettings()
 {
     // A description that is gone stays gone: writing would make a new file of five keys.

@@ -28,6 +28,18 @@ namespace {
 const char viewStyleSheet[] =
     "QWidget[white='true']{background:white;border:none;border-radius:4px;}"
     "QWidget[white='false']{background:#1B1B1C;border:none;border-radius:4px;}";
+// The looks of every entry, set once on the list rather than four style sheets per entry, which
+// Qt would parse and polish entry by entry. Each rule selects what its own sheet on the widget
+// used to: the item frame (and, as before through it, the name label) by class, the spacer by its
+// name, the name label and the editor by class; all of them by the property white.
+const char entryStyleSheet[] =
+    "QWidget[white='true'][objectName$='#widget']{background:white;}"
+    "QWidget[white='false'][objectName$='#widget']{background:#1C1C1B;}"
+    "QFrame[white='true']{background: #F4F4F4;border-radius: 4px;}"
+    "QFrame[white='false']{background: #292B2E;border-radius: 4px;}"
+    "QLabel[white='true']{color:#1B1B1C;}QLabel[white='false']{color:#FFFFFF;}"
+    "QLineEdit[white='true']{background:#FFFFFF;color:#1B1B1C;}"
+    "QLineEdit[white='false']{background:#1B1B1C;color:#FFFFFF;}";
 const char stackStyleSheet[] =
     "QStackedWidget[white='true']{background:white;}QStackedWidget[white='false']{background:#1C1C1B;}";
 
@@ -96,6 +108,7 @@ void RecordView::init()
     m_frameView = new QWidget(this);
     TarvikStyle::setWhite(m_frameView, m_themeId);
     m_frameView->setFixedWidth(scaled(428, f));
+    m_frameView->setStyleSheet(QString::fromLatin1(entryStyleSheet));
     // Filled before it is set on the list: a layout in place asks for a relayout with every entry.
     m_listLayout = new QVBoxLayout;
     m_listLayout->setSpacing(0);
@@ -148,6 +161,7 @@ void RecordView::configuration()
     qDebug().noquote() << "RecordView: Configuration";
     connect(&m_fileSysWatcher, &QFileSystemWatcher::fileChanged, this, &RecordView::handleFileChanged);
     connect(&m_fileSysWatcher, &QFileSystemWatcher::directoryChanged, this, &RecordView::handleDirectoryChanged);
+    watchRecordDirectory();
 }
 
 void RecordView::setPackageName(const QString& packageName)

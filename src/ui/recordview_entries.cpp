@@ -20,16 +20,6 @@
 
 namespace {
 
-const char frameStyleSheet[] =
-    "QFrame[white='true']{background: #F4F4F4;border-radius: 4px;}"
-    "QFrame[white='false']{background: #292B2E;border-radius: 4px;}";
-const char spacerStyleSheet[] =
-    "QWidget[white='true']{background:white;}QWidget[white='false']{background:#1C1C1B;}";
-const char editorStyleSheet[] =
-    "QLineEdit[white='true']{background:#FFFFFF;color:#1B1B1C;}"
-    "QLineEdit[white='false']{background:#1B1B1C;color:#FFFFFF;}";
-const char nameStyleSheet[] = "QLabel[white='true']{color:#1B1B1C;}QLabel[white='false']{color:#FFFFFF;}";
-
 const int nameMaxLength = 11;
 const int spacerHeight = 8;
 
@@ -125,7 +115,6 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     editor->setFixedSize(fieldSize);
     editor->setFont(textFont);
     TarvikStyle::setWhite(editor, m_themeId);
-    editor->setStyleSheet(QString::fromLatin1(editorStyleSheet));
     editor->installEventFilter(this);
 
     auto* nameRow = new QWidget(nameStack);
@@ -149,7 +138,6 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     // A name too long for the label ends in "…" and shows whole in the tool tip.
     TarvikStyle::setElidedText(nameLabel, base);
     TarvikStyle::setWhite(nameLabel, m_themeId);
-    nameLabel->setStyleSheet(QString::fromLatin1(nameStyleSheet));
 
     auto* renameIcon = new QLabel(nameRow);
     w.renameIcon = renameIcon;
@@ -209,8 +197,8 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
 QFrame* RecordView::prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName)
 {
     QFrame* frame = makeRecordItem(record, shownName);
+    // Its look comes from the list's shared style sheet, by class and the property white.
     TarvikStyle::setWhite(frame, m_themeId);
-    frame->setStyleSheet(QString::fromLatin1(frameStyleSheet));
     return frame;
 }
 
@@ -220,19 +208,24 @@ QWidget* RecordView::makeSpacer(QFrame* frame)
     spacer->setFixedWidth(frame->width());
     spacer->setFixedHeight(spacerHeight);
     TarvikStyle::setWhite(spacer, m_themeId);
-    spacer->setStyleSheet(QString::fromLatin1(spacerStyleSheet));
     m_entries.addSpacer(RecordEntry::parseName(frame->objectName()).path, spacer);
     return spacer;
 }
 
 void RecordView::populate()
 {
+    // Made oldest first and listed newest first. Qt looks, for every widget it repaints or moves
+    // on screen, at the siblings made after its own ancestor: the entries at the top of the list
+    // (and those added later, which go there too) come last, so that look stays short.
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
-    for (const RecordStore::RecordSummary& record : records) {
-        QFrame* frame = prepareEntryFrame(record, record.shownName());
+    QVector<QVBoxLayout*> entries(records.size());
+    for (int i = records.size() - 1; i >= 0; --i) {
+        QFrame* frame = prepareEntryFrame(records.at(i), records.at(i).shownName());
         QWidget* spacer = makeSpacer(frame);
-        m_listLayout->addLayout(entryLayout(frame, spacer));
+        entries[i] = entryLayout(frame, spacer);
     }
+    for (QVBoxLayout* entry : qAsConst(entries))
+        m_listLayout->addLayout(entry);
 }
 
 void RecordView::addItemWidget(QFrame* frame)
@@ -275,6 +268,13 @@ void RecordView::removeEntry(const QString& fileName)
     }
 }
 
+bool RecordView::isShownFor(const QString& packageName) const
+{
+    // The record's own app, exactly: "com.a" in front shows neither "com.ab" nor a record whose
+    // path happens to hold the text.
+    return m_packageName.isEmpty() || packageName == m_packageName;
+}
+
 void RecordView::refresh()
 {
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
@@ -283,22 +283,53 @@ void RecordView::refresh()
             continue;
         emit sigAddItemWidget(prepareEntryFrame(record, record.shownName()));
     }
+    applyFilter();
+}
 
-    const QObjectList children = m_frameView->children();
-    for (QObject* child : children) {
-        if (!child->isWidgetType())
-            continue;
-        auto* widget = static_cast<QWidget*>(child);
-        if (widget->objectName().contains(m_packageName)) {
-            // Only what was hidden needs showing; every other entry shows with the list. Showing
-            // the rest would polish thousands of widgets of a list that is not on screen.
-            if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                widget->show();
-        } else {
-            qDebug().noquote() << widget->objectName();
-            widget->hide();
+void RecordView::applyFilter()
+{
+    QVector<QWidget*> toShow;
+    QVector<QWidget*> toHide;
+    for (const RecordEntryInfo& entry : m_entries.entries()) {
+        const bool shown = isShownFor(entry.packageName);
+        for (QWidget* widget : {static_cast<QWidget*>(entry.widgets.frame), entry.widgets.spacer}) {
+            if (!widget)
+                continue;
+            if (shown) {
+                // Only what was hidden needs showing; every other entry shows with the list.
+                if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    toShow.append(widget);
+            } else {
+                qDebug().noquote() << widget->objectName();
+                if (!widget->isHidden() || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                    toHide.append(widget);
+            }
         }
     }
+    if (toShow.isEmpty() && toHide.isEmpty())
+        return;
+
+    const bool listVisible = m_frameView->isVisible();
+    if (!listVisible) {
+        setEntriesVisible(toHide, toShow);
+        return;
+    }
+    // Each entry shown in a list on screen lays the whole list out again, which makes an app
+    // switch quadratic in the number of records: the list is out of sight while entries come and
+    // go, and is laid out once, still out of sight, before it shows again.
+    m_frameView->hide();
+    setEntriesVisible(toHide, toShow);
+    m_listLayout->activate();
+    m_frameView->adjustSize();
+    m_frameView->show();
+}
+
+void RecordView::setEntriesVisible(const QVector<QWidget*>& toHide, const QVector<QWidget*>& toShow)
+{
+    for (QWidget* widget : toHide)
+        widget->hide();
+    for (QWidget* widget : toShow)
+        widget->show();
 }
 
 QByteArray RecordView::readJson(const QString& path) const

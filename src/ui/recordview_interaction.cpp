@@ -10,6 +10,8 @@
 #include "record/recordstore.h"
 #include "style/tarvikUIStyle.h"
 #include "TarvikRecordPlugin_global.h"
+#include "ui/recordconfigdialog.h"
+#include "ui/viewmap.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QList>
@@ -55,6 +57,8 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event)
     // a look at the watched object's name.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        endEditingOnPressElsewhere(watched);
+        Q_FALLTHROUGH();
     case QEvent::MouseButtonRelease:
     case QEvent::FocusOut:
     case QEvent::KeyRelease: {
@@ -117,6 +121,18 @@ bool RecordView::filterActionIcon(const RecordEntry::Name& name, QEvent* event)
     return true;
 }
 
+void RecordView::endEditingOnPressElsewhere(QObject* watched)
+{
+    // A press on a part of the list that takes no focus (a frame, a label, a gap) would leave the
+    // editor open: it ends editing as a focus change does, and the press goes on as usual.
+    QLineEdit* editor = m_openEditor.data();
+    if (!editor || !editor->isVisible() || watched == editor || !watched->isWidgetType())
+        return;
+    if (!isAncestorOf(static_cast<QWidget*>(watched)))
+        return;
+    showNamePage(RecordEntry::parseName(editor->objectName()).path, Part::NameRow);
+}
+
 void RecordView::showNamePage(const QString& fileName, Part page)
 {
     const RecordEntryInfo* entry = m_entries.find(fileName);
@@ -127,8 +143,12 @@ void RecordView::showNamePage(const QString& fileName, Part page)
     if (!stack || !shown)
         return;
     stack->setCurrentWidget(shown);
-    if (page == Part::NameEditor)
+    if (page == Part::NameEditor) {
+        m_openEditor = entry->widgets.nameEditor;
         shown->setFocus();
+    } else if (m_openEditor == entry->widgets.nameEditor) {
+        m_openEditor.clear();
+    }
 }
 
 bool RecordView::filterNameEditor(const RecordEntry::Name& name, QEvent* event)
@@ -151,6 +171,12 @@ bool RecordView::filterNameEditor(const RecordEntry::Name& name, QEvent* event)
     auto* key = dynamic_cast<QKeyEvent*>(event);
     if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
         showNamePage(fileName, Part::NameRow);
+    if (key && key->key() == Qt::Key_Escape) {
+        // Back to the name the record has; the focus-out that follows finds nothing to rename.
+        if (const RecordEntryInfo* entry = m_entries.find(fileName))
+            entry->widgets.nameEditor->setText(RecordStore::baseName(fileName));
+        showNamePage(fileName, Part::NameRow);
+    }
     return true;
 }
 
@@ -228,4 +254,11 @@ void RecordView::moveEntry(const QString& fileName, const RecordStore::RenameRes
     m_entries.rekey(fileName, newFileName, renamed.packageName, renamed.tarvikId, renamed.stepFilePath);
     widgets.nameEditor->setText(renamed.baseName);
     TarvikStyle::setElidedText(widgets.nameLabel, renamed.baseName);
+
+    // A settings panel the host holds follows its record: an Apply after the rename writes the
+    // renamed description, with what the user has set in it so far.
+    if (RecordConfigDialog* panel = g_viewMap.take(fileName)) {
+        panel->followRename(newFileName);
+        g_viewMap.insert(newFileName, panel);
+    }
 }

@@ -63,6 +63,12 @@ inline QFrame* frameOf(RecordView& view, const QString& path)
     return play ? qobject_cast<QFrame*>(play->parentWidget()) : nullptr;
 }
 
+// The spacer below an entry's item frame.
+inline QWidget* spacerOf(RecordView& view, QFrame* frame)
+{
+    return view.findChild<QWidget*>(frame->objectName() + QStringLiteral("#widget"));
+}
+
 // A resource image as an entry's label shows it, side x side logical pixels.
 inline QImage iconImage(const QString& resource, int side)
 {

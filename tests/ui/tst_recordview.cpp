@@ -45,11 +45,6 @@ QJsonObject package(const QString& name)
     return QJsonObject{{keyPackageName, name}};
 }
 
-QWidget* spacerOf(RecordView& view, QFrame* frame)
-{
-    return view.findChild<QWidget*>(frame->objectName() + QStringLiteral("#widget"));
-}
-
 void postTheme(QObject* receiver, int themeId)
 {
     auto* event = new TarvikPluginEvent(QEvent::Type(THEME_CHANGED));
@@ -263,9 +258,11 @@ void TestRecordView::packageFilter_data()
     QTest::addColumn<QString>("front");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("no package: all") << "" << QStringList{"a", "ab", "b", "pathhit"};
-    QTest::newRow("prefix shows the longer package") << "com.a" << QStringList{"a", "ab"};
+    QTest::newRow("prefix of another package: its own only") << "com.a" << QStringList{"a"};
     QTest::newRow("longer package alone") << "com.ab" << QStringList{"ab"};
-    QTest::newRow("name in the path") << "zz.tool" << QStringList{"pathhit"};
+    QTest::newRow("text of a path: none") << "zz.tool" << QStringList{};
+    QTest::newRow("part of a package: none") << "com" << QStringList{};
+    QTest::newRow("package of a record whose path holds another text") << "com.c" << QStringList{"pathhit"};
     QTest::newRow("unknown package: none") << "org.none" << QStringList{};
 }
 

@@ -19,6 +19,7 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QStackedWidget>
 
 #include <memory>
@@ -64,6 +65,10 @@ private slots:
     void renameRefused_data();
     void renameRefused();
     void renameThroughFocusOut();
+    void escapeRestoresTheName();
+    void pressElsewhereEndsEditing_data();
+    void pressElsewhereEndsEditing();
+    void panelFollowsItsRecordAcrossARename();
     void untouchedEditorRenamesNothing();
     void renameWhileTheStepFileIsMissing();
     void renameRolledBackWhenTheStepFileCannotMove();
@@ -366,6 +371,96 @@ void TestRecordViewInteraction::renameThroughFocusOut()
     QCOMPARE(m_view->findChild<QLabel*>(renamed + "#labelRecordName")->text(), QStringLiteral("Race"));
     QCOMPARE(nameStack(renamed)->currentWidget(), m_view->findChild<QWidget*>("WidgetRecord#" + renamed));
     QCOMPARE(nameStack(other)->currentWidget(), editor(other));
+}
+
+void TestRecordViewInteraction::escapeRestoresTheName()
+{
+    makeView();
+    const QMap<QString, QByteArray> before = snapshot(recordDir());
+    QVERIFY(openEditor(m_game));
+    typeName(m_game, "Race");
+    QTest::keyClick(editor(m_game), Qt::Key_Escape);
+
+    QCOMPARE(nameStack(m_game)->currentWidget(), m_view->findChild<QWidget*>("WidgetRecord#" + m_game));
+    QVERIFY(!editor(m_game)->hasFocus());
+    QCOMPARE(editor(m_game)->text(), QStringLiteral("Game"));
+    QCOMPARE(m_view->findChild<QLabel*>(m_game + "#labelRecordName")->text(), QStringLiteral("Game"));
+    QCOMPARE(snapshot(recordDir()), before);
+    // Editing again starts from the record's name.
+    QVERIFY(openEditor(m_game));
+    QCOMPARE(editor(m_game)->text(), QStringLiteral("Game"));
+}
+
+void TestRecordViewInteraction::pressElsewhereEndsEditing_data()
+{
+    QTest::addColumn<QString>("pressed");
+    QTest::newRow("own item frame") << "frame";
+    QTest::newRow("own date label") << "DateTime#";
+    QTest::newRow("another entry's name label") << "other#labelRecordName";
+    QTest::newRow("gap between entries") << "spacer";
+}
+
+void TestRecordViewInteraction::pressElsewhereEndsEditing()
+{
+    QFETCH(QString, pressed);
+    const QString other = writeRecord("Other");
+    makeView();
+    QVERIFY(openEditor(m_game));
+    typeName(m_game, "Race");
+
+    QWidget* target = nullptr;
+    if (pressed == "frame")
+        target = frameOf(*m_view, m_game);
+    else if (pressed == "DateTime#")
+        target = m_view->findChild<QWidget*>("DateTime#" + m_game);
+    else if (pressed == "other#labelRecordName")
+        target = m_view->findChild<QWidget*>(other + "#labelRecordName");
+    else
+        target = spacerOf(*m_view, frameOf(*m_view, m_game));
+    QVERIFY(target);
+    QVERIFY(target->focusPolicy() == Qt::NoFocus);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+
+    const QString renamed = recordDir() + "Race.config";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(renamed), 5000);
+    QVERIFY(!QFileInfo::exists(m_game));
+    QCOMPARE(nameStack(renamed)->currentWidget(), m_view->findChild<QWidget*>("WidgetRecord#" + renamed));
+    QCOMPARE(m_view->findChild<QLabel*>(renamed + "#labelRecordName")->text(), QStringLiteral("Race"));
+}
+
+void TestRecordViewInteraction::panelFollowsItsRecordAcrossARename()
+{
+    makeView();
+    QTest::mouseClick(icon(m_game, "#config"), Qt::LeftButton);
+    deliver();
+    QCOMPARE(m_host->count(OPEN_CONFIG_WINDOW), 1);
+    auto* panel = qobject_cast<RecordConfigDialog*>(m_host->events.last().widget);
+    QVERIFY(panel);
+    // The user sets 9 rounds, then renames the record before confirming.
+    QSpinBox* loopRun = nullptr;
+    for (QSpinBox* box : panel->findChildren<QSpinBox*>()) {
+        if (box->maximum() == 999)
+            loopRun = box;
+    }
+    QVERIFY(loopRun);
+    loopRun->setValue(9);
+
+    QVERIFY(openEditor(m_game));
+    typeName(m_game, "Race");
+    QTest::keyClick(editor(m_game), Qt::Key_Return);
+    const QString renamed = recordDir() + "Race.config";
+    QVERIFY(QFileInfo::exists(renamed));
+
+    QCOMPARE(g_viewMap.value(renamed), panel);
+    QVERIFY(!g_viewMap.contains(m_game));
+    m_view->applySettings(renamed);
+    QCOMPARE(QJsonDocument::fromJson(readFile(renamed)).object().value(keyRepeatTimes).toInt(), 9);
+    QCOMPARE(QJsonDocument::fromJson(readFile(renamed)).object().value(keyDisplayName).toString(), QStringLiteral("Race"));
+    // The next settings request for the renamed record hands over the same panel.
+    QTest::mouseClick(icon(renamed, "#config"), Qt::LeftButton);
+    deliver();
+    QCOMPARE(m_host->count(OPEN_CONFIG_WINDOW), 2);
+    QCOMPARE(m_host->events.last().widget, static_cast<QWidget*>(panel));
 }
 
 void TestRecordViewInteraction::untouchedEditorRenamesNothing()
