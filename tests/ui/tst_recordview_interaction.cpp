@@ -375,7 +375,7 @@ void TestRecordViewInteraction::renameThroughFocusOut()
 
 void TestRecordViewInteraction::escapeRestoresTheName()
 {
-    makeView();
+    QVERIFY(makeView());
     const QMap<QString, QByteArray> before = snapshot(recordDir());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
@@ -404,7 +404,7 @@ void TestRecordViewInteraction::pressElsewhereEndsEditing()
 {
     QFETCH(QString, pressed);
     const QString other = writeRecord("Other");
-    makeView();
+    QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
 
@@ -430,7 +430,7 @@ void TestRecordViewInteraction::pressElsewhereEndsEditing()
 
 void TestRecordViewInteraction::panelFollowsItsRecordAcrossARename()
 {
-    makeView();
+    QVERIFY(makeView());
     QTest::mouseClick(icon(m_game, "#config"), Qt::LeftButton);
     deliver();
     QCOMPARE(m_host->count(OPEN_CONFIG_WINDOW), 1);
