@@ -7,8 +7,9 @@
 //     runs the first form at factors 1, 1.5 and 2 and puts every widget at every factor on one
 //     contact sheet per theme: contact_sheet_black.png, contact_sheet_white.png, and each at
 //     half its size for documents (contact_sheet_black_half.png, contact_sheet_white_half.png).
-// The record list shows sample records written into the record directory below this program's
-// folder; a directory that holds records already is left alone and the list is not drawn.
+// The record list and the panel show sample records written into the record directory below this
+// program's folder and removed afterwards; a directory that holds files already is left alone and
+// nothing is drawn.
 #include "TarvikRecordPlugin_global.h"
 #include "ui/recordbar.h"
 #include "ui/recordconfigdialog.h"
@@ -70,7 +71,9 @@ bool writeJson(const QString& path, const QJsonObject& object)
     return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(object).toJson()) > 0;
 }
 
-QString sampleDescription(const QTemporaryDir& dir)
+// The panel reads descriptions from the record directory only. Without a step file beside it,
+// the list does not show this one.
+QString sampleDescription(const QString& directory)
 {
     QJsonObject object;
     object.insert(keyName, QStringLiteral("sample"));
@@ -79,7 +82,7 @@ QString sampleDescription(const QTemporaryDir& dir)
     object.insert(keyHours, 0);
     object.insert(keyMinute, 2);
     object.insert(keySecond, 30);
-    const QString path = dir.filePath(QStringLiteral("sample.config"));
+    const QString path = directory + QStringLiteral("panel sample.config");
     writeJson(path, object);
     return path;
 }
@@ -128,15 +131,15 @@ QStringList writeSampleRecords(const QString& directory)
 
 int renderWidgets(const QDir& folder)
 {
-    QTemporaryDir scratch;
-    const QString description = sampleDescription(scratch);
-
     const QString recordDirectory = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
     QDir().mkpath(recordDirectory);
-    const bool listDrawn = QDir(recordDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
-    const QStringList samples = listDrawn ? writeSampleRecords(recordDirectory) : QStringList();
-    if (!listDrawn)
-        std::fprintf(stderr, "%s holds records: the list is not drawn\n", qPrintable(recordDirectory));
+    if (!QDir(recordDirectory).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty()) {
+        std::fprintf(stderr, "%s holds records of its own: nothing is drawn\n", qPrintable(recordDirectory));
+        return 1;
+    }
+    QStringList samples = writeSampleRecords(recordDirectory);
+    const QString description = sampleDescription(recordDirectory);
+    samples << description;
 
     bool ok = true;
     for (int themeId : {int(THEME_BLACK), int(THEME_WHITE)}) {
@@ -162,11 +165,9 @@ int renderWidgets(const QDir& folder)
         panel.setThemeId(themeId);
         ok &= save(&panel, themeId, 16, folder.filePath(QStringLiteral("recordconfigdialog_%1.png").arg(theme)));
 
-        if (listDrawn) {
-            RecordView list;
-            list.setThemeId(themeId);
-            ok &= save(&list, themeId, 8, folder.filePath(QStringLiteral("recordview_%1.png").arg(theme)));
-        }
+        RecordView list;
+        list.setThemeId(themeId);
+        ok &= save(&list, themeId, 8, folder.filePath(QStringLiteral("recordview_%1.png").arg(theme)));
     }
     for (const QString& path : samples)
         QFile::remove(path);
