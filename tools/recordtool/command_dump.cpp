@@ -23,13 +23,9 @@ void writeRaw(LineWriter& line, const StepStream::Step& step)
 
 int runDump(const Arguments& arguments, const Console& console)
 {
-    if (arguments.files().size() != 1) {
-        console.message(QStringLiteral("needs one FILE (see tarvik-record dump --help)"));
-        return RecordTool::BadInput;
-    }
     RecordSource source;
     StepStream stream;
-    if (!openForReading(arguments.files().first(), console, &source, &stream))
+    if (!openOneRecord(arguments, console, &source, &stream))
         return RecordTool::BadInput;
     const bool raw = arguments.has(QStringLiteral("raw"));
     LineWriter line(console.out);

@@ -23,13 +23,9 @@ bool toStandardOutput(const Arguments& arguments)
 
 int runExport(const Arguments& arguments, const Console& console)
 {
-    if (arguments.files().size() != 1) {
-        console.message(QStringLiteral("needs one FILE (see tarvik-record export --help)"));
-        return RecordTool::BadInput;
-    }
     RecordSource source;
     StepStream stream;
-    if (!openForReading(arguments.files().first(), console, &source, &stream))
+    if (!openOneRecord(arguments, console, &source, &stream))
         return RecordTool::BadInput;
 
     // A text file is written whole or not at all, like a record.

@@ -129,13 +129,9 @@ QString infoText(const QJsonObject& info, const StepSummary& summary)
 
 int runInfo(const Arguments& arguments, const Console& console)
 {
-    if (arguments.files().size() != 1) {
-        console.message(QStringLiteral("needs one FILE (see tarvik-record info --help)"));
-        return RecordTool::BadInput;
-    }
     RecordSource source;
     StepStream stream;
-    if (!openForReading(arguments.files().first(), console, &source, &stream))
+    if (!openOneRecord(arguments, console, &source, &stream))
         return RecordTool::BadInput;
     StepSummary summary;
     for (auto* block = &stream.next(); !block->empty(); block = &stream.next()) {

@@ -16,6 +16,15 @@ bool openForReading(const QString& file, const Console& console, RecordSource* s
     return true;
 }
 
+bool openOneRecord(const Arguments& arguments, const Console& console, RecordSource* source, StepStream* stream)
+{
+    if (arguments.files().size() != 1) {
+        console.message(QStringLiteral("needs one FILE (see tarvik-record %1 --help)").arg(console.command));
+        return false;
+    }
+    return openForReading(arguments.files().first(), console, source, stream);
+}
+
 bool finishedWhole(const StepStream& stream, const RecordSource& source, const Console& console)
 {
     if (stream.failed()) {

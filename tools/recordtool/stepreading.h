@@ -3,6 +3,7 @@
 #ifndef TARVIK_TOOL_STEPREADING_H
 #define TARVIK_TOOL_STEPREADING_H
 
+#include "recordtool/arguments.h"
 #include "recordtool/console.h"
 #include "recordtool/recordsource.h"
 #include "recordtool/stepstream.h"
@@ -11,6 +12,9 @@
 
 // Opens the record at file and its step file; false after telling the console why not.
 bool openForReading(const QString& file, const Console& console, RecordSource* source, StepStream* stream);
+
+// The same for a command that takes exactly one FILE: says so when it was given none or more.
+bool openOneRecord(const Arguments& arguments, const Console& console, RecordSource* source, StepStream* stream);
 
 // After the last block: false after telling the console, when the read failed or the file ended
 // inside a step (a torn step file, which no replay plays).
