@@ -5,6 +5,7 @@
 #include "hostprompts.h"
 #include "hosttheme.h"
 #include "instancecanvas.h"
+#include "runstatusline.h"
 #include "interface.h"
 
 #include <QtCore/QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QShortcut>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -81,6 +83,15 @@ void MainWindow::buildUi()
 
     m_bars = new BarPlacement(m_canvas, this);
     statusBar()->showMessage(tr("Ready"));
+    m_runStatus = new RunStatusLine(m_client, this);
+    statusBar()->addPermanentWidget(m_runStatus);
+    // Application-wide: the bars are windows of their own and may be the active one.
+    auto* pauseKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    pauseKey->setContext(Qt::ApplicationShortcut);
+    connect(pauseKey, &QShortcut::activated, this, &MainWindow::togglePauseOfAllRuns);
+    auto* stopKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    stopKey->setContext(Qt::ApplicationShortcut);
+    connect(stopKey, &QShortcut::activated, this, &MainWindow::stopAllRuns);
 
     connect(m_appChooser, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::selectApp);
     connect(m_recordButton, &QPushButton::clicked, this, &MainWindow::startRecording);
@@ -151,7 +162,11 @@ void MainWindow::startRecording()
     m_canvas->startListening();
     m_recordingPackage = app.packageName;
     setActivity(Activity::Recording);
-    m_client.record(app.packageName, app.tarvikId, InstanceCanvas::instanceSize(), app.appName);
+    if (!m_client.record(app.packageName, app.tarvikId, InstanceCanvas::instanceSize(), app.appName)) {
+        setActivity(Activity::Idle);
+        showStatus(tr("The plugin refused to record %1").arg(app.appName));
+        return;
+    }
     m_bars->add(m_client.bar(PluginClient::RecordBar, app.packageName));
     postTheme();
     showStatus(tr("Starting the recording of %1…").arg(app.appName));
@@ -160,6 +175,32 @@ void MainWindow::startRecording()
 void MainWindow::stopRunning()
 {
     m_client.stopRunning();
+}
+
+void MainWindow::togglePauseOfAllRuns()
+{
+    // One key for both: while anything runs unpaused it pauses, otherwise it resumes everything.
+    const QVector<RunStatus> runs = m_client.runs();
+    bool anyUnpaused = false;
+    for (const RunStatus& run : runs)
+        anyUnpaused = anyUnpaused || !run.paused;
+    int changed = 0;
+    for (const RunStatus& run : runs) {
+        if (anyUnpaused && !run.paused)
+            changed += m_client.pauseRun(run.key) ? 1 : 0;
+        else if (!anyUnpaused && run.paused)
+            changed += m_client.resumeRun(run.key) ? 1 : 0;
+    }
+    if (changed > 0)
+        showStatus(anyUnpaused ? tr("Paused %n run(s)", nullptr, changed) : tr("Resumed %n run(s)", nullptr, changed));
+    m_runStatus->refresh();
+}
+
+void MainWindow::stopAllRuns()
+{
+    const int stopped = m_client.stopAllRuns();
+    showStatus(tr("Stopped %n run(s)", nullptr, stopped));
+    m_runStatus->refresh();
 }
 
 void MainWindow::importRecord()

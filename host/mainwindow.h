@@ -20,6 +20,7 @@ class InstanceCanvas;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class RunStatusLine;
 class TarvikPluginEvent;
 
 class MainWindow : public QMainWindow
@@ -46,6 +47,11 @@ public:
     void stopRunning();
     void importRecord();
     void setTheme(int themeCode);
+    // The shortcuts F9 and F10, through the plugin's run commands: they reach the runs while
+    // the replay drives the mouse and the bars are out of reach.
+    void togglePauseOfAllRuns();
+    void stopAllRuns();
+    RunStatusLine* runStatus() const { return m_runStatus; }
 
     // Settings panels the plugin lent us; deleted before the plugin goes.
     void releasePanels();
@@ -91,6 +97,7 @@ private:
     QPushButton* m_recordButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QPushButton* m_importButton = nullptr;
+    RunStatusLine* m_runStatus = nullptr;
     QVector<SampleApp> m_apps;
     int m_appIndex = 0;
     Activity m_activity = Activity::Idle;

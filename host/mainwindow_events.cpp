@@ -6,6 +6,7 @@
 #include "barplacement.h"
 #include "hostprompts.h"
 #include "instancecanvas.h"
+#include "runstatusline.h"
 #include "interface.h"
 
 #include <QtCore/QFileInfo>
@@ -51,6 +52,7 @@ void MainWindow::handlePluginEvent(const TarvikPluginEvent& event)
         // THEME_CHANGED that no plugin widget took, and the codes the plugin never sends.
         break;
     }
+    m_runStatus->refresh();
     Q_EMIT pluginEventHandled(int(event.type()), event.text(), event.getPackageName(), event.messageType());
 }
 
@@ -91,7 +93,12 @@ void MainWindow::startReplay(const QString& descriptionPath)
     // The callback lives with the run's thread, so every replay registers it anew.
     m_client.registerPushCallback(PushChannel::callbackAddress(), descriptionPath);
     m_bars->add(m_client.bar(PluginClient::PlayBar, descriptionPath));
-    m_client.playRecord(descriptionPath);
+    if (!m_client.playRecord(descriptionPath)) {
+        // The plugin still reports the end of a replay it could not load; nothing else follows.
+        setActivity(Activity::Idle);
+        showStatus(tr("The plugin refused to replay %1").arg(QFileInfo(descriptionPath).completeBaseName()));
+        return;
+    }
     postTheme();
     showStatus(tr("Starting the replay of %1…").arg(QFileInfo(descriptionPath).completeBaseName()));
     Q_EMIT replayRequested(descriptionPath);

@@ -26,10 +26,19 @@ void PluginClient::setWindowSize(const QSize& maximum, const QSize& minimum) con
         m_plugin->operate(SET_WINDOW_SIZE, {maximum.width(), maximum.height(), minimum.width(), minimum.height()});
 }
 
-void PluginClient::record(const QString& packageName, int tarvikId, const QSize& screen, const QString& appName) const
+namespace {
+
+bool startedBy(const QVariant& answer)
 {
-    if (m_plugin)
-        m_plugin->operate(RECORD_EVENT, {packageName, tarvikId, screen.width(), screen.height(), appName});
+    return !answer.isValid() || answer.toBool();
+}
+
+} // namespace
+
+bool PluginClient::record(const QString& packageName, int tarvikId, const QSize& screen, const QString& appName) const
+{
+    return m_plugin
+        && startedBy(m_plugin->operate(RECORD_EVENT, {packageName, tarvikId, screen.width(), screen.height(), appName}));
 }
 
 void PluginClient::watch(const QString& packageName, const InputEvent& event) const
@@ -68,10 +77,49 @@ void PluginClient::registerPushCallback(void* callback, const QString& descripti
         m_plugin->operate(REGISTER_PUSHCALLBACK, {QVariant::fromValue<void*>(callback), descriptionPath});
 }
 
-void PluginClient::playRecord(const QString& descriptionPath) const
+bool PluginClient::playRecord(const QString& descriptionPath) const
 {
-    if (m_plugin)
-        m_plugin->operate(PLAY_RECORD, {descriptionPath});
+    return m_plugin && startedBy(m_plugin->operate(PLAY_RECORD, {descriptionPath}));
+}
+
+bool PluginClient::pauseRun(const QString& key) const
+{
+    return m_plugin && m_plugin->operate(PAUSE_RUN, {key}).toBool();
+}
+
+bool PluginClient::resumeRun(const QString& key) const
+{
+    return m_plugin && m_plugin->operate(RESUME_RUN, {key}).toBool();
+}
+
+bool PluginClient::stopRun(const QString& key) const
+{
+    return m_plugin && m_plugin->operate(STOP_RUN, {key}).toBool();
+}
+
+int PluginClient::stopAllRuns() const
+{
+    return m_plugin ? m_plugin->operate(STOP_ALL_RUNS, {}).toInt() : 0;
+}
+
+QVector<RunStatus> PluginClient::runs() const
+{
+    QVector<RunStatus> result;
+    if (!m_plugin)
+        return result;
+    for (const QVariant& entry : m_plugin->operate(GET_RUNS, {}).toList()) {
+        const QVariantMap map = entry.toMap();
+        RunStatus run;
+        run.kind = map.value(QStringLiteral("kind")).toString();
+        run.key = map.value(QStringLiteral("key")).toString();
+        run.packageName = map.value(QStringLiteral("package")).toString();
+        run.paused = map.value(QStringLiteral("paused")).toBool();
+        run.round = map.value(QStringLiteral("round")).toInt();
+        run.rounds = map.value(QStringLiteral("rounds")).toInt();
+        run.elapsedMs = map.value(QStringLiteral("elapsedMs")).toLongLong();
+        result << run;
+    }
+    return result;
 }
 
 QWidget* PluginClient::bar(BarMode mode, const QString& key) const

@@ -7,9 +7,21 @@
 
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtCore/QVector>
 
 class QWidget;
 class TarvikPluginInterface;
+
+// One run as GET_RUNS describes it.
+struct RunStatus {
+    QString kind; // "record" or "replay"
+    QString key;  // the package of a recording, the description path of a replay
+    QString packageName;
+    bool paused = false;
+    int round = 0;
+    int rounds = 0; // 0: no number of rounds
+    qint64 elapsedMs = 0;
+};
 
 class PluginClient
 {
@@ -27,14 +39,25 @@ public:
     void setAppPackage(const QString& packageName, int tarvikId, int cloneId) const;
     void setWindowSize(const QSize& maximum, const QSize& minimum) const;
 
-    void record(const QString& packageName, int tarvikId, const QSize& screen, const QString& appName) const;
+    // False when the plugin refused to start the run. A plugin that gives no answer (one older than
+    // these answers) counts as having started it.
+    bool record(const QString& packageName, int tarvikId, const QSize& screen, const QString& appName) const;
     void watch(const QString& packageName, const InputEvent& event) const;
     void stopRunning() const;
     void importRecord() const;
     void deleteRecord(const QString& descriptionPath) const;
     void applySettings(const QString& descriptionPath) const;
     void registerPushCallback(void* callback, const QString& descriptionPath) const;
-    void playRecord(const QString& descriptionPath) const;
+    bool playRecord(const QString& descriptionPath) const;
+
+    // Runs by key, without their bars: true when the plugin acted on the run.
+    bool pauseRun(const QString& key) const;
+    bool resumeRun(const QString& key) const;
+    bool stopRun(const QString& key) const;
+    // The number of runs stopped.
+    int stopAllRuns() const;
+    // Every run going on; empty for a plugin without the command.
+    QVector<RunStatus> runs() const;
 
     enum BarMode { PlayBar = 0, RecordBar = 1 };
     // The floating bar of a run: keyed by description path (play) or package (record).

@@ -23,6 +23,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QSpinBox>
 
 #include <cstdio>
@@ -142,7 +143,8 @@ bool DemoSession::recordGesture()
 bool DemoSession::setRounds()
 {
     bool roundsSet = false;
-    m_prompts.onSettings = [this, &roundsSet](SettingsDialog& dialog) {
+    bool speedShown = false;
+    m_prompts.onSettings = [this, &roundsSet, &speedShown](SettingsDialog& dialog) {
         // The rounds box is the one that counts up to 999; the others hold the loop interval.
         const QList<QSpinBox*> boxes = dialog.panel() ? dialog.panel()->findChildren<QSpinBox*>() : QList<QSpinBox*>();
         for (QSpinBox* box : boxes) {
@@ -153,6 +155,9 @@ bool DemoSession::setRounds()
         }
         dialog.adjustSize();
         QCoreApplication::processEvents();
+        // The speed choice comes with the panel; the session replays at the recorded speed.
+        const auto* speed = dialog.panel() ? dialog.panel()->findChild<QComboBox*>(QStringLiteral("comboBoxSpeed")) : nullptr;
+        speedShown = speed && speed->isVisible() && speed->currentText() == QLatin1String("1x");
         snapshot(QStringLiteral("settings"), &dialog);
         return roundsSet;
     };
@@ -165,6 +170,8 @@ bool DemoSession::setRounds()
     m_prompts.onSettings = nullptr;
     if (!roundsSet)
         return fail(QStringLiteral("the settings panel has no rounds box"));
+    if (!speedShown)
+        return fail(QStringLiteral("the settings panel shows no speed choice at 1x"));
     step(QStringLiteral("settings applied: %1 rounds").arg(replayRounds));
     return true;
 }

@@ -6,6 +6,7 @@
 #include "interface.h"
 #include "mainwindow.h"
 #include "scriptedprompts.h"
+#include "runstatusline.h"
 #include "settingsdialog.h"
 #include "testenv.h"
 
@@ -19,6 +20,8 @@ public:
     QList<QVariantList> arguments;
     int runningType = TYPE_NONE;
     bool otherPackageRuns = false;
+    QVariantList runs;
+    QVariant startAnswer; // what RECORD_EVENT and PLAY_RECORD answer: nothing, as older plugins
     // Like the plugin's: the list goes into the host's widget tree, the bar stays top-level.
     QPointer<QWidget> list = new QWidget;
     QWidget bar;
@@ -43,6 +46,16 @@ public:
             return otherPackageRuns;
         case GET_RECORDBAR:
             return QVariant::fromValue(quint64(quintptr(&bar)));
+        case GET_RUNS:
+            return runs;
+        case PAUSE_RUN:
+        case RESUME_RUN:
+            return true;
+        case STOP_ALL_RUNS:
+            return runs.size();
+        case RECORD_EVENT:
+        case PLAY_RECORD:
+            return startAnswer;
         default:
             return QVariant();
         }
@@ -53,7 +66,7 @@ public:
     {
         QVector<int> result;
         for (int c : commands) {
-            if (c != GET_RUNNING_TYPE && c != RUNNING_FILTER)
+            if (c != GET_RUNNING_TYPE && c != RUNNING_FILTER && c != GET_RUNS)
                 result << c;
         }
         return result;
@@ -351,6 +364,101 @@ private slots:
         const qreal windowLightness = switched.lightnessF();
         QVERIFY2(qAbs(textLightness - windowLightness) > 0.7, qPrintable(switched.name() + " " + switchedText.name()));
         m_window->releasePanels();
+    }
+
+    void shortcutsDriveEveryRun_data()
+    {
+        QTest::addColumn<QList<bool>>("paused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QVector<int>>("commands");
+        QTest::addColumn<QStringList>("keys");
+
+        QTest::newRow("F9 pauses the runs going on")
+            << QList<bool>{false, true} << int(Qt::Key_F9) << QVector<int>{PAUSE_RUN} << QStringList{"com.a"};
+        QTest::newRow("F9 resumes when all are paused")
+            << QList<bool>{true, true} << int(Qt::Key_F9) << QVector<int>{RESUME_RUN, RESUME_RUN}
+            << QStringList{"com.a", "/r/b.config"};
+        QTest::newRow("F9 with nothing running") << QList<bool>{} << int(Qt::Key_F9) << QVector<int>{} << QStringList{};
+        QTest::newRow("F10 stops them all")
+            << QList<bool>{false, true} << int(Qt::Key_F10) << QVector<int>{STOP_ALL_RUNS} << QStringList{};
+    }
+
+    void shortcutsDriveEveryRun()
+    {
+        QFETCH(QList<bool>, paused);
+        QFETCH(int, key);
+        QFETCH(QVector<int>, commands);
+        QFETCH(QStringList, keys);
+        const QStringList runKeys{"com.a", "/r/b.config"};
+        for (int i = 0; i < paused.size(); ++i) {
+            m_plugin->runs << QVariantMap{{"kind", i == 0 ? "record" : "replay"}, {"key", runKeys.at(i)},
+                                          {"package", "com.a"}, {"paused", paused.at(i)}, {"round", i},
+                                          {"rounds", 0}, {"elapsedMs", 1000}};
+        }
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        m_plugin->forget();
+        QTest::keyClick(m_window, Qt::Key(key));
+        QCOMPARE(m_plugin->actions(), commands);
+        QStringList touched;
+        for (int i = 0; i < m_plugin->commands.size(); ++i) {
+            const int c = m_plugin->commands.at(i);
+            if (c == PAUSE_RUN || c == RESUME_RUN)
+                touched << m_plugin->arguments.at(i).value(0).toString();
+        }
+        QCOMPARE(touched, keys);
+    }
+
+    void statusLineShowsTheRuns_data()
+    {
+        QTest::addColumn<QVariantList>("runs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << QVariantList{} << "No run";
+        QTest::newRow("a recording")
+            << QVariantList{QVariantMap{{"kind", "record"}, {"key", "com.a"}, {"package", "com.a"}, {"paused", false},
+                                        {"round", 0}, {"rounds", 0}, {"elapsedMs", 65400}}}
+            << "Recording com.a 01:05";
+        QTest::newRow("a paused replay of rounds and an endless one")
+            << QVariantList{QVariantMap{{"kind", "replay"}, {"key", "/r/Swipe.config"}, {"package", "com.a"},
+                                        {"paused", true}, {"round", 2}, {"rounds", 3}, {"elapsedMs", 5000}},
+                            QVariantMap{{"kind", "replay"}, {"key", "/r/Tap.config"}, {"package", "com.a"},
+                                        {"paused", false}, {"round", 7}, {"rounds", 0}, {"elapsedMs", 0}}}
+            << QString::fromUtf8("Replaying Swipe, round 2/3, 00:05 (paused) · Replaying Tap, round 7, 00:00");
+    }
+
+    void statusLineShowsTheRuns()
+    {
+        QFETCH(QVariantList, runs);
+        QFETCH(QString, text);
+        m_plugin->runs = runs;
+        auto* line = m_window->findChild<RunStatusLine*>(QStringLiteral("runStatus"));
+        QVERIFY(line);
+        // Fed by the plugin, refreshed on its own.
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), text, 5000);
+    }
+
+    void refusedStartsLeaveTheWindowIdle_data()
+    {
+        QTest::addColumn<bool>("replay");
+        QTest::newRow("recording") << false;
+        QTest::newRow("replay") << true;
+    }
+
+    void refusedStartsLeaveTheWindowIdle()
+    {
+        QFETCH(bool, replay);
+        m_plugin->startAnswer = false;
+        if (replay)
+            deliver(pluginEvent(CHECK_RESOLUTION_REQUEST, QStringLiteral("/r/a.config"), 720, 1280));
+        else
+            m_window->startRecording();
+        QCOMPARE(m_window->activity(), MainWindow::Activity::Idle);
+        QVERIFY(m_window->bars()->visibleBars().isEmpty());
+        // A plugin that does not answer (older ones) is taken at its word.
+        m_plugin->startAnswer = QVariant();
+        m_window->startRecording();
+        QCOMPARE(m_window->activity(), MainWindow::Activity::Recording);
     }
 
     void placesTheBarsOverTheCanvas()
