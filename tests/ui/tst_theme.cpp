@@ -6,6 +6,9 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include <climits>
@@ -179,6 +182,72 @@ private slots:
         QFETCH(qreal, factor);
         QFETCH(int, pixels);
         QCOMPARE(TarvikStyle::scaled(designed, factor), pixels);
+    }
+
+    // A resource named "*@2x" loads with a device pixel ratio of 2; drawn through iconPixmap it
+    // covers exactly the logical size asked for, whatever ratio the file had.
+    void iconsCoverTheirLogicalSize_data()
+    {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QSize>("logical");
+        QTest::newRow("@2x image, square") << QStringLiteral(":/run@2x") << QSize(25, 25);
+        QTest::newRow("@2x image, bar control") << QStringLiteral(":/stop@2x") << QSize(32, 32);
+        QTest::newRow("@2x image, aspect ignored") << QStringLiteral(":/setting_black@2x") << QSize(37, 20);
+        QTest::newRow("plain image") << QStringLiteral(":/run") << QSize(50, 50);
+    }
+
+    void iconsCoverTheirLogicalSize()
+    {
+        QFETCH(QString, resource);
+        QFETCH(QSize, logical);
+        QVERIFY(QPixmap(resource).devicePixelRatio() >= 1.0);
+        const QPixmap icon = TarvikStyle::iconPixmap(resource, logical);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(TarvikStyle::logicalSize(icon), logical);
+        QCOMPARE(icon.devicePixelRatio(), qMax<qreal>(1.0, ComputerInfo::getPrimaryScreenPixelRatio()));
+        QVERIFY(TarvikStyle::iconPixmap(QStringLiteral(":/no-such-image"), logical).isNull());
+    }
+
+    void textsAreElidedWithTheWholeTextInTheToolTip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral("Game") << false;
+        QTest::newRow("too long") << QString::fromUtf8("Sketchpad操作录制操作录制") << true;
+    }
+
+    void textsAreElidedWithTheWholeTextInTheToolTip()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        QLabel label;
+        TarvikStyle::setFontPixels(&label, TarvikStyle::TextPixels, 1.0);
+        label.setFixedSize(110, 25);
+        // A label that showed a cut text before shows a fitting one without the old tool tip.
+        TarvikStyle::setElidedText(&label, QString::fromUtf8("Sketchpad操作录制操作录制操作录制"));
+        TarvikStyle::setElidedText(&label, text);
+        const QFontMetrics metrics(label.font());
+        QVERIFY(metrics.horizontalAdvance(label.text()) <= label.contentsRect().width());
+        if (cut) {
+            QVERIFY(label.text().endsWith(QChar(0x2026)));
+            QCOMPARE(label.toolTip(), text);
+        } else {
+            QCOMPARE(label.text(), text);
+            QVERIFY(label.toolTip().isEmpty());
+        }
+    }
+
+    // Own font sizes on every widget below: a child with a style sheet of its own that is
+    // re-polished takes the application's font again, not its parent's.
+    void fontSizesSurviveARepolish()
+    {
+        QWidget panel;
+        auto* label = new QLabel(QStringLiteral("text"), &panel);
+        label->setStyleSheet(QStringLiteral("QLabel{color:#1C1C1C;}"));
+        TarvikStyle::setFontPixelsBelow(&panel, TarvikStyle::TextPixels, 1.5);
+        TarvikStyle::repolish(label);
+        QCOMPARE(label->font().pixelSize(), 18);
+        QCOMPARE(panel.font().pixelSize(), 18);
     }
 };
 
