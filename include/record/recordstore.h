@@ -51,6 +51,10 @@ RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& descr
 // step files; empty otherwise (missing key, relative path, a path elsewhere, not a ".record" file).
 QString tiedStepFile(const QJsonObject& description);
 
+// True when a description of the record directory other than exceptDescription ties stepFile by
+// its "fileName". Such a step file is never removed or moved away with another record.
+bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription);
+
 // Every listable record of the record directory, newest description first. The directory is
 // created when missing. Skipped: descriptions that cannot be read, hold no object or an empty one,
 // and those whose "fileName" is not an absolute path of an existing file.

@@ -1,6 +1,7 @@
 #include "record/recordstore.h"
 
 #include "TarvikRecordPlugin_global.h"
+#include "record/recorddescription.h"
 #include "record/recordfiles.h"
 
 #include <QtCore/QDir>
@@ -54,6 +55,21 @@ RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& descr
     summary.tarvikId = description.value(keyTarvikId).toInt();
     summary.stepFilePath = description.value(keyFileName).toString();
     return summary;
+}
+
+bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription)
+{
+    const QString directory = RecordFiles::recordDirectory();
+    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString other = directory + name;
+        if (other == exceptDescription)
+            continue;
+        const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(other, QIODevice::Text);
+        if (outcome.failure == RecordDescription::ReadOutcome::None && tiedStepFile(outcome.document.object()) == stepFile)
+            return true;
+    }
+    return false;
 }
 
 QString tiedStepFile(const QJsonObject& description)

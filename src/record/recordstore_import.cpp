@@ -1,4 +1,6 @@
 #include "TarvikRecordPlugin_global.h"
+#include "record/confinedfile.h"
+#include "record/killseam.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
@@ -8,6 +10,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonParseError>
 
 namespace {
 
@@ -46,6 +50,22 @@ QString sourceStepFileOf(const QString& sourceDescription)
     return RecordFiles::stepFileOf(sourceDescription);
 }
 
+// The record data of the chosen description, with the list's log lines for what it is not.
+QJsonObject parsedObject(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) {
+        qDebug().noquote() << "Read file exception";
+        return QJsonObject();
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << QStringLiteral("Parse json exception: %1").arg(error.errorString());
+        return QJsonObject();
+    }
+    return document.object();
+}
+
 } // namespace
 
 namespace RecordStore {
@@ -69,30 +89,37 @@ ImportResult importRecord(const QString& sourceDescription)
         qDebug().noquote() << "Record directory unavailable:" << RecordFiles::recordDirectory();
         return failure(ImportResult::StoreFailed);
     }
+    QByteArray sourceBytes;
+    if (ConfinedFile::read(sourceDescription, ConfinedFile::largestDescription, &sourceBytes, ConfinedFile::Links::Followed)
+        != ConfinedFile::Outcome::Read) {
+        qDebug().noquote() << "Invalid file format";
+        return failure(ImportResult::WrongRecordFormat);
+    }
     // Each file takes its own first free name, so the two may differ in their "(n)".
     const QString description = RecordThread::findBestMatchName(base, QStringLiteral("config"));
     const QString stepFile = RecordThread::findBestMatchName(base, QStringLiteral("record"));
 
-    if (!copyInto(sourceDescription, description))
+    // The step file first, then the description in one atomic write that already names the copy:
+    // a kill at any point never leaves a description tied to the source's step file.
+    if (!copyInto(sourceStepFile, stepFile))
         return failure(ImportResult::StoreFailed);
-    if (!copyInto(sourceStepFile, stepFile)) {
-        QFile::remove(description);
-        return failure(ImportResult::StoreFailed);
-    }
+    KillSeam::reached("import-step-file-copied");
 
-    QJsonObject object = RecordDescription::readObject(description);
+    QJsonObject object = parsedObject(sourceBytes);
     if (object.isEmpty()) {
         // The copies stay: the user chose them, and nothing of another record is at stake.
         qDebug().noquote() << "Json is invalid";
+        if (!RecordFiles::writeFileAtomically(description, sourceBytes)) {
+            QFile::remove(stepFile);
+            return failure(ImportResult::StoreFailed);
+        }
         return failure(ImportResult::JsonParseError);
     }
 
     object.insert(keyFileName, stepFile);
     if (!RecordFiles::writeDescription(description, object, QJsonDocument::Indented)) {
-        // A copy still naming the source's step file would tie a record to a file elsewhere.
         qDebug().noquote() << "Can not write record description:" << description;
         QFile::remove(stepFile);
-        QFile::remove(description);
         return failure(ImportResult::StoreFailed);
     }
 

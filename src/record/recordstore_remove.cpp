@@ -67,7 +67,10 @@ RemoveResult removeRecord(const QString& descriptionPath, const QString& listedS
     result.status = RemoveResult::Removed;
 
     qDebug().noquote() << "Delete data file";
-    if (!stepFile.isEmpty() && isRemovable(stepFile)) {
+    if (!stepFile.isEmpty() && isRemovable(stepFile) && isTiedByAnother(stepFile, descriptionPath)) {
+        // A copy of the description (made in a file manager, say) still plays these steps.
+        qDebug().noquote() << "Step file kept, another record ties it too:" << stepFile;
+    } else if (!stepFile.isEmpty() && isRemovable(stepFile)) {
         if (QFile::remove(stepFile))
             result.removedStepFile = stepFile;
         else

@@ -3,12 +3,16 @@
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
+#include "record/killseam.h"
 #include "record/recordthread.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -41,9 +45,14 @@ bool isFileOrLink(const QString& path)
     return info.isFile() || info.isSymLink();
 }
 
-bool moveFile(const QString& from, const QString& to)
+// A second name for the file, never replacing one that exists. Where the file system has no hard
+// links, a copy serves the same way.
+bool linkFile(const QString& from, const QString& to)
 {
-    if (QFile::rename(from, to))
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    const int error = errno;
+    if ((error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) && QFile::copy(from, to))
         return true;
     qDebug().noquote() << "Can not rename" << from << "to" << to;
     return false;
@@ -62,22 +71,6 @@ struct RenameSource {
     bool keepsSharedStepFile = false;
 };
 
-bool isTiedByAnother(const QString& stepFile, const QString& descriptionPath)
-{
-    const QString directory = RecordFiles::recordDirectory();
-    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")}, QDir::Files | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QString other = directory + name;
-        if (other == descriptionPath)
-            continue;
-        const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(other, QIODevice::Text);
-        if (outcome.failure == RecordDescription::ReadOutcome::None
-            && RecordStore::tiedStepFile(outcome.document.object()) == stepFile)
-            return true;
-    }
-    return false;
-}
-
 RenameSource renameSourceOf(const QString& descriptionPath)
 {
     RenameSource source;
@@ -93,7 +86,7 @@ RenameSource renameSourceOf(const QString& descriptionPath)
     // Only a step file that is there moves; a directory of that name is nobody's step file.
     if (!QFileInfo(source.stepFile).isFile())
         source.stepFile.clear();
-    if (!source.stepFile.isEmpty() && isTiedByAnother(source.stepFile, descriptionPath)) {
+    if (!source.stepFile.isEmpty() && RecordStore::isTiedByAnother(source.stepFile, descriptionPath)) {
         qDebug().noquote() << "Step file kept, another record ties it too:" << source.stepFile;
         source.stepFile.clear();
         source.keepsSharedStepFile = source.readable;
@@ -145,26 +138,43 @@ RenameResult renameRecord(const QString& descriptionPath, const QString& typedNa
         // Otherwise the move below fails on it and everything is undone.
     }
 
-    if (!moveFile(descriptionPath, newDescription))
+    // Crash-safe order: the new names are made beside the old ones, the new description is written
+    // whole, and only then do the old names go. A kill at any point leaves a listed, playable
+    // record (for a moment two of them, or an extra, unlisted name of the step file).
+    if (stepFileMoves && !linkFile(source.stepFile, newStepFile))
         return withStatus(RenameResult::Failed);
-    if (stepFileMoves && !moveFile(source.stepFile, newStepFile)) {
-        moveFile(newDescription, descriptionPath);
-        return withStatus(RenameResult::Failed);
-    }
+    KillSeam::reached("rename-step-file-linked");
 
     QJsonObject description = source.description;
+    bool written = false;
     if (source.readable) {
         description.insert(keyDisplayName, baseName(newDescription));
         if (!source.keepsForeignStepFile && !source.keepsSharedStepFile)
             description.insert(keyFileName, newStepFile);
-        if (!RecordFiles::writeDescription(newDescription, description, QJsonDocument::Compact)) {
-            qDebug().noquote() << "Can not write record description:" << newDescription;
-            if (stepFileMoves)
-                moveFile(newStepFile, source.stepFile);
-            moveFile(newDescription, descriptionPath);
-            return withStatus(RenameResult::Failed);
-        }
+        written = RecordFiles::writeDescription(newDescription, description, QJsonDocument::Compact);
+    } else {
+        // Unreadable: it keeps its bytes under the new name.
+        written = linkFile(descriptionPath, newDescription);
     }
+    if (!written) {
+        qDebug().noquote() << "Can not write record description:" << newDescription;
+        // Nobody names the new step file name yet.
+        if (stepFileMoves)
+            QFile::remove(newStepFile);
+        return withStatus(RenameResult::Failed);
+    }
+    KillSeam::reached("rename-description-written");
+
+    if (!QFile::remove(descriptionPath)) {
+        qDebug().noquote() << "Can not remove record description:" << descriptionPath;
+        QFile::remove(newDescription);
+        if (stepFileMoves)
+            QFile::remove(newStepFile);
+        return withStatus(RenameResult::Failed);
+    }
+    KillSeam::reached("rename-old-description-removed");
+    if (stepFileMoves)
+        QFile::remove(source.stepFile);
 
     RenameResult result = withStatus(RenameResult::Renamed);
     result.descriptionPath = newDescription;

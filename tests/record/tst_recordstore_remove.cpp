@@ -119,6 +119,17 @@ private slots:
             << "Game(1).record" << QStringList {"Game.record"};
         QTest::newRow("description gone, nothing listed") << QStringList {"Game.record"} << "Game.config" << ""
                                                           << removed << "" << QStringList {"Game.record"};
+        // Two descriptions tied to one step file (a copy made in a file manager): the step file
+        // stays with the one that stays.
+        QTest::newRow("step file shared with a copy: delete the copy")
+            << QStringList {"Game.config>Game.record", "Copy.config>Game.record", "Game.record"} << "Copy.config" << ""
+            << removed << "" << QStringList {"Game.config", "Game.record"};
+        QTest::newRow("step file shared with a copy: the original deleted in a file manager")
+            << QStringList {"Copy.config>Game.record", "Game.record"} << "Game.config" << "Game.record"
+            << removed << "" << QStringList {"Copy.config", "Game.record"};
+        QTest::newRow("step file shared with a renamed original")
+            << QStringList {"Renamed.config>Game.record", "Game.record"} << "Game.config" << "Game.record"
+            << removed << "" << QStringList {"Renamed.config", "Game.record"};
         QTest::newRow("description is a folder") << QStringList {"Game.config/", "Game.record"} << "Game.config" << ""
                                                  << int(RecordStore::RemoveResult::Failed) << ""
                                                  << QStringList {"Game.config", "Game.record"};

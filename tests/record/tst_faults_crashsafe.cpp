@@ -1,0 +1,133 @@
+// A host killed in the middle of a rename or an import, at each inner step: the record is still
+// listed and plays its steps, no listed description is tied to a step file outside the record
+// directory, and the other records are whole.
+#include "faultfixture.h"
+#include "record/recordstore.h"
+#include "record/stepfile.h"
+#include "testenv.h"
+
+#include <QtCore/QProcess>
+#include <QtTest/QtTest>
+
+namespace {
+
+const char* const childSwitch = "--child";
+const QVector<FixtureStep> gameSteps {{3, 57, 1, 1000, 1}, {3, 57, 2, 2000, 1}};
+
+QString sourceFolder()
+{
+    return QDir::homePath() + QStringLiteral("/sources/");
+}
+
+// The child: one rename or one import, as the record list does it, then a normal exit.
+int child(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(2) == QLatin1String("rename"))
+        return RecordStore::renameRecord(args.value(3), args.value(4)).status == RecordStore::RenameResult::Renamed ? 0 : 3;
+    if (args.value(2) == QLatin1String("import"))
+        return RecordStore::importRecord(args.value(3)).status == RecordStore::ImportResult::Imported ? 0 : 3;
+    return 2;
+}
+
+// Listed records whose step file plays the game's steps; every listed record must be playable.
+int playableGames(QString* why)
+{
+    int games = 0;
+    for (const RecordStore::RecordSummary& record : RecordStore::scanRecordDirectory()) {
+        if (!RecordStore::isStepFilePath(record.stepFilePath)) {
+            *why = record.descriptionPath + QStringLiteral(" is tied to ") + record.stepFilePath;
+            return -1;
+        }
+        std::vector<StepFile::Step> steps;
+        if (!StepFile::readRecordStepFile(record.stepFilePath, &steps)) {
+            *why = record.descriptionPath + QStringLiteral(" does not play");
+            return -1;
+        }
+        if (steps.size() == 2 && steps[1].value == 2)
+            ++games;
+    }
+    return games;
+}
+
+} // namespace
+
+class TestFaultsCrashSafe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TestEnv::resetRecordDirectory();
+        QDir(sourceFolder()).removeRecursively();
+        QDir().mkpath(sourceFolder());
+    }
+
+    void killedInTheMiddle_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("killAt");
+
+        QTest::newRow("rename, step file linked") << "rename" << "rename-step-file-linked";
+        QTest::newRow("rename, new description written") << "rename" << "rename-description-written";
+        QTest::newRow("rename, old description removed") << "rename" << "rename-old-description-removed";
+        QTest::newRow("import, step file copied") << "import" << "import-step-file-copied";
+    }
+
+    void killedInTheMiddle()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, killAt);
+
+        const QString dir = TestEnv::recordDirectory();
+        KeptRecords kept(dir, 2);
+        QStringList args {QLatin1String(childSwitch), operation};
+        if (operation == QLatin1String("rename")) {
+            args << writeRecordPair(dir, QStringLiteral("Game"), gameSteps, 3000) << QStringLiteral("Match");
+        } else {
+            const QString source = writeRecordPair(sourceFolder(), QStringLiteral("Game"), gameSteps, 3000);
+            args << source;
+        }
+        const QMap<QString, QByteArray> sourcesBefore = snapshot(sourceFolder());
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARVIK_KILL_AT"), killAt);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), args);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+        QString why;
+        const int games = playableGames(&why);
+        QVERIFY2(games >= 0, qPrintable(why));
+        // A rename keeps the record listed (under either name); an import cut short lists none.
+        QVERIFY(operation == QLatin1String("rename") ? games >= 1 : games == 0);
+        QCOMPARE(kept.damage(), QString());
+        QCOMPARE(snapshot(sourceFolder()), sourcesBefore);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0)
+        return child(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    TestEnv::resetRecordDirectory();
+    TestFaultsCrashSafe tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int rc = QTest::qExec(&tc, argc, argv);
+    QDir(TestEnv::recordDirectory()).removeRecursively();
+    return rc;
+}
+
+#include "tst_faults_crashsafe.moc"
