@@ -10,7 +10,9 @@
 
 namespace RecordFiles {
 
-// "<application dir>/config/record/", with the trailing slash.
+// "<application dir>/config/record/", with the trailing slash; when that cannot be created or
+// written (a host installed where its user may not write), the user's data location
+// (QStandardPaths::AppDataLocation) + "/record/", with one log line. Chosen once per process.
 QString recordDirectory();
 
 // Creates the record directory when it is missing; false when it does not exist afterwards.

@@ -5,6 +5,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QDebug>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,13 +33,33 @@ bool isTaken(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+bool isUsableDirectory(const QString& path)
+{
+    return QFileInfo(path).isDir() && ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+}
+
 } // namespace
 
 namespace RecordFiles {
 
 QString recordDirectory()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+    // Decided once per process: records must not move between two directories while a host runs.
+    static const QString directory = [] {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+        QDir().mkpath(beside);
+        if (isUsableDirectory(beside))
+            return beside;
+        // An installed host (in /usr/bin, say) run by a normal user cannot write beside itself.
+        const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        if (dataLocation.isEmpty())
+            return beside;
+        const QString own = dataLocation + QStringLiteral("/record/");
+        QDir().mkpath(own);
+        qInfo().noquote() << "Record directory" << beside << "cannot be written, records are kept in" << own;
+        return own;
+    }();
+    return directory;
 }
 
 bool ensureRecordDirectory()
