@@ -1,8 +1,9 @@
 // tarvik-record on long records: a record of 1,000,000 steps (and one of 10,000 beside it, to show
-// that memory does not grow with the record) through info, verify, export and dump, each run as
-// the built program the way a user runs it. Figures, one per line ("name: value unit"): the
-// median wall time of three runs and the child's peak resident memory (which cannot be below this
-// process's own peak, about 9 MiB: a child starts as a copy of it).
+// that memory does not grow with the record) through info, verify, export, dump and import (which
+// holds the steps it writes), each run as the built program the way a user runs it. Figures, one
+// per line ("name: value unit"): the median wall time of three runs and the child's peak resident
+// memory (which cannot be below this process's own peak, about 9 MiB: a child starts as a copy of
+// it).
 #include "record/recordfiles.h"
 #include "record/stepfile.h"
 #include "recordfixture.h"
@@ -237,6 +238,8 @@ int main(int argc, char** argv)
         figure("export " + label + " text size",
                double(QFileInfo(QString::fromStdString(text)).size()) / (1024.0 * 1024.0), "MiB");
         measure("dump " + label, {"dump", path}, 0);
+        // Each run adds one more pair under the next free name.
+        measure("import " + label, {"import", text, "-o", (folder + QStringLiteral("imported")).toStdString()}, 0);
     }
     return 0;
 }

@@ -156,6 +156,20 @@ void TestRecordToolConvert::importText_data()
         << "500000 1 30 1 1\n500000 0 0 0 1\n"
         << "Other|com.example.notes|720|1920|2000000"
         << "";
+    QTest::newRow("CRLF lines, a long comment, 0x before hex")
+        << "crlf.txt"
+        << QStringLiteral("# %1\r\nE: 0.5 0x0001 0X1e 1\r\nE: 0.5 0000 0000 0 # kind 3\r\n")
+               .arg(QString(5000, QLatin1Char('c')))
+        << QStringList{} << false << 0 << "crlf.config"
+        << "0 1 30 1 1\n0 0 0 0 3\n"
+        << "crlf||0|0|0"
+        << "";
+    QTest::newRow("an event line too long to be one")
+        << "long.txt" << QStringLiteral("E: 0.5 0001 001e 1 # %1\n").arg(QString(5000, QLatin1Char('c')))
+        << QStringList{} << false << 2 << ""
+        << ""
+        << ""
+        << "@in/long.txt:1: an event line longer than 4096 characters";
     QTest::newRow("an event line short of its value")
         << "bad.txt"
         << "# x\nE: 0.1 0001 001e 1\nE: 0.2 0001 001e\n"

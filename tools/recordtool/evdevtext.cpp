@@ -5,68 +5,152 @@
 
 #include <linux/input-event-codes.h>
 
+#include <cstring>
 #include <limits>
 
 namespace EvdevText {
 
 namespace {
 
-const QByteArray eventPrefix = QByteArrayLiteral("E:");
+// A piece of a line, not copied: an import of a million lines allocates nothing per line.
+struct Span {
+    const char* begin;
+    const char* end;
+
+    int size() const { return int(end - begin); }
+    QString text() const { return QString::fromUtf8(begin, size()); }
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+Span trimmed(Span span)
+{
+    while (span.begin < span.end && isBlank(*span.begin))
+        ++span.begin;
+    while (span.end > span.begin && isBlank(span.end[-1]))
+        --span.end;
+    return span;
+}
+
+// Splits span at blanks into at most max pieces; returns how many there are, max + 1 when more.
+int split(Span span, Span* pieces, int max)
+{
+    int count = 0;
+    const char* p = span.begin;
+    while (true) {
+        while (p < span.end && isBlank(*p))
+            ++p;
+        if (p == span.end)
+            return count;
+        if (count == max)
+            return max + 1;
+        const char* start = p;
+        while (p < span.end && !isBlank(*p))
+            ++p;
+        pieces[count++] = Span{start, p};
+    }
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Seconds with up to six decimals, as microseconds; false for anything else.
-bool parseSeconds(const QByteArray& text, qint64* microseconds)
+bool parseSeconds(Span text, qint64* microseconds)
 {
-    const int dot = text.indexOf('.');
-    const QByteArray whole = dot < 0 ? text : text.left(dot);
-    const QByteArray fraction = dot < 0 ? QByteArray() : text.mid(dot + 1);
-    if (whole.isEmpty() || whole.size() > 12 || fraction.size() > 6 || (dot >= 0 && fraction.isEmpty()))
+    const char* p = text.begin;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; p < text.end && isDigit(*p); ++p, ++digits)
+        whole = whole * 10 + (*p - '0');
+    if (digits == 0 || digits > 12)
         return false;
-    qint64 us = 0;
-    for (char c : whole) {
-        if (c < '0' || c > '9')
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (p < text.end && *p == '.') {
+        for (++p; p < text.end && isDigit(*p); ++p, ++decimals)
+            fraction = fraction * 10 + (*p - '0');
+        if (decimals == 0 || decimals > 6)
             return false;
-        us = us * 10 + (c - '0');
     }
-    qint64 part = 0;
-    for (int i = 0; i < 6; ++i) {
-        const char c = i < fraction.size() ? fraction[i] : '0';
-        if (c < '0' || c > '9')
-            return false;
-        part = part * 10 + (c - '0');
-    }
-    *microseconds = us * 1000000 + part;
+    if (p != text.end)
+        return false;
+    for (; decimals < 6; ++decimals)
+        fraction *= 10;
+    *microseconds = whole * 1000000 + fraction;
     return true;
 }
 
-bool parseHex16(const QByteArray& text, quint16* number)
+bool parseHex16(Span text, quint16* number)
 {
-    bool ok = false;
-    const uint parsed = text.toUInt(&ok, 16);
-    if (!ok || parsed > 0xffff || text.startsWith('+') || text.startsWith('-'))
+    if (text.size() > 2 && text.begin[0] == '0' && (text.begin[1] == 'x' || text.begin[1] == 'X'))
+        text.begin += 2;
+    if (text.size() == 0)
         return false;
+    quint32 parsed = 0;
+    for (const char* p = text.begin; p < text.end; ++p) {
+        const char c = *p;
+        const int digit = isDigit(c) ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
+        if (digit < 0)
+            return false;
+        parsed = parsed * 16 + quint32(digit);
+        if (parsed > 0xffff)
+            return false;
+    }
     *number = quint16(parsed);
     return true;
 }
 
 // A signed or unsigned 32-bit value, kept as its bit pattern.
-bool parseValue(const QByteArray& text, quint32* value)
+bool parseValue(Span text, quint32* value)
 {
-    bool ok = false;
-    const qlonglong parsed = text.toLongLong(&ok, 10);
-    if (!ok || parsed < std::numeric_limits<qint32>::min() || parsed > qlonglong(std::numeric_limits<quint32>::max()))
+    const char* p = text.begin;
+    const bool negative = p < text.end && *p == '-';
+    if (p < text.end && (*p == '-' || *p == '+'))
+        ++p;
+    if (p == text.end)
         return false;
-    *value = quint32(qint64(parsed));
+    qint64 magnitude = 0;
+    for (; p < text.end; ++p) {
+        if (!isDigit(*p))
+            return false;
+        magnitude = magnitude * 10 + (*p - '0');
+        if (magnitude > qint64(std::numeric_limits<quint32>::max()))
+            return false;
+    }
+    const qint64 parsed = negative ? -magnitude : magnitude;
+    if (parsed < std::numeric_limits<qint32>::min())
+        return false;
+    *value = quint32(parsed);
     return true;
 }
 
 // "kind N" at the end of the comment of an event line.
-bool explicitKind(const QByteArray& comment, quint32* kind)
+bool explicitKind(Span comment, quint32* kind)
 {
-    const int at = comment.lastIndexOf("kind ");
-    if (at < 0)
-        return false;
-    return parseValue(comment.mid(at + 5).trimmed(), kind);
+    static const char word[] = "kind ";
+    const int length = int(sizeof(word)) - 1;
+    for (int at = comment.size() - length; at >= 0; --at) {
+        if (std::memcmp(comment.begin + at, word, size_t(length)) == 0)
+            return parseValue(trimmed(Span{comment.begin + at + length, comment.end}), kind);
+    }
+    return false;
 }
+
+Span spanOf(const QByteArray& bytes)
+{
+    return Span{bytes.constData(), bytes.constData() + bytes.size()};
+}
+
+// Event lines are short; a line longer than this is read in pieces and is no event line.
+const int longestLine = 4096;
 
 void readHeaderLine(const QByteArray& line, Parsed* parsed, bool* hasStart, qint64* startUs)
 {
@@ -89,11 +173,11 @@ void readHeaderLine(const QByteArray& line, Parsed* parsed, bool* hasStart, qint
         parsed->height = parts[1].toInt();
     } else if (key == "instance") {
         parsed->instance = value.toInt();
-    } else if (key == "duration" && parseSeconds(value.toLatin1(), &us)
+    } else if (key == "duration" && parseSeconds(spanOf(value.toLatin1()), &us)
                && us <= qint64(std::numeric_limits<quint32>::max())) {
         parsed->hasDuration = true;
         parsed->durationUs = quint32(us);
-    } else if (key == "start" && parseSeconds(value.toLatin1(), &us)) {
+    } else if (key == "start" && parseSeconds(spanOf(value.toLatin1()), &us)) {
         *hasStart = true;
         *startUs = us;
         return;
@@ -169,26 +253,40 @@ bool parse(QIODevice* device, Parsed* parsed, qint64* lineNumber, QString* probl
     qint64 origin = 0;
     qint64 previous = 0;
     *lineNumber = 0;
+    QByteArray buffer(longestLine + 2, '\0');
     while (!device->atEnd()) {
-        const QByteArray line = device->readLine().trimmed();
+        const qint64 got = device->readLine(buffer.data(), buffer.size());
+        if (got < 0)
+            break;
         ++*lineNumber;
-        if (line.startsWith('#')) {
-            readHeaderLine(line, parsed, &hasStart, &startUs);
+        const Span line = trimmed(Span{buffer.constData(), buffer.constData() + got});
+        if (got == buffer.size() - 1 && buffer[int(got) - 1] != '\n') {
+            // Longer than any event line: a comment or some other text, skipped to its end.
+            if (line.size() >= 2 && std::memcmp(line.begin, "E:", 2) == 0) {
+                *problem = QStringLiteral("an event line longer than %1 characters").arg(longestLine);
+                return false;
+            }
+            char c = 0;
+            while (device->getChar(&c) && c != '\n') {
+            }
             continue;
         }
-        if (!line.startsWith(eventPrefix))
+        if (line.size() > 0 && *line.begin == '#') {
+            readHeaderLine(QByteArray(line.begin, line.size()), parsed, &hasStart, &startUs);
             continue;
-        const int hash = line.indexOf('#');
-        const QByteArray fields = (hash < 0 ? line : line.left(hash)).mid(eventPrefix.size()).simplified();
-        const QList<QByteArray> parts = fields.split(' ');
-        Step step{};
-        qint64 time = 0;
-        if (parts.size() != 4) {
+        }
+        if (line.size() < 2 || std::memcmp(line.begin, "E:", 2) != 0)
+            continue;
+        const char* hash = static_cast<const char*>(std::memchr(line.begin, '#', size_t(line.size())));
+        Span parts[4];
+        if (split(Span{line.begin + 2, hash ? hash : line.end}, parts, 4) != 4) {
             *problem = QStringLiteral("an event line needs a time, a type, a code and a value");
             return false;
         }
+        Step step{};
+        qint64 time = 0;
         if (!parseSeconds(parts[0], &time)) {
-            *problem = QStringLiteral("\"%1\" is no time in seconds").arg(QString::fromUtf8(parts[0]));
+            *problem = QStringLiteral("\"%1\" is no time in seconds").arg(parts[0].text());
             return false;
         }
         if (!parseHex16(parts[1], &step.type) || !parseHex16(parts[2], &step.code)) {
@@ -196,24 +294,23 @@ bool parse(QIODevice* device, Parsed* parsed, qint64* lineNumber, QString* probl
             return false;
         }
         if (!parseValue(parts[3], &step.value)) {
-            *problem = QStringLiteral("\"%1\" is no 32-bit value").arg(QString::fromUtf8(parts[3]));
+            *problem = QStringLiteral("\"%1\" is no 32-bit value").arg(parts[3].text());
             return false;
         }
         quint32 kind = 0;
-        const bool kindGiven = hash >= 0 && explicitKind(line.mid(hash + 1), &kind);
+        const bool kindGiven = hash && explicitKind(Span{hash + 1, line.end}, &kind);
         step.eventType = kind;
         if (parsed->steps.empty()) {
             origin = hasStart ? startUs : time;
         } else if (time < previous) {
-            *problem = QStringLiteral("the time %1 goes back").arg(QString::fromUtf8(parts[0]));
+            *problem = QStringLiteral("the time %1 goes back").arg(parts[0].text());
             return false;
         }
         previous = time;
         const qint64 relative = time - origin;
         if (relative < 0 || relative > qint64(std::numeric_limits<quint32>::max())) {
             *problem = QStringLiteral("the time %1 lies %2 what a record can hold (0 to 4294.967295 s from the start)")
-                           .arg(QString::fromUtf8(parts[0]),
-                                relative < 0 ? QStringLiteral("before") : QStringLiteral("beyond"));
+                           .arg(parts[0].text(), relative < 0 ? QStringLiteral("before") : QStringLiteral("beyond"));
             return false;
         }
         step.stepId = quint32(relative);
