@@ -333,8 +333,12 @@ int main(int argc, char** argv)
     figure("target.replay_cpu_ratio_busy_to_ours_at_least", targetCpuRatio, "x");
     figure("machine.cores", std::thread::hardware_concurrency(), "cores");
 
-    benchReplay(sparseRecord(), directory);
-    benchReplay(denseRecord(), directory);
+    // The replay plays only records of the record directory, below the program's own folder.
+    const QString records = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+    QDir().mkpath(records);
+    benchReplay(sparseRecord(), records);
+    benchReplay(denseRecord(), records);
+    QDir(records).removeRecursively();
     benchCapture(directory);
     return 0;
 }

@@ -22,7 +22,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPluginLoader>
-#include <QtCore/QTemporaryDir>
+#include <QtCore/QDir>
 #include <QtCore/QThread>
 
 #include <algorithm>
@@ -478,9 +478,10 @@ int main(int argc, char** argv)
             only = args.at(i + 1);
     }
 
-    QTemporaryDir temporary;
-    if (!temporary.isValid())
-        return 1;
+    // The replay plays only records of the record directory, below the program's own folder.
+    const QString directory = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+    QDir(directory).removeRecursively();
+    QDir().mkpath(directory);
     QPluginLoader loader(QStringLiteral(TARVIK_PLUGIN_FILE));
     auto* plugin = qobject_cast<TarvikPluginInterface*>(loader.instance());
     if (!plugin) {
@@ -492,7 +493,6 @@ int main(int argc, char** argv)
 
     std::random_device seed;
     std::mt19937 random(seed());
-    const QString directory = temporary.path() + QStringLiteral("/");
     std::vector<std::pair<Record, bool>> records = {
         {evenRecord(), false}, {burstRecord(), false}, {roundsRecord(), false}, {sparseRecord(sparseSeconds), true}};
     std::shuffle(records.begin(), records.end(), random);
@@ -501,5 +501,6 @@ int main(int argc, char** argv)
             benchRecord(entry.first, directory, &ours, entry.second, &random);
     }
     plugin->stop();
+    QDir(directory).removeRecursively();
     return 0;
 }
