@@ -151,6 +151,7 @@ private:
     bool filterThemeChange(QEvent* event);
     void showNamePage(const QString& fileName, RecordEntry::Part page);
     void endEditingOnPressElsewhere(QObject* watched);
+    bool dropsUnseenUpdate(QObject* watched) const;
 
     QWidget* m_frameView = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

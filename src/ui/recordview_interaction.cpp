@@ -69,6 +69,10 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     }
+    case QEvent::UpdateLater:
+        if (dropsUnseenUpdate(watched))
+            return true;
+        break;
     default:
         break;
     }
@@ -119,6 +123,18 @@ bool RecordView::filterActionIcon(const RecordEntry::Name& name, QEvent* event)
         break;
     }
     return true;
+}
+
+bool RecordView::dropsUnseenUpdate(QObject* watched) const
+{
+    // Every widget that shows asks to be painted later. Qt keeps each asking widget of the list,
+    // on screen or not, and at the next paint looks at all the siblings of its entry for each:
+    // with thousands of entries shown at once (an app switch) that is quadratic. A widget
+    // scrolled out of sight has nothing to paint now, and is painted when it is scrolled in.
+    if (!watched->isWidgetType() || watched == m_frameView)
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    return m_frameView->isAncestorOf(widget) && widget->visibleRegion().isEmpty();
 }
 
 void RecordView::endEditingOnPressElsewhere(QObject* watched)
