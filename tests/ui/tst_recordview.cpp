@@ -74,6 +74,7 @@ private slots:
     void orphanDescriptionListedOnceItsStepFileExists();
     void packageFilter_data();
     void packageFilter();
+    void entriesScrolledInAfterASwitchArePainted();
     void descriptionKeyedAnewReplacesItsEntry();
     void themeChangeTurnsEveryWhiteAndPalette();
     void themeSentToTheViewItself();
@@ -251,6 +252,51 @@ void TestRecordView::orphanDescriptionListedOnceItsStepFileExists()
     QVERIFY(writeBytes(stepFile, steps));
     m_view->refresh();
     QCOMPARE(listedNames(*m_view), QStringList{"Orphan"});
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestRecordView::entriesScrolledInAfterASwitchArePainted()
+{
+    QStringList paths;
+    for (int i = 0; i < 40; ++i)
+        paths << writeRecord(QStringLiteral("Rec%1").arg(i), 100 - i, package(i % 2 ? "com.a" : "com.b"));
+    m_view = makeView();
+    m_view->resize(460, 300);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->setPackageName("com.a");
+    m_view->refresh();
+    m_view->setPackageName("com.b");
+    m_view->refresh();
+
+    // The oldest record of com.b is at the bottom, out of sight until scrolled to.
+    QFrame* bottom = frameOf(*m_view, paths.first());
+    QVERIFY(bottom->isVisible());
+    QVERIFY(bottom->visibleRegion().isEmpty());
+    PaintCounter counter;
+    bottom->installEventFilter(&counter);
+    auto* area = m_view->findChild<QScrollArea*>();
+    area->ensureWidgetVisible(bottom);
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 5000);
+    QVERIFY(!bottom->visibleRegion().isEmpty());
 }
 
 void TestRecordView::packageFilter_data()
