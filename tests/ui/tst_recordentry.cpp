@@ -46,6 +46,20 @@ struct BuiltEntry {
     }
 };
 
+// An entry built and registered with its spacer, as the list does it.
+struct RegisteredEntry {
+    QFileSystemWatcher watcher;
+    RecordEntries entries {&watcher};
+    BuiltEntry built {QStringLiteral("com.example.notes"), 3};
+    QWidget spacer;
+
+    RegisteredEntry()
+    {
+        entries.add(path, built.info);
+        entries.addSpacer(path, &spacer);
+    }
+};
+
 QStringList namesBelow(QWidget* frame)
 {
     QStringList names {frame->objectName()};
@@ -137,12 +151,10 @@ private slots:
 
     void addNamesAndRegistersTheEntry()
     {
-        QFileSystemWatcher watcher;
-        RecordEntries entries(&watcher);
-        BuiltEntry built(QStringLiteral("com.example.notes"), 3);
-        QWidget spacer;
-        entries.add(path, built.info);
-        entries.addSpacer(path, &spacer);
+        RegisteredEntry registered;
+        const RecordEntries& entries = registered.entries;
+        const BuiltEntry& built = registered.built;
+        const QWidget& spacer = registered.spacer;
 
         QCOMPARE(built.frame->objectName(), "com.example.notes#" + path + "#3");
         QCOMPARE(spacer.objectName(), "com.example.notes#" + path + "#3#widget");
@@ -160,12 +172,10 @@ private slots:
 
     void rekeyMovesEveryRegistrationAndName()
     {
-        QFileSystemWatcher watcher;
-        RecordEntries entries(&watcher);
-        BuiltEntry built(QStringLiteral("com.example.notes"), 3);
-        QWidget spacer;
-        entries.add(path, built.info);
-        entries.addSpacer(path, &spacer);
+        RegisteredEntry registered;
+        RecordEntries& entries = registered.entries;
+        const BuiltEntry& built = registered.built;
+        const QWidget& spacer = registered.spacer;
         const QString oldSpacerName = spacer.objectName();
 
         const QString renamed = QStringLiteral("/records/Race.config");
@@ -189,12 +199,10 @@ private slots:
 
     void forgetLeavesNothingBehind()
     {
-        QFileSystemWatcher watcher;
-        RecordEntries entries(&watcher);
-        BuiltEntry built(QStringLiteral("com.example.notes"), 3);
-        QWidget spacer;
-        entries.add(path, built.info);
-        entries.addSpacer(path, &spacer);
+        RegisteredEntry registered;
+        RecordEntries& entries = registered.entries;
+        const BuiltEntry& built = registered.built;
+        QWidget& spacer = registered.spacer;
 
         const RecordEntryWidgets widgets = entries.forget(path);
         QCOMPARE(widgets.frame, built.frame.get());
