@@ -7,7 +7,8 @@
 //
 // Records: "even" (2,000 steps 2 ms apart), "sparse" (a step every 0.2 to 2 s, --sparse-seconds
 // long, 600 by default), "bursts" (10 steps in one millisecond every 16 ms) and "rounds" (3 rounds
-// of one second with a 1 s loop interval). The schedulers of the sparse record run at once, each
+// of one second with a 1 s loop interval), and "even_2x" (the even record replayed at "speed" 2:
+// its steps 1 ms apart, every scheduler on the same halved times). The schedulers of the sparse record run at once, each
 // on its own thread (they sleep nearly all the time); the others one after the other in a shuffled
 // order. Lateness is counted from the host's command (cmd_*) and from each scheduler's own start
 // (own_*); end is the end against the recorded end; cpu is the replaying thread's CPU per wall
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,18 +56,20 @@ struct Record {
     uint32_t durationUs = 0;
     int rounds = 1;
     int intervalSeconds = 0;
+    double speed = 1.0; // the description's "speed": step times and the duration divided, not the interval
 
-    qint64 roundLengthUs() const { return qint64(durationUs) + qint64(intervalSeconds) * 1000000; }
+    qint64 atSpeedUs(qint64 recordedUs) const { return speed == 1.0 ? recordedUs : std::llround(recordedUs / speed); }
+    qint64 roundLengthUs() const { return atSpeedUs(durationUs) + qint64(intervalSeconds) * 1000000; }
     // Every step of every round, in the order they go out, as due times from the start.
     std::vector<qint64> dueTimesUs() const
     {
         std::vector<qint64> due;
         for (int r = 0; r < rounds; ++r)
             for (const FixtureStep& s : steps)
-                due.push_back(qint64(s.stepId) + r * roundLengthUs());
+                due.push_back(atSpeedUs(s.stepId) + r * roundLengthUs());
         return due;
     }
-    qint64 recordedEndUs() const { return (rounds - 1) * roundLengthUs() + durationUs; }
+    qint64 recordedEndUs() const { return (rounds - 1) * roundLengthUs() + atSpeedUs(durationUs); }
 };
 
 Record evenRecord()
@@ -75,6 +79,14 @@ Record evenRecord()
     for (uint32_t i = 0; i < 2000; ++i)
         r.steps.push_back({3, 57, i, 2000u + i * 2000u, 1});
     r.durationUs = r.steps.last().stepId + 2000u;
+    return r;
+}
+
+Record evenRecordAtTwice()
+{
+    Record r = evenRecord();
+    r.name = QStringLiteral("even_2x");
+    r.speed = 2.0;
     return r;
 }
 
@@ -193,7 +205,7 @@ Plan planFor(const QString& stepFile, const Record& record)
     StepFile::read(stepFile, &steps);
     for (int r = 0; r < record.rounds; ++r)
         for (const StepFile::Step& s : steps)
-            plan.dueUs.push_back(qint64(s.stepId) + r * record.roundLengthUs());
+            plan.dueUs.push_back(record.atSpeedUs(s.stepId) + r * record.roundLengthUs());
     plan.endUs = record.recordedEndUs();
     qint64 previous = 0;
     for (qint64 due : plan.dueUs) {
@@ -399,9 +411,10 @@ void printSummaries(const Record& record, const std::vector<std::pair<QString, s
 
 void benchRecord(const Record& record, const QString& directory, OurReplay* ours, bool concurrent, std::mt19937* random)
 {
-    const QString description = writeRecordPair(
-        directory, record.name, record.steps, record.durationUs,
-        {{keyRepeatTimes, record.rounds}, {keySecond, record.intervalSeconds}, {keyMinute, 0}, {keyHours, 0}});
+    QJsonObject settings{{keyRepeatTimes, record.rounds}, {keySecond, record.intervalSeconds}, {keyMinute, 0}, {keyHours, 0}};
+    if (record.speed != 1.0)
+        settings.insert(keySpeed, record.speed);
+    const QString description = writeRecordPair(directory, record.name, record.steps, record.durationUs, settings);
     const QString stepFile = directory + record.name + QStringLiteral(".record");
     const std::vector<qint64> dueUs = record.dueTimesUs();
     const qint64 timeoutMs = record.recordedEndUs() / 1000 + 30000;
@@ -494,7 +507,8 @@ int main(int argc, char** argv)
     std::random_device seed;
     std::mt19937 random(seed());
     std::vector<std::pair<Record, bool>> records = {
-        {evenRecord(), false}, {burstRecord(), false}, {roundsRecord(), false}, {sparseRecord(sparseSeconds), true}};
+        {evenRecord(), false}, {evenRecordAtTwice(), false}, {burstRecord(), false}, {roundsRecord(), false},
+        {sparseRecord(sparseSeconds), true}};
     std::shuffle(records.begin(), records.end(), random);
     for (const auto& entry : records) {
         if (only.isEmpty() || only == entry.first.name)
