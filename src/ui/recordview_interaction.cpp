@@ -155,14 +155,18 @@ void RecordView::showNamePage(const QString& fileName, Part page)
     if (!entry)
         return;
     QStackedWidget* stack = entry->widgets.nameStack;
-    QWidget* shown = page == Part::NameEditor ? static_cast<QWidget*>(entry->widgets.nameEditor) : entry->widgets.nameRow;
+    QLineEdit* editor = entry->widgets.nameEditor;
+    QWidget* shown = page == Part::NameEditor ? static_cast<QWidget*>(editor) : entry->widgets.nameRow;
     if (!stack || !shown)
         return;
+    // Hiding the editor takes its focus, and the focus-out commits the name: a rename re-keys the
+    // entry, so nothing read from it may be used past this call.
+    entry = nullptr;
     stack->setCurrentWidget(shown);
     if (page == Part::NameEditor) {
-        m_openEditor = entry->widgets.nameEditor;
+        m_openEditor = editor;
         shown->setFocus();
-    } else if (m_openEditor == entry->widgets.nameEditor) {
+    } else if (m_openEditor == editor) {
         m_openEditor.clear();
     }
 }
