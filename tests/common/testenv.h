@@ -51,8 +51,9 @@ inline void writeThemeFile(const QByteArray& contents)
 
 } // namespace TestEnv
 
-#define TARVIK_TEST_MAIN(TestObject)                                           \
-    int main(int argc, char** argv)                                            \
+// The body of a test program's main(): the offscreen platform, a temporary HOME, a clean record
+// directory, the test object run.
+#define TARVIK_TEST_BODY(TestObject)                                           \
     {                                                                          \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                    \
             qputenv("QT_QPA_PLATFORM", "offscreen");                           \
@@ -69,6 +70,23 @@ inline void writeThemeFile(const QByteArray& contents)
         const int rc = QTest::qExec(&tc, argc, argv);                          \
         QDir(TestEnv::recordDirectory()).removeRecursively();                  \
         return rc;                                                             \
+    }
+
+#define TARVIK_TEST_MAIN(TestObject) \
+    int main(int argc, char** argv) TARVIK_TEST_BODY(TestObject)
+
+// As TARVIK_TEST_MAIN, for a test that also runs as a child process of itself (a host that is
+// killed or quits): started with childSwitch as its first argument, the program is
+// childMain(argc, argv) instead, in the same folder and so with the same record directory.
+#define TARVIK_TEST_MAIN_WITH_CHILD(TestObject, childSwitch, childMain)       \
+    int main(int argc, char** argv)                                            \
+    {                                                                          \
+        if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0) {                  \
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
+                qputenv("QT_QPA_PLATFORM", "offscreen");                       \
+            return childMain(argc, argv);                                      \
+        }                                                                      \
+        TARVIK_TEST_BODY(TestObject)                                           \
     }
 
 #endif // TARVIK_TESTENV_H

@@ -168,27 +168,10 @@ private slots:
         after.sort();
         QCOMPARE(after, expected);
         QCOMPARE(kept.damage(), QString());
+        QFile::remove(counterPath());
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && qstrcmp(argv[1], childHostSwitch) == 0)
-        return childHostRecording(argc, argv);
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    TestEnv::resetRecordDirectory();
-    TestCaptureCrash tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int rc = QTest::qExec(&tc, argc, argv);
-    QDir(TestEnv::recordDirectory()).removeRecursively();
-    QFile::remove(counterPath());
-    return rc;
-}
+TARVIK_TEST_MAIN_WITH_CHILD(TestCaptureCrash, childHostSwitch, childHostRecording)
 
 #include "tst_capturecrash.moc"

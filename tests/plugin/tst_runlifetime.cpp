@@ -200,23 +200,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && qstrcmp(argv[1], childHostSwitch) == 0)
-        return childHostQuitsWhileRecording(argc, argv);
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    TestEnv::resetRecordDirectory();
-    TestRunLifetime tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int rc = QTest::qExec(&tc, argc, argv);
-    QDir(TestEnv::recordDirectory()).removeRecursively();
-    return rc;
-}
+TARVIK_TEST_MAIN_WITH_CHILD(TestRunLifetime, childHostSwitch, childHostQuitsWhileRecording)
 
 #include "tst_runlifetime.moc"

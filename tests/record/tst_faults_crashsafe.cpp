@@ -111,23 +111,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0)
-        return child(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    TestEnv::resetRecordDirectory();
-    TestFaultsCrashSafe tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    const int rc = QTest::qExec(&tc, argc, argv);
-    QDir(TestEnv::recordDirectory()).removeRecursively();
-    return rc;
-}
+TARVIK_TEST_MAIN_WITH_CHILD(TestFaultsCrashSafe, childSwitch, child)
 
 #include "tst_faults_crashsafe.moc"

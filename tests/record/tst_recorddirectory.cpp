@@ -84,18 +84,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
-    if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0)
-        return installedHost(argc, argv);
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QCoreApplication app(argc, argv);
-    TestRecordDirectory tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+TARVIK_TEST_MAIN_WITH_CHILD(TestRecordDirectory, childSwitch, installedHost)
 
 #include "tst_recorddirectory.moc"
