@@ -48,6 +48,20 @@ struct Capture {
         thread.stopRecord();
         return QTest::qWaitFor([this] { return finished; }, 30000);
     }
+
+    // One capture of one event for the app, its reports delivered.
+    bool recordOneEvent(const QString& appName)
+    {
+        thread.setAppName(appName);
+        thread.setFilePath(TestEnv::recordDirectory());
+        thread.start();
+        if (!waitForStart())
+            return false;
+        thread.pollingEvent(1, 2, 3, 4);
+        const bool stopped = stop();
+        QCoreApplication::processEvents();
+        return stopped;
+    }
 };
 
 bool isListed(const QString& description)
@@ -173,13 +187,7 @@ private slots:
         QFETCH(QString, baseName);
 
         Capture capture;
-        capture.thread.setAppName(appName);
-        capture.thread.setFilePath(TestEnv::recordDirectory());
-        capture.thread.start();
-        QVERIFY(capture.waitForStart());
-        capture.thread.pollingEvent(1, 2, 3, 4);
-        QVERIFY(capture.stop());
-        QCoreApplication::processEvents();
+        QVERIFY(capture.recordOneEvent(appName));
 
         QCOMPARE(capture.written, QStringList {TestEnv::recordDirectory() + baseName + QStringLiteral(".config")});
         QVERIFY(isListed(capture.written.first()));
@@ -229,13 +237,7 @@ private slots:
         QFETCH(QString, appName);
         for (int round = 0; round < 2; ++round) {
             Capture capture;
-            capture.thread.setAppName(appName);
-            capture.thread.setFilePath(TestEnv::recordDirectory());
-            capture.thread.start();
-            QVERIFY(capture.waitForStart());
-            capture.thread.pollingEvent(1, 2, 3, 4);
-            QVERIFY(capture.stop());
-            QCoreApplication::processEvents();
+            QVERIFY(capture.recordOneEvent(appName));
             QCOMPARE(capture.window.count(STOP_RECORDING), 1);
             QCOMPARE(capture.written.size(), 1);
             QVERIFY(isListed(capture.written.first()));
