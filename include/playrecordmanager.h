@@ -65,6 +65,9 @@ private slots:
     void forgetFinishedThread();
 
 private:
+    // Tells the host that a replay of fileName cannot run (STOP_PLAYRECORDING).
+    void refusePlay(const QString& fileName);
+
     RecordView* m_viewWidget = nullptr;
     QMap<QString, PlayRecordThread*> m_playRecordThreadMap;
     QMap<QString, RecordView*> m_playRecordViewMap;

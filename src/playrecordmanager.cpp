@@ -9,6 +9,7 @@
 #include "ui/recordbar.h"
 #include "ui/recordview.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -69,10 +70,21 @@ bool PlayRecordManager::playRecord(const QString& fileName)
         return false;
     }
     TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget", false);
+    // A replay without the host's callback would show its bar and report its start while nothing
+    // reaches the instance; the host is told at once instead, as for any replay that cannot run.
+    const PushEventCallback callback = m_callbackMap.value(fileName);
+    if (!callback) {
+        qDebug().noquote() << "No push callback registered for" << fileName;
+        refusePlay(fileName);
+        return false;
+    }
+    // The registration belongs to this run now; the next run needs one of its own.
+    m_callbackMap.remove(fileName);
     m_packageRunningMap[fileName] = true;
 
     PlayRecordThread* thread = getThread(fileName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
+    thread->registerCallback(callback);
     if (QWidget* mainUI = m_viewWidget->mainUI())
         thread->setMainUI(mainUI);
     thread->setTarvikId(m_tarvikId);
@@ -127,12 +139,21 @@ bool PlayRecordManager::playRecord(const QString& fileName)
 void PlayRecordManager::registerCallback(PushEventCallback callback, const QString& fileName)
 {
     TARVIK_REFUSE_UNLESS(nullptr != callback, "nullptr != callback");
-    PlayRecordThread* thread = getThread(fileName);
-    TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
-    // The callback is read by a running replay: it may only change while the thread is idle.
-    TARVIK_REFUSE_UNLESS(!thread->isRunning(), "!thread->isRunning ()");
-    thread->registerCallback(callback);
+    // Kept for the next replay of the record, which takes it when it starts: a registration made
+    // while an earlier replay of it runs or ends belongs to the next one, not to the dying thread.
     m_callbackMap[fileName] = callback;
+}
+
+void PlayRecordManager::refusePlay(const QString& fileName)
+{
+    QWidget* mainUI = m_viewWidget->mainUI();
+    if (!mainUI)
+        return;
+    auto* event = new TarvikPluginEvent(QEvent::Type(STOP_PLAYRECORDING));
+    if (QFile::exists(fileName))
+        event->setPackageName(getRecordInfo(fileName).value(keyPackageName).toString());
+    event->setTarvikId(m_tarvikId);
+    QCoreApplication::postEvent(mainUI, event);
 }
 
 void PlayRecordManager::stopPlayRecord()
@@ -246,7 +267,7 @@ void PlayRecordManager::slotThreadEnd(const QString& fileName)
     if (PlayRecordThread* thread = m_playRecordThreadMap.take(fileName))
         m_endingThreads << thread;
     m_playRecordBarMap.remove(fileName);
-    m_callbackMap.remove(fileName);
+    // m_callbackMap holds only registrations for a next replay: this one took its own at start.
     m_packageRunningMap[fileName] = false;
     m_runs->remove(fileName);
     m_bIsRunning = false;

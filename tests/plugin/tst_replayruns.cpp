@@ -1,13 +1,56 @@
 // Replays per record, driven as a host drives them: REGISTER_PUSHCALLBACK, GET_RECORDBAR (mode 0),
 // PLAY_RECORD, the bar's pause, resume and stop, STOP_RUNNING.
+#include "heldinput.h"
 #include "hostharness.h"
+#include "logcapture.h"
 #include "recordfixture.h"
 #include "testenv.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 QVariant pointer(PushEventCallback callback)
 {
     return QVariant::fromValue(reinterpret_cast<void*>(callback));
+}
+
+// Waits without looking at the GUI thread's events, as a host busy elsewhere would, until the
+// replay thread has written the line; at most 10 s.
+bool waitForLogLine(const LogCapture& log, const QString& line)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!log.contains(line)) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+// Like QTest::qWaitFor, at a finer step: the tries below repeat a run dozens of times.
+template <typename Predicate>
+bool waitUntil(Predicate predicate, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (predicate())
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+HeldInput::Pushes pushed()
+{
+    HeldInput::Pushes result;
+    for (const PushedEvent& e : PushRecorder::instance().events())
+        result.push_back({e.type, e.code, e.value, e.eventType});
+    return result;
 }
 } // namespace
 
@@ -60,9 +103,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_NONE), 5000);
         QCOMPARE(host.op(GET_PLAYRECORD_PACKAGENAME).toString(), QString());
 
-        // The callback lived on the finished thread: a new replay needs a new registration.
+        // The registration belonged to the finished replay: a new one is refused without one.
+        LogCapture log;
         host.op(PLAY_RECORD, {config});
         QVERIFY(host.waitFor(STOP_PLAYRECORDING, 2));
+        QVERIFY(log.contains(QStringLiteral("No push callback registered for ") + config));
+        QCOMPARE(host.window.count(START_WORKING), 1);
         QCOMPARE(PushRecorder::instance().count(), 6);
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         host.op(PLAY_RECORD, {config});
@@ -94,6 +140,191 @@ private slots:
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));
         QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_NONE), 5000);
+    }
+
+    void playWithoutARegisteredCallbackIsRefused()
+    {
+        const QString config = writeRecord(QStringLiteral("Unregistered"), {{keyPackageName, "com.example.notes"}});
+        HostHarness host;
+        host.declare(QStringLiteral("com.example.notes"), 9);
+        LogCapture log;
+        QPointer<QWidget> bar = host.bar(0, config);
+        host.op(PLAY_RECORD, {config});
+        QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+        QCOMPARE(host.window.types(), QList<int>{STOP_PLAYRECORDING});
+        QCOMPARE(host.window.events.last().packageName, QStringLiteral("com.example.notes"));
+        QCOMPARE(host.window.events.last().tarvikId, 9);
+        QVERIFY(log.contains(QStringLiteral("No push callback registered for ") + config));
+        QVERIFY(bar && !bar->isVisible());
+        QCOMPARE(host.runningType(), int(TYPE_NONE));
+        QCOMPARE(PushRecorder::instance().count(), 0);
+
+        // Registered now, the same bar shows and the replay pushes.
+        host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
+        host.op(PLAY_RECORD, {config});
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(host.waitFor(STOP_PLAYRECORDING, 2));
+        QCOMPARE(PushRecorder::instance().count(), 2);
+    }
+
+    // "Play again": the host registers its callback for the next replay after the replay ended
+    // but before the plugin has handled that end (the GUI thread busy meanwhile). The registration
+    // is the next replay's, and the next replay pushes through it.
+    void registrationBeforeTheEndIsHandledIsKept()
+    {
+        const QString config = writeRecord(QStringLiteral("Again"), {}, 20000);
+        HostHarness host;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            PushRecorder::instance().clear();
+            host.window.events.clear();
+            LogCapture log;
+            host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
+            host.op(PLAY_RECORD, {config});
+            QVERIFY(waitForLogLine(log, QStringLiteral("End of play reocrd")));
+            host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
+            QVERIFY(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1; }));
+            QVERIFY(waitUntil([&] { return host.runningType() == TYPE_NONE; }));
+
+            QPointer<QWidget> bar = host.bar(0, config);
+            host.op(PLAY_RECORD, {config});
+            QVERIFY(bar && bar->isVisible());
+            QVERIFY(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 2; }));
+            QCOMPARE(PushRecorder::instance().count(), 4);
+            QCOMPARE(host.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING, START_WORKING, STOP_PLAYRECORDING}));
+            QVERIFY(!log.contains(QStringLiteral("No push callback registered for ") + config));
+            QVERIFY(waitUntil([&] { return bar.isNull(); }));
+        }
+    }
+
+    // A pause or stop clicked on the bar at once, or while the record loads, is kept: the pause
+    // holds the replay when its loop starts and is reported like any pause; the stop ends it.
+    void clickAtOnceOrWhileLoadingIsKept_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("whileLoading");
+        QTest::newRow("pause at once") << "PauseBtn" << false;
+        QTest::newRow("pause while loading") << "PauseBtn" << true;
+        QTest::newRow("stop at once") << "StopBtn" << false;
+        QTest::newRow("stop while loading") << "StopBtn" << true;
+    }
+
+    void clickAtOnceOrWhileLoadingIsKept()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, whileLoading);
+        // A step every millisecond for 100 s, until stopped; its 1.6 MB take a moment to load.
+        QVector<FixtureStep> steps;
+        for (uint32_t i = 0; i < 100000; ++i)
+            steps.push_back({3, 53, i, i * 1000u, 0});
+        const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Dense"), steps, 100000000u,
+                                               {{keyManualStops, true}});
+        const bool pause = control == QLatin1String("PauseBtn");
+        HostHarness host;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            PushRecorder::instance().clear();
+            host.window.events.clear();
+            LogCapture log;
+            host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
+            QPointer<QWidget> bar = host.bar(0, config);
+            host.op(PLAY_RECORD, {config});
+            if (whileLoading)
+                QVERIFY(waitForLogLine(log, QStringLiteral("Play record thread started")));
+            HostHarness::click(bar, control.toLatin1().constData());
+            QCoreApplication::sendPostedEvents();
+
+            if (pause) {
+                QVERIFY2(waitUntil([&] { return host.window.count(PAUSE_PLAYRECORD) == 1; }), qPrintable(QStringLiteral("try %1: pause lost").arg(attempt)));
+                QCOMPARE(host.window.events.last().messageType, 1);
+                QCOMPARE(host.runningType(), int(TYPE_PAUSED));
+                const int held = PushRecorder::instance().count();
+                QTest::qWait(20); // steps fall due every millisecond: none may go out
+                QCOMPARE(PushRecorder::instance().count(), held);
+                HostHarness::click(bar, "StartBtn");
+                QVERIFY(waitUntil([&] { return host.window.count(PAUSE_PLAYRECORD) == 2; }));
+                QCOMPARE(host.window.events.last().messageType, 0);
+                QVERIFY(waitUntil([&] { return PushRecorder::instance().count() > held; }));
+                HostHarness::click(bar, "StopBtn");
+            }
+            QVERIFY2(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1; }), qPrintable(QStringLiteral("try %1: stop lost").arg(attempt)));
+            QVERIFY(waitUntil([&] { return bar.isNull() && host.runningType() == TYPE_NONE; }));
+            const QList<int> expected = pause ? QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}
+                                              : QList<int>{START_WORKING, STOP_PLAYRECORDING};
+            QCOMPARE(host.window.types(), expected);
+        }
+    }
+
+    // A replay cut short after 1 s of a record that holds two fingers down for 5 s and a key for
+    // 3 s: what reaches the instance is the record up to the stop, then exactly the release of
+    // what was held, in frames, and nothing after. A record that ends with nothing held ends
+    // with its own last step.
+    void cutShortReplayReleasesWhatItHeld_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stop clicked on the bar") << "bar";
+        QTest::newRow("STOP_RUNNING") << "STOP_RUNNING";
+        QTest::newRow("stop()") << "stop";
+        QTest::newRow("plugin destroyed") << "destroyed";
+        QTest::newRow("engine replay, stop()") << "engine";
+        QTest::newRow("record ends with nothing held") << "end";
+    }
+
+    void cutShortReplayReleasesWhatItHeld()
+    {
+        QFETCH(QString, how);
+        QVector<FixtureStep> steps = HeldInput::steps(true);
+        uint32_t duration = HeldInput::durationUs;
+        if (how == QLatin1String("end")) {
+            // Pressed and let go within 200 ms.
+            steps = {{1, 30, 1, 0, HeldInput::keyKind}, {0, 0, 0, 0, HeldInput::keyKind},
+                     {3, 57, 5, 0, HeldInput::touchKind}, {1, 330, 1, 0, HeldInput::touchKind}, {0, 0, 0, 0, HeldInput::touchKind},
+                     {1, 30, 0, 100000, HeldInput::keyKind}, {0, 0, 0, 100000, HeldInput::keyKind},
+                     {3, 57, uint32_t(-1), 150000, HeldInput::touchKind}, {1, 330, 0, 150000, HeldInput::touchKind},
+                     {0, 0, 0, 150000, HeldInput::touchKind}};
+            duration = 200000;
+        }
+        const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Held"), steps, duration);
+        HostHarness host;
+        QPointer<QWidget> bar;
+        if (how == QLatin1String("engine")) {
+            host.op(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});
+            host.op(START_PLAYRECORD, {config});
+        } else {
+            host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
+            bar = host.bar(0, config);
+            host.op(PLAY_RECORD, {config});
+        }
+
+        HeldInput::Pushes release;
+        if (how == QLatin1String("end")) {
+            QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+        } else {
+            const int afterOneSecond = HeldInput::firstStepAt(steps, 1000) + 1;
+            QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() >= afterOneSecond, 10000);
+            if (how == QLatin1String("bar"))
+                HostHarness::click(bar, "StopBtn");
+            else if (how == QLatin1String("STOP_RUNNING"))
+                host.op(STOP_RUNNING);
+            else if (how == QLatin1String("destroyed"))
+                delete host.fixture.object();
+            else
+                host.plugin->stop();
+            if (how == QLatin1String("bar") || how == QLatin1String("STOP_RUNNING"))
+                QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+            release = HeldInput::fingersLifted() + HeldInput::keyLetGo();
+        }
+        const int atTheEnd = PushRecorder::instance().count();
+        if (bar)
+            QVERIFY(QTest::qWaitFor([&] { return bar.isNull(); }, 10000));
+        QCOMPARE(PushRecorder::instance().count(), atTheEnd); // nothing after the end
+
+        const HeldInput::Pushes all = pushed();
+        const int played = all.size() - release.size();
+        QVERIFY(played >= HeldInput::firstStepAt(steps, 1000) || how == QLatin1String("end"));
+        QVERIFY(played <= steps.size());
+        QCOMPARE(all.mid(0, played), HeldInput::asPushes(steps.mid(0, played)));
+        QCOMPARE(all.mid(played), release);
+        if (how == QLatin1String("end"))
+            QCOMPARE(played, steps.size());
     }
 
     void secondPlayOfARunningRecordIsIgnored()

@@ -6,6 +6,7 @@
 #include "hostwindow.h"
 #include "pushrecorder.h"
 #include "recordfixture.h"
+#include "heldinput.h"
 #include "replaytestclock.h"
 #include "testenv.h"
 
@@ -148,58 +149,9 @@ QJsonObject replaySettings(int repeatTimes, bool manualStop, int hours, int minu
 
 const QString package = QStringLiteral("com.example.notes");
 
-// Kinds of step, as the host tags them: a touch and a key from another source.
-const int touchKind = 1;
-const int keyKind = 2;
-
-// Two fingers down and a key pressed at 0 s; the fingers move every 100 ms, the key is let go at
-// 3 s, the fingers lift at 5 s (unless the record ends with them down), and the record lasts 5.5 s.
-QVector<FixtureStep> heldTouchAndKey(bool fingersLift)
+HeldInput::Pushes pushesFrom(const QVector<TimedPush>& pushes, int from)
 {
-    auto at = [](int ms) { return uint32_t(ms) * 1000u; };
-    QVector<FixtureStep> steps{
-        {3, 47, 0, 0, touchKind},  {3, 57, 11, 0, touchKind}, {3, 53, 100, 0, touchKind},
-        {3, 47, 1, 0, touchKind},  {3, 57, 12, 0, touchKind}, {3, 53, 300, 0, touchKind},
-        {1, 330, 1, 0, touchKind}, {1, 325, 1, 0, touchKind}, {0, 0, 0, 0, touchKind},
-        {1, 30, 1, 0, keyKind},    {0, 0, 0, 0, keyKind},
-    };
-    for (int ms = 100; ms < 5000; ms += 100) {
-        if (ms == 3000) {
-            steps.push_back({1, 30, 0, at(ms), keyKind});
-            steps.push_back({0, 0, 0, at(ms), keyKind});
-        }
-        steps.push_back({3, 47, 0, at(ms), touchKind});
-        steps.push_back({3, 53, uint32_t(100 + ms / 10), at(ms), touchKind});
-        steps.push_back({0, 0, 0, at(ms), touchKind});
-    }
-    if (fingersLift) {
-        steps.push_back({3, 47, 0, at(5000), touchKind});
-        steps.push_back({3, 57, uint32_t(-1), at(5000), touchKind});
-        steps.push_back({3, 47, 1, at(5000), touchKind});
-        steps.push_back({3, 57, uint32_t(-1), at(5000), touchKind});
-        steps.push_back({1, 330, 0, at(5000), touchKind});
-        steps.push_back({1, 325, 0, at(5000), touchKind});
-        steps.push_back({0, 0, 0, at(5000), touchKind});
-    }
-    return steps;
-}
-
-using Pushes = QVector<QVector<int>>;
-
-Pushes fingersLifted()
-{
-    return {{3, 47, 0, touchKind},  {3, 57, -1, touchKind}, {3, 47, 1, touchKind}, {3, 57, -1, touchKind},
-            {1, 330, 0, touchKind}, {1, 325, 0, touchKind}, {0, 0, 0, touchKind}};
-}
-
-Pushes keyLetGo()
-{
-    return {{1, 30, 0, keyKind}, {0, 0, 0, keyKind}};
-}
-
-Pushes pushesFrom(const QVector<TimedPush>& pushes, int from)
-{
-    Pushes result;
+    HeldInput::Pushes result;
     for (int i = from; i < pushes.size(); ++i)
         result.push_back({pushes.at(i).type, pushes.at(i).code, pushes.at(i).value, pushes.at(i).eventType});
     return result;
@@ -927,17 +879,17 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("stopAtMs");
         QTest::addColumn<bool>("fingersLift");
-        QTest::addColumn<Pushes>("release");
+        QTest::addColumn<HeldInput::Pushes>("release");
 
-        const Pushes both = fingersLifted() + keyLetGo();
+        const HeldInput::Pushes both = HeldInput::fingersLifted() + HeldInput::keyLetGo();
         QTest::newRow("stopPlay at 1 s") << "stopPlay" << 1000 << true << both;
         QTest::newRow("slotStopPlay at 1 s") << "slotStopPlay" << 1000 << true << both;
         QTest::newRow("interruption at 1 s") << "requestInterruption" << 1000 << true << both;
         QTest::newRow("thread destroyed at 1 s") << "destroyed" << 1000 << true << both;
         QTest::newRow("stopped while paused at 1 s") << "paused" << 1000 << true << both;
-        QTest::newRow("stopPlay at 4 s, key let go") << "stopPlay" << 4000 << true << fingersLifted();
-        QTest::newRow("record ends with the fingers down") << "end" << 0 << false << fingersLifted();
-        QTest::newRow("record ends with nothing down") << "end" << 0 << true << Pushes();
+        QTest::newRow("stopPlay at 4 s, key let go") << "stopPlay" << 4000 << true << HeldInput::fingersLifted();
+        QTest::newRow("record ends with the fingers down") << "end" << 0 << false << HeldInput::fingersLifted();
+        QTest::newRow("record ends with nothing down") << "end" << 0 << true << HeldInput::Pushes();
     }
 
     void endReleasesWhatIsHeld()
@@ -945,10 +897,10 @@ private slots:
         QFETCH(QString, how);
         QFETCH(int, stopAtMs);
         QFETCH(bool, fingersLift);
-        QFETCH(Pushes, release);
+        QFETCH(HeldInput::Pushes, release);
 
-        const QVector<FixtureStep> steps = heldTouchAndKey(fingersLift);
-        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), steps, 5500000);
+        const QVector<FixtureStep> steps = HeldInput::steps(fingersLift);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), steps, HeldInput::durationUs);
         auto* thread = new PlayRecordThread;
         ReplayTestClock clock(*thread);
         HostWindow window;
@@ -971,7 +923,7 @@ private slots:
                 QVERIFY(clock.runUntil(stopAtMs + 500));
             }
             before = clock.pushes().size();
-            QVERIFY(before > 11 && before < steps.size());
+            QVERIFY(before > HeldInput::pressSteps && before < steps.size());
             if (how == QLatin1String("stopPlay") || how == QLatin1String("paused"))
                 thread->stopPlay();
             else if (how == QLatin1String("slotStopPlay"))
@@ -999,7 +951,7 @@ private slots:
     // With no callback the end pushes nothing either (and nothing is left to release next time).
     void endWithoutCallbackPushesNothing()
     {
-        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), heldTouchAndKey(false), 5500000);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), HeldInput::steps(false), HeldInput::durationUs);
         Replay replay(path, false, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runToEnd(60000));
