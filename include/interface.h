@@ -6,9 +6,12 @@
 #include <QtCore/QEvent>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtCore/QtPlugin>
+
+#include <mutex>
 
 class QWidget;
 
@@ -43,7 +46,7 @@ public:
         : QEvent(type)
         , m_eventType(type)
     {
-        QEvent::registerEventType(int(type));
+        registerOnce(type);
     }
     virtual ~TarvikPluginEvent() {}
 
@@ -69,6 +72,20 @@ public:
     void setTarvikId(int id) { m_tarvikId = id; }
 
 private:
+    // The type is registered the first time it is used. registerEventType() takes a fresh
+    // process-wide id each time the hinted one is taken, and a process has only about 64,500:
+    // registering with every event would use them up for the host and every library in it.
+    static void registerOnce(QEvent::Type type)
+    {
+        static std::mutex mutex;
+        static QSet<int> registered;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (registered.contains(int(type)))
+            return;
+        registered.insert(int(type));
+        QEvent::registerEventType(int(type));
+    }
+
     QString m_pluginName;
     QString m_text;
     QString m_pacakgeName;
