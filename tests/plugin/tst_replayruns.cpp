@@ -253,10 +253,11 @@ private slots:
         }
     }
 
-    // A replay cut short after 1 s of a record that holds two fingers down for 5 s and a key for
-    // 3 s: what reaches the instance is the record up to the stop, then exactly the release of
-    // what was held, in frames, and nothing after. A record that ends with nothing held ends
-    // with its own last step.
+    // A replay cut short of a record that holds two fingers down for 5 s and a key for 3 s: what
+    // reaches the instance is the record up to the stop, then exactly the release of what was
+    // held, in frames, and nothing after. A record that ends with nothing held ends with its own
+    // last step. (The replay thread's tests stop the same record at exactly 1 s of a test clock;
+    // here the host's ways stop it once 300 ms of it went out, to keep the test short.)
     void cutShortReplayReleasesWhatItHeld_data()
     {
         QTest::addColumn<QString>("how");
@@ -296,10 +297,10 @@ private slots:
 
         HeldInput::Pushes release;
         if (how == QLatin1String("end")) {
-            QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+            QVERIFY(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1; }));
         } else {
-            const int afterOneSecond = HeldInput::firstStepAt(steps, 1000) + 1;
-            QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() >= afterOneSecond, 10000);
+            const int stopAfter = HeldInput::firstStepAt(steps, 300) + 1;
+            QVERIFY(waitUntil([&] { return PushRecorder::instance().count() >= stopAfter; }));
             if (how == QLatin1String("bar"))
                 HostHarness::click(bar, "StopBtn");
             else if (how == QLatin1String("STOP_RUNNING"))
@@ -309,7 +310,7 @@ private slots:
             else
                 host.plugin->stop();
             if (how == QLatin1String("bar") || how == QLatin1String("STOP_RUNNING"))
-                QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+                QVERIFY(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1; }));
             release = HeldInput::fingersLifted() + HeldInput::keyLetGo();
         }
         const int atTheEnd = PushRecorder::instance().count();
@@ -319,7 +320,7 @@ private slots:
 
         const HeldInput::Pushes all = pushed();
         const int played = all.size() - release.size();
-        QVERIFY(played >= HeldInput::firstStepAt(steps, 1000) || how == QLatin1String("end"));
+        QVERIFY(played > HeldInput::firstStepAt(steps, 300) || how == QLatin1String("end"));
         QVERIFY(played <= steps.size());
         QCOMPARE(all.mid(0, played), HeldInput::asPushes(steps.mid(0, played)));
         QCOMPARE(all.mid(played), release);
