@@ -229,7 +229,7 @@ private slots:
             host.op(PLAY_RECORD, {config});
             if (whileLoading)
                 QVERIFY(waitForLogLine(log, QStringLiteral("Play record thread started")));
-            HostHarness::click(bar, control.toLatin1().constData());
+            QVERIFY(HostHarness::click(bar, control.toLatin1().constData()));
             QCoreApplication::sendPostedEvents();
 
             if (pause) {
@@ -239,11 +239,11 @@ private slots:
                 const int held = PushRecorder::instance().count();
                 QTest::qWait(20); // steps fall due every millisecond: none may go out
                 QCOMPARE(PushRecorder::instance().count(), held);
-                HostHarness::click(bar, "StartBtn");
+                QVERIFY(HostHarness::click(bar, "StartBtn"));
                 QVERIFY(waitUntil([&] { return host.window.count(PAUSE_PLAYRECORD) == 2; }));
                 QCOMPARE(host.window.events.last().messageType, 0);
                 QVERIFY(waitUntil([&] { return PushRecorder::instance().count() > held; }));
-                HostHarness::click(bar, "StopBtn");
+                QVERIFY(HostHarness::click(bar, "StopBtn"));
             }
             QVERIFY2(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1; }), qPrintable(QStringLiteral("try %1: stop lost").arg(attempt)));
             QVERIFY(waitUntil([&] { return bar.isNull() && host.runningType() == TYPE_NONE; }));
@@ -302,7 +302,7 @@ private slots:
             const int stopAfter = HeldInput::firstStepAt(steps, 300) + 1;
             QVERIFY(waitUntil([&] { return PushRecorder::instance().count() >= stopAfter; }));
             if (how == QLatin1String("bar"))
-                HostHarness::click(bar, "StopBtn");
+                QVERIFY(HostHarness::click(bar, "StopBtn"));
             else if (how == QLatin1String("STOP_RUNNING"))
                 host.op(STOP_RUNNING);
             else if (how == QLatin1String("destroyed"))
