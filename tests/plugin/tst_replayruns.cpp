@@ -77,9 +77,9 @@ private slots:
 
     void replayOfThreeRoundsEndToEnd()
     {
+        // Rounds of 250 ms: the schedule itself is the replay thread's tests' business, on a test clock.
         const QString config = writeRecord(QStringLiteral("Three"),
-                                           {{keyRepeatTimes, 3}, {keySecond, 0}, {keyPackageName, "com.example.notes"}},
-                                           1000000);
+                                           {{keyRepeatTimes, 3}, {keySecond, 0}, {keyPackageName, "com.example.notes"}});
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 9);
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});

@@ -780,11 +780,12 @@ private slots:
         QFETCH(QByteArray, step);
         const QString stepPath = recordDir() + QStringLiteral("values.record");
         QVERIFY(writeBytes(stepPath, step));
-        Replay replay(writeDescription(QStringLiteral("values"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson()));
+        Replay replay(writeDescription(QStringLiteral("values"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson()),
+                      true, On::TestClock);
         replay.start();
-        QVERIFY(replay.thread.wait(10000));
+        QVERIFY(replay.clock->runToEnd(10000));
 
-        const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+        const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 1);
         QTEST(pushes.at(0).type, "type");
         QTEST(pushes.at(0).code, "code");
