@@ -43,6 +43,10 @@ enum class Part {
 // spacer also carry the record's package and instance id: "<package>#<path>#<id>[#widget]".
 QString objectName(Part part, const QString& path, const QString& packageName = QString(), int tarvikId = 0);
 
+// What the names of a part end with ("#widget" for the spacer, "#play" for the play icon); empty for
+// the prefixed parts and the item frame. For style sheet selectors that pick a part by its name.
+QString nameSuffix(Part part);
+
 // What an object name says: which widget of which entry. Part::None for any other name.
 struct Name {
     Part part = Part::None;

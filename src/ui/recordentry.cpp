@@ -86,6 +86,17 @@ QString objectName(Part part, const QString& path, const QString& packageName, i
     return QString();
 }
 
+QString nameSuffix(Part part)
+{
+    if (part == Part::Spacer)
+        return separator + spacerSuffix;
+    for (const Affix& suffix : suffixes) {
+        if (suffix.part == part)
+            return separator + suffix.text;
+    }
+    return QString();
+}
+
 Name parseName(const QString& objectName)
 {
     Name parsed;

@@ -33,8 +33,8 @@ const char viewStyleSheet[] =
 // used to: the item frame (and, as before through it, the name label) by class, the spacer by its
 // name, the name label and the editor by class; all of them by the property white.
 const char entryStyleSheet[] =
-    "QWidget[white='true'][objectName$='#widget']{background:white;}"
-    "QWidget[white='false'][objectName$='#widget']{background:#1C1C1B;}"
+    "QWidget[white='true'][objectName$='%1']{background:white;}"
+    "QWidget[white='false'][objectName$='%1']{background:#1C1C1B;}"
     "QFrame[white='true']{background: #F4F4F4;border-radius: 4px;}"
     "QFrame[white='false']{background: #292B2E;border-radius: 4px;}"
     "QLabel[white='true']{color:#1B1B1C;}QLabel[white='false']{color:#FFFFFF;}"
@@ -108,7 +108,8 @@ void RecordView::init()
     m_frameView = new QWidget(this);
     TarvikStyle::setWhite(m_frameView, m_themeId);
     m_frameView->setFixedWidth(scaled(428, f));
-    m_frameView->setStyleSheet(QString::fromLatin1(entryStyleSheet));
+    m_frameView->setStyleSheet(
+        QString::fromLatin1(entryStyleSheet).arg(RecordEntry::nameSuffix(RecordEntry::Part::Spacer)));
     // Filled before it is set on the list: a layout in place asks for a relayout with every entry.
     m_listLayout = new QVBoxLayout;
     m_listLayout->setSpacing(0);

@@ -100,6 +100,11 @@ private slots:
         QFETCH(Part, part);
         QFETCH(QString, name);
         QCOMPARE(RecordEntry::objectName(part, path, QStringLiteral("com.example.notes"), 3), name);
+        const QString suffix = RecordEntry::nameSuffix(part);
+        if (name.startsWith(path + "#") || part == Part::Spacer)
+            QCOMPARE(name.mid(name.lastIndexOf('#')), suffix);
+        else
+            QVERIFY(suffix.isEmpty());
 
         const RecordEntry::Name parsed = RecordEntry::parseName(name);
         QCOMPARE(parsed.part, part);
