@@ -1,0 +1,237 @@
+// The replay thread's state shared between its owner's thread and the replay loop, and the loop's
+// own helpers. Private to the replay thread's sources.
+#ifndef TARVIK_PLAYRECORDTHREAD_P_H
+#define TARVIK_PLAYRECORDTHREAD_P_H
+
+#include "record/playrecordthread.h"
+
+#include "interface.h"
+#include "record/hostwindowchannel.h"
+#include "record/pressedinput.h"
+#include "record/recordthread.h"
+#include "TarvikRecordPlugin_global.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace ReplayThreadDetail {
+
+using Clock = std::chrono::steady_clock;
+using Step = RecordThread::_STEP_INPUT_EVENT;
+
+// Every change the loop waits for wakes it: pause, resume, stop and an interruption requested
+// through this class. An interruption requested through a plain QThread pointer cannot notify,
+// so a wait ends on its own after this long at the latest; it costs one wake-up a second.
+constexpr std::chrono::milliseconds unnotifiedInterruptionBound(1000);
+
+constexpr qint64 noDeadline = std::numeric_limits<qint64>::max();
+
+} // namespace ReplayThreadDetail
+
+class PlayRecordThread::Private
+{
+public:
+    using Clock = ReplayThreadDetail::Clock;
+    using Step = ReplayThreadDetail::Step;
+    static constexpr qint64 noDeadline = ReplayThreadDetail::noDeadline;
+
+    explicit Private(PlayRecordThread* thread)
+        : q(thread)
+    {
+    }
+
+    // Where a run is. Starting covers the time from start() until the loop runs: a pause that
+    // arrives then is kept and reported when the loop starts.
+    enum class Phase { Idle, Starting, Looping, Ending };
+
+    PlayRecordThread* const q;
+
+    // Guarded by m_mutex: m_fileName, the contents of m_recordInfo, the clock (m_countTimer,
+    // m_clockStartMs, the test clock functions), m_phase, the pause accounting (m_pauseStarTime,
+    // m_pauseAccounted, m_pauseReportPending), and every change of m_threadRunning, m_pausePlay,
+    // m_pauseTime and m_wakeCount.
+    QString m_fileName;
+    std::shared_ptr<PlayRecordThreadPrivate> m_recordInfo;
+    Clock::time_point m_countTimer;
+    std::function<qint64()> m_testNow;
+    qint64 m_clockStartMs = 0;
+    // The wait the loop is in: the wake count it waits on and its deadline (replay clock ms).
+    bool m_waiting = false;
+    quint64 m_waitingOn = 0;
+    qint64 m_waitingUntil = 0;
+    Phase m_phase = Phase::Idle;
+    std::atomic<bool> m_pausePlay{false};
+    std::atomic<bool> m_stopPlay{false};
+    std::atomic<qint64> m_pauseTime{0};
+    qint64 m_pauseStarTime = 0;
+    bool m_pauseAccounted = false;
+    bool m_pauseReportPending = false;
+    std::atomic<bool> m_threadRunning{false};
+    // The steps of one round. Later rounds are the same steps shifted in time, so the replay
+    // walks this vector once per round instead of re-queueing copies.
+    std::vector<Step> m_data;
+    // What the replay holds down in the instance; replay thread only.
+    PressedInput m_pressed;
+    std::atomic<PushEventCallback> m_callback{nullptr};
+    std::atomic<int> m_i32tarvikId{0};
+    HostWindowChannel m_hostWindow;
+    std::atomic<int> m_latestRound{1};
+    std::atomic<bool> m_roundReportPending{false};
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wakeUp;
+    // Bumped by everything that may change what the loop waits for or what it is about to push;
+    // a wait that started before the change returns at once, and a push prepared before it is
+    // looked at again.
+    std::atomic<quint64> m_wakeCount{0};
+
+    void wake()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_wakeCount;
+        }
+        m_wakeUp.notify_all();
+    }
+
+    QString fileName() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_fileName;
+    }
+
+    QString packageNameLocked() const { return m_recordInfo ? m_recordInfo->packageName : QString(); }
+
+    QString packageName() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return packageNameLocked();
+    }
+
+    // The replay clock counts whole milliseconds; record times are in microseconds. Read by the
+    // replay thread, and under m_mutex by the owner's thread.
+    qint64 elapsedUs() const
+    {
+        using namespace std::chrono;
+        if (m_testNow)
+            return (m_testNow() - m_clockStartMs) * timeRate;
+        return duration_cast<milliseconds>(Clock::now() - m_countTimer).count() * timeRate;
+    }
+
+    void startClockLocked()
+    {
+        m_countTimer = Clock::now();
+        m_clockStartMs = m_testNow ? m_testNow() : 0;
+    }
+
+    void post(RECORD_PLUGIN_EVENT type, const QString& packageName, int messageType = 0)
+    {
+        if (!m_hostWindow.hasWindow())
+            return;
+        auto* event = new TarvikPluginEvent(QEvent::Type(type));
+        if (type != START_WORKING) {
+            event->setMessageType(messageType);
+            event->setPackageName(packageName);
+            event->setTarvikId(m_i32tarvikId);
+        }
+        m_hostWindow.post(event);
+    }
+
+    void push(int type, int code, int value, int eventType)
+    {
+        if (m_pausePlay)
+            return;
+        if (PushEventCallback callback = m_callback)
+            callback(type, code, value, eventType);
+    }
+
+    // False when a pause, resume or stop came in since the loop looked at the step: it stays
+    // due rather than going out against a changed schedule, or getting lost.
+    bool pushStep(const Step& step, quint64 wakeCount)
+    {
+        if (m_pausePlay || m_wakeCount != wakeCount)
+            return false;
+        const int type = int(step.type);
+        const int code = int(step.code);
+        const int value = int(int32_t(step.value));
+        const int eventType = int(int32_t(step.eventType));
+        if (PushEventCallback callback = m_callback) {
+            callback(type, code, value, eventType);
+            m_pressed.track(type, code, value, eventType);
+        }
+        return true;
+    }
+
+    // Pushes what releases everything the replay still holds down; the callback is not subject
+    // to a pause here, the replay is over.
+    void releasePressed()
+    {
+        PushEventCallback callback = m_callback;
+        if (callback) {
+            for (const PressedInput::Event& e : m_pressed.releaseEvents())
+                callback(e.type, e.code, e.value, e.eventType);
+        }
+        m_pressed.clear();
+    }
+
+    // One report outstanding at a time: a round that begins while one is queued only updates the
+    // number the queued report will carry.
+    void reportRound(int round)
+    {
+        m_latestRound = round;
+        if (m_roundReportPending.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            q,
+            [this] {
+                m_roundReportPending = false;
+                emit q->roundComplete(m_latestRound);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Waits until the millisecond clock reads at least limitUs, or until woken. A condition
+    // "now >= limit" on a clock that ticks in whole milliseconds first holds at the next tick.
+    void sleepUntilUs(qint64 limitUs, quint64 wakeCount)
+    {
+        const qint64 ms = limitUs <= 0 ? 0 : (limitUs + timeRate - 1) / timeRate;
+        sleep(ms, wakeCount);
+    }
+
+    // Sleeps to the absolute deadline (milliseconds of the replay clock, or noDeadline), or until
+    // woken.
+    void sleep(qint64 deadlineMs, quint64 wakeCount)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto woken = [this, wakeCount] { return m_wakeCount != wakeCount; };
+        if (woken())
+            return;
+        m_waiting = true;
+        m_waitingOn = wakeCount;
+        m_waitingUntil = deadlineMs;
+        if (m_testNow) {
+            m_wakeUp.wait(lock, woken);
+        } else {
+            Clock::time_point until = Clock::now() + ReplayThreadDetail::unnotifiedInterruptionBound;
+            if (deadlineMs != noDeadline)
+                until = std::min(until, m_countTimer + std::chrono::milliseconds(deadlineMs));
+            m_wakeUp.wait_until(lock, until, woken);
+        }
+        m_waiting = false;
+    }
+
+    void beginLoop();
+    void replay();
+    void endLoop();
+};
+
+#endif // TARVIK_PLAYRECORDTHREAD_P_H
