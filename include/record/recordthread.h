@@ -113,6 +113,7 @@ private:
     void choosePath(const QString& directory);
     void postToMainUI(int eventType, bool withPackage, bool withTarvikId) const;
     void reportEmpty();
+    void prepareCaptureLocked();
     bool createStepFile(QString* path);
     void captureLoop(std::unique_lock<std::mutex>& lock);
     void finishCapture(const QString& path, quint64 durationUs);

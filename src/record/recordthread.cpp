@@ -95,17 +95,22 @@ void RecordThread::start(Priority priority)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_recordSteps.clear();
-        m_pauseTime = 0;
-        m_pauseStarTime = 0;
-        m_pauseRecord = false;
-        m_stopRequested = false;
-        m_countTimer.start();
-        m_startTime = clockMicroseconds();
-        m_startDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        m_threadRunning = true;
+        prepareCaptureLocked();
     }
     QThread::start(priority);
+}
+
+void RecordThread::prepareCaptureLocked()
+{
+    m_recordSteps.clear();
+    m_pauseTime = 0;
+    m_pauseStarTime = 0;
+    m_pauseRecord = false;
+    m_stopRequested = false;
+    m_countTimer.start();
+    m_startTime = clockMicroseconds();
+    m_startDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    m_threadRunning = true;
 }
 
 void RecordThread::setPackageName(const QString& packageName)
@@ -308,6 +313,13 @@ void RecordThread::run()
         ~EndOfRun() { std::lock_guard<std::mutex> lock(mutex); }
     } endOfRun {m_mutex};
 
+    {
+        // Started through a plain QThread pointer, which skips start() above: set up here, as
+        // nothing can have been given to this capture yet.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_threadRunning)
+            prepareCaptureLocked();
+    }
     QString path;
     if (!createStepFile(&path)) {
         {
