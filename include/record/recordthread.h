@@ -2,17 +2,16 @@
 #ifndef TARVIK_RECORDTHREAD_H
 #define TARVIK_RECORDTHREAD_H
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QPair>
-#include <QtCore/QString>
-#include <QtCore/QThread>
-#include <QtCore/QtGlobal>
-
 #include "record/capturesidecar.h"
 #include "record/hostwindowchannel.h"
 #include "record/stepfilewriter.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPair>
+#include <QtCore/QString>
+#include <QtCore/QThread>
+#include <QtCore/QtGlobal>
 
 #include <atomic>
 #include <condition_variable>
@@ -26,7 +25,7 @@ class QWidget;
 // One capture per run(). The capture takes events from start() on, stamped from that moment; the
 // step file is created when the thread runs (a name taken meanwhile by another capture makes it
 // take the next free one), and the steps reach it as the capture goes: appended in whole steps
-// at least every writeInterval, or as soon as a few thousand are queued, and synced to disk at
+// at least every writeIntervalMs, or as soon as a few thousand are queued, and synced to disk at
 // least once a second. Beside it a locked sidecar keeps what the description needs, so that a
 // record list scan after a crash turns the step file into a record. At the end the description
 // is written atomically and the sidecar removed. A capture started again without a new
