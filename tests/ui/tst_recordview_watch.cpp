@@ -57,7 +57,8 @@ private Q_SLOTS:
     void ownWritesListOnce();
 
 private:
-    void makeView();
+    // False when the list never became the active window: clicks and key presses would go nowhere.
+    [[nodiscard]] bool makeView();
 
     std::unique_ptr<HostWindow> m_host;
     std::unique_ptr<RecordView> m_view;
@@ -78,7 +79,7 @@ void TestRecordViewWatch::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void TestRecordViewWatch::makeView()
+bool TestRecordViewWatch::makeView()
 {
     m_host.reset(new HostWindow);
     m_view.reset(new RecordView);
@@ -87,7 +88,7 @@ void TestRecordViewWatch::makeView()
     m_view->refresh();
     m_view->show();
     m_view->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    return QTest::qWaitForWindowActive(m_view.get());
 }
 
 void TestRecordViewWatch::copiedPairIsListedAtTheTop_data()
@@ -102,7 +103,7 @@ void TestRecordViewWatch::copiedPairIsListedAtTheTop()
 {
     QFETCH(QString, package);
     QFETCH(bool, visible);
-    makeView();
+    QVERIFY(makeView());
     const QString copied = copyPairIn(QStringLiteral("Copied"), package);
 
     QTRY_COMPARE_WITH_TIMEOUT(listedNames(*m_view), (QStringList {"Copied", "Stored"}), waitMs);
@@ -116,7 +117,7 @@ void TestRecordViewWatch::copiedPairIsListedAtTheTop()
 
 void TestRecordViewWatch::burstIsOneLook()
 {
-    makeView();
+    QVERIFY(makeView());
     LogCapture log;
     const int burst = 60;
     QStringList expected;
@@ -134,7 +135,7 @@ void TestRecordViewWatch::burstIsOneLook()
 
 void TestRecordViewWatch::descriptionWaitingForItsStepFile()
 {
-    makeView();
+    QVERIFY(makeView());
     LogCapture log;
     const QString description = writeRecordPair(recordDir(), QStringLiteral("Late"), {{1, 30, 1, 0, 0}}, 1000);
     const QString stepFile = recordDir() + "Late.record";
@@ -158,7 +159,7 @@ void TestRecordViewWatch::ownWritesListOnce_data()
 void TestRecordViewWatch::ownWritesListOnce()
 {
     QFETCH(QString, write);
-    makeView();
+    QVERIFY(makeView());
     LogCapture log;
     QString listed = recordDir() + "Stored.config";
     QStringList names {"Stored"};
