@@ -17,21 +17,26 @@ private slots:
 
 private:
     // Compares the whole output, or (when whole is false) finds each expected line among its lines.
-    void checkOutput(const ToolRun& run, const QString& expected, bool whole);
+    // Empty when the output is as expected, else what is wrong: the caller's check stops its test.
+    QString outputProblem(const ToolRun& run, const QString& expected, bool whole) const;
 
     ToolWorld m_world;
 };
 
-void TestRecordToolInspect::checkOutput(const ToolRun& run, const QString& expected, bool whole)
+QString TestRecordToolInspect::outputProblem(const ToolRun& run, const QString& expected, bool whole) const
 {
     const QString wanted = m_world.expand(expected);
     if (whole) {
-        QCOMPARE(run.out, wanted);
-        return;
+        if (run.out == wanted)
+            return QString();
+        return QStringLiteral("output:\n%1\nexpected:\n%2").arg(run.out, wanted);
     }
     const QStringList lines = run.out.split(QLatin1Char('\n'));
-    for (const QString& line : wanted.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        QVERIFY2(lines.contains(line), qPrintable(QStringLiteral("missing line \"%1\" in:\n%2").arg(line, run.out)));
+    for (const QString& line : wanted.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!lines.contains(line))
+            return QStringLiteral("missing line \"%1\" in:\n%2").arg(line, run.out);
+    }
+    return QString();
 }
 
 void TestRecordToolInspect::help_data()
@@ -176,7 +181,8 @@ void TestRecordToolInspect::info()
 
     const ToolRun run = runTool(m_world.expand(arguments));
     QCOMPARE(run.status, status);
-    checkOutput(run, out, whole);
+    const QString problem = outputProblem(run, out, whole);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY2(run.err.contains(m_world.expand(errPart)), qPrintable(run.err));
     if (errPart.isEmpty())
         QCOMPARE(run.err, QString());
