@@ -6,6 +6,7 @@
 #include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtGui/QFont>
 #include <QtGui/QPixmap>
 
 class QLabel;
@@ -61,6 +62,8 @@ enum DesignedFont : int {
     TextPixels = 12,  // status text, record names, panel captions and controls
     DetailPixels = 11 // date and resolution of a record
 };
+// font at designedPixels times the factor (at least 1 px).
+QFont pixelFont(QFont font, int designedPixels, qreal factor);
 // widget's font at designedPixels times the factor.
 void setFontPixels(QWidget* widget, int designedPixels, qreal factor);
 // The same for widget and every widget below it. Each gets the size as its own: a child styled

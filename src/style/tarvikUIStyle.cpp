@@ -119,11 +119,15 @@ QSize logicalSize(const QPixmap& pixmap)
     return QSize(qRound(pixmap.width() / ratio), qRound(pixmap.height() / ratio));
 }
 
+QFont pixelFont(QFont font, int designedPixels, qreal factor)
+{
+    font.setPixelSize(qMax(1, scaled(designedPixels, factor)));
+    return font;
+}
+
 void setFontPixels(QWidget* widget, int designedPixels, qreal factor)
 {
-    QFont font = widget->font();
-    font.setPixelSize(qMax(1, scaled(designedPixels, factor)));
-    widget->setFont(font);
+    widget->setFont(pixelFont(widget->font(), designedPixels, factor));
 }
 
 void setFontPixelsBelow(QWidget* widget, int designedPixels, qreal factor)

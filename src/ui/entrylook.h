@@ -35,12 +35,6 @@ inline QSize scaledSize(int width, int height, qreal f)
     return QSize(TarvikStyle::scaled(width, f), TarvikStyle::scaled(height, f));
 }
 
-inline QFont fontAt(QFont font, int designedPixels, qreal f)
-{
-    font.setPixelSize(qMax(1, TarvikStyle::scaled(designedPixels, f)));
-    return font;
-}
-
 // Date and resolution: their designed height, or one line of their font where that is higher.
 inline QSize detailSize(int width, const QFont& font, qreal f)
 {

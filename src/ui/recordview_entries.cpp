@@ -81,8 +81,8 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     // The entry's own font sizes, whatever the host's font. Set on every widget that shows text
     // (not only inherited from the frame): a widget with a style sheet of its own takes the
     // application's font again when a theme change re-polishes it.
-    const QFont textFont = fontAt(font(), TarvikStyle::TextPixels, f);
-    const QFont detailFont = fontAt(font(), TarvikStyle::DetailPixels, f);
+    const QFont textFont = TarvikStyle::pixelFont(font(), TarvikStyle::TextPixels, f);
+    const QFont detailFont = TarvikStyle::pixelFont(font(), TarvikStyle::DetailPixels, f);
     RecordEntryWidgets w;
 
     auto* frame = new QFrame(m_frameView);
