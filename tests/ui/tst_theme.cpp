@@ -189,18 +189,22 @@ private slots:
     void iconsCoverTheirLogicalSize_data()
     {
         QTest::addColumn<QString>("resource");
+        QTest::addColumn<qreal>("fileRatio");
         QTest::addColumn<QSize>("logical");
-        QTest::newRow("@2x image, square") << QStringLiteral(":/run@2x") << QSize(25, 25);
-        QTest::newRow("@2x image, bar control") << QStringLiteral(":/stop@2x") << QSize(32, 32);
-        QTest::newRow("@2x image, aspect ignored") << QStringLiteral(":/setting_black@2x") << QSize(37, 20);
-        QTest::newRow("plain image") << QStringLiteral(":/run") << QSize(50, 50);
+        QTest::newRow("@2x image, square") << QStringLiteral(":/run@2x") << qreal(2) << QSize(25, 25);
+        QTest::newRow("@2x image, bar control") << QStringLiteral(":/stop@2x") << qreal(2) << QSize(32, 32);
+        QTest::newRow("@2x image, aspect ignored")
+            << QStringLiteral(":/setting_black@2x") << qreal(2) << QSize(37, 20);
+        QTest::newRow("plain image") << QStringLiteral(":/run") << qreal(1) << QSize(50, 50);
     }
 
     void iconsCoverTheirLogicalSize()
     {
         QFETCH(QString, resource);
+        QFETCH(qreal, fileRatio);
         QFETCH(QSize, logical);
-        QVERIFY(QPixmap(resource).devicePixelRatio() >= 1.0);
+        // The ratio the file loads with, so that each row really starts from the one it names.
+        QCOMPARE(QPixmap(resource).devicePixelRatio(), fileRatio);
         const QPixmap icon = TarvikStyle::iconPixmap(resource, logical);
         QVERIFY(!icon.isNull());
         QCOMPARE(TarvikStyle::logicalSize(icon), logical);
