@@ -7,6 +7,7 @@
 //                               that threads and memory come back to their level after the first round
 //
 // Exits non-zero when a check fails.
+#include "benchfigures.h"
 #include "record/playrecordthread.h"
 #include "record/recordfiles.h"
 #include "record/recordthread.h"
@@ -36,33 +37,6 @@ constexpr int captures = 8;
 constexpr int eventsPerSecond = 2000;
 // Replay records: one step per millisecond.
 constexpr int replayStepUs = 1000;
-
-void figure(const char* name, double value, const char* unit)
-{
-    std::printf("%s: %.6g %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double processCpuSeconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// A field of /proc/self/status ("Threads", "VmHWM", "VmRSS"), in its own unit (kB for memory).
-long statusField(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // --- replays: each push is stamped into its replay's own slots ----------------------------
 
@@ -241,18 +215,11 @@ RoundResult runRound(double seconds, bool collectLateness)
     return result;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size())));
-    return values[index];
-}
 
 int load(double seconds)
 {
-    const RoundResult round = runRound(seconds, true);
+    RoundResult round = runRound(seconds, true);
+    std::sort(round.latenessUs.begin(), round.latenessUs.end());
     figure("load_seconds", round.wallSeconds, "s");
     figure("load_cpu_per_wall_second", round.cpuSeconds / round.wallSeconds, "s/s");
     figure("load_events_fed_per_second", double(round.fed) / round.wallSeconds, "1/s");

@@ -92,6 +92,18 @@ inline double msSince(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Before the application object: the offscreen platform unless another is asked for, and a home
+// and runtime folder of the benchmark's own, so that the theme file and Qt's runtime files never
+// touch the user's.
+inline void prepareEnvironment(const QTemporaryDir& home)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", home.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
+}
+
 // The list writes diagnostics for every entry; a host has them on, so they are measured too, but
 // only as far as Qt's message log goes: they are not printed.
 inline void discardMessages(QtMsgType, const QMessageLogContext&, const QString&)
