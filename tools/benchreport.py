@@ -277,6 +277,8 @@ def main():
     shuffle = random.Random(seed)
 
     started = datetime.datetime.now(datetime.timezone.utc)
+    # Taken before the runs: the tree may move on while they go.
+    built_from = commit(top)
     all_figures = OrderedDict((name, Figures()) for name, _ in benches)
     commentary = {}
     failures = []
@@ -304,7 +306,7 @@ def main():
     finished = datetime.datetime.now(datetime.timezone.utc)
 
     stamp = 'Made on %s UTC on %s, from `%s`; %d repetitions, sparse record %d s.' % (
-        started.strftime('%Y-%m-%d %H:%M'), machine(), commit(top), options.repetitions, options.sparse_seconds)
+        started.strftime('%Y-%m-%d %H:%M'), machine(), built_from, options.repetitions, options.sparse_seconds)
     lines = ['# Benchmark report', '', stamp, '',
              'Each cell is the median over the repetitions with the lowest and highest value in brackets. '
              'Every repetition runs each benchmark program once, in a shuffled order (seed %d); the programs '
