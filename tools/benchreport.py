@@ -249,6 +249,7 @@ def main():
     parser.add_argument('--timeout', type=int, default=3600, help='longest run of one benchmark, seconds')
     parser.add_argument('--bench-timeout', action='append', default=[], metavar='NAME=SECONDS',
                         help='a longest run for one benchmark program (repeatable)')
+    parser.add_argument('--note', default='', help='a sentence on the conditions of this run, for the report')
     parser.add_argument('--seed', type=int, default=None)
     options = parser.parse_args()
 
@@ -313,7 +314,10 @@ def main():
              'shuffle their own cases too. Rows named `ours_per_<x>` are ratios of our figure to reference '
              '<x> taken within one run, then summarised like any other figure. `bash tools/run bench` wrote '
              'this file in %d min; the README shows its headline table.' % (seed, round((finished - started).seconds / 60)),
-             '', '## Headline', '']
+             '']
+    if options.note:
+        lines += [options.note, '']
+    lines += ['## Headline', '']
     lines += headline_table(all_figures)
     lines.append('')
     for name, _ in benches:
