@@ -95,6 +95,9 @@ void TestRecordToolConvert::exportText()
     const ToolRun run = runTool(world.expand(arguments));
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(world.expand(errPart)), qPrintable(run.err));
+    // A row that expects no message expects stderr empty: every text contains "".
+    if (errPart.isEmpty())
+        QCOMPARE(run.err, QString());
     // A failed export writes nothing, and never touches the record.
     if (status != 0) {
         QCOMPARE(run.out, QString());
@@ -163,7 +166,7 @@ void TestRecordToolConvert::importText_data()
         << QStringList{} << false << 0 << "crlf.config"
         << "0 1 30 1 1\n0 0 0 0 3\n"
         << "crlf||0|0|0"
-        << "";
+        << "crlf.config: no package name (--package)";
     QTest::newRow("an event line too long to be one")
         << "long.txt" << QStringLiteral("E: 0.5 0001 001e 1 # %1\n").arg(QString(5000, QLatin1Char('c')))
         << QStringList{} << false << 2 << ""
@@ -232,6 +235,9 @@ void TestRecordToolConvert::importText()
     const ToolRun run = runTool(QStringList{"import", inPath, "-o", world.path(QStringLiteral("out"))} + options);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(world.expand(errPart)), qPrintable(run.err));
+    // A row that expects no message expects stderr empty: every text contains "".
+    if (errPart.isEmpty())
+        QCOMPARE(run.err, QString());
     if (status != 0) {
         QCOMPARE(snapshot(world.path(QStringLiteral("out/"))), before);
         return;

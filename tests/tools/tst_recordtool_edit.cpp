@@ -43,6 +43,9 @@ void TestRecordToolEdit::runEdit()
     const ToolRun run = runTool(world.expand(arguments));
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(world.expand(errPart)), qPrintable(run.err));
+    // A row that expects no message expects stderr empty: every text contains "".
+    if (errPart.isEmpty())
+        QCOMPARE(run.err, QString());
     QMap<QString, QByteArray> after = snapshot(world.dir());
     if (status != 0) {
         QCOMPARE(after, before);

@@ -78,6 +78,9 @@ void TestRecordToolInspect::help()
     else
         QVERIFY2(run.out.startsWith(outStart), qPrintable(run.out));
     QVERIFY2(run.err.contains(errPart), qPrintable(run.err));
+    // A row that expects no message expects stderr empty: every text contains "".
+    if (errPart.isEmpty())
+        QCOMPARE(run.err, QString());
     if (arguments == QStringList{"--help"}) {
         for (const char* command : {"info", "dump", "verify", "export", "import", "retime", "trim"})
             QVERIFY(run.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command))));
@@ -235,6 +238,9 @@ void TestRecordToolInspect::dump()
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, out);
     QVERIFY2(run.err.contains(m_world.expand(errPart)), qPrintable(run.err));
+    // A row that expects no message expects stderr empty: every text contains "".
+    if (errPart.isEmpty())
+        QCOMPARE(run.err, QString());
 }
 
 void TestRecordToolInspect::verify_data()
@@ -342,6 +348,9 @@ void TestRecordToolInspect::verify()
     QCOMPARE(run.out, m_world.expand(out));
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(m_world.expand(errPart)), qPrintable(run.err));
+    // A row that expects no message expects stderr empty: every text contains "".
+    if (errPart.isEmpty())
+        QCOMPARE(run.err, QString());
 }
 
 QTEST_GUILESS_MAIN(TestRecordToolInspect)
