@@ -69,7 +69,6 @@ private:
     bool handlePauseControl(QEvent* event);
     bool handleStopControl(QEvent* event);
     void togglePause(bool pause);
-    void stopRun();
 
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;

@@ -176,16 +176,11 @@ bool RecordBar::handleStopControl(QEvent* event)
 
     m_stopPressed = false;
     QPointer<RecordBar> alive(this);
-    stopRun();
+    triggerStop();
     return !alive.isNull();
 }
 
 void RecordBar::triggerStop()
-{
-    stopRun();
-}
-
-void RecordBar::stopRun()
 {
     setPauseRole(resumeRole, 1);
     QPointer<RecordBar> alive(this);
