@@ -17,10 +17,12 @@ namespace {
 // Plugin objects that have been initialised and not destroyed yet. A host may let the library
 // unload after its application object is gone; by then the codec that names files, the event
 // loop and the host window are gone too, so every run is ended while the application goes down.
+// Never destroyed: a host that keeps its plugin object leaves it to Qt, which deletes it at exit
+// after this library's static objects are gone, and the destructor still looks itself up here.
 std::set<TarvikRecordPlugin*>& livePlugins()
 {
-    static std::set<TarvikRecordPlugin*> plugins;
-    return plugins;
+    static auto* plugins = new std::set<TarvikRecordPlugin*>;
+    return *plugins;
 }
 
 bool g_postRoutineAdded = false;
