@@ -44,6 +44,7 @@ public:
     // The instance the host has in front; a replay's events report it.
     void setTarvikId(int tarvikId);
 
+    // True while any replay runs; paused while one that runs is paused from its bar.
     bool isRunning() const;
     bool isPaused() const;
     // The replays going on, by description path.

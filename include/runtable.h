@@ -30,6 +30,8 @@ public:
 
     // True when a run of that key is going on (started, not asked to stop).
     bool contains(const QString& key) const;
+    // True when a run not yet ended is paused (also one asked to stop while paused).
+    bool anyPaused() const;
     // True when the run was found and acted on: pausing a paused run, resuming one that is not
     // paused, or anything on a run that is ending or unknown changes nothing and answers false.
     bool pause(const QString& key);

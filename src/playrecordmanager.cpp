@@ -270,8 +270,12 @@ void PlayRecordManager::slotThreadEnd(const QString& fileName)
     // m_callbackMap holds only registrations for a next replay: this one took its own at start.
     m_packageRunningMap[fileName] = false;
     m_runs->remove(fileName);
-    m_bIsRunning = false;
-    m_bIsPaused = false;
+    // Replays of other records may still run: the state follows them, and a stop goes to one of
+    // them rather than to the record that has just ended.
+    m_bIsRunning = m_packageRunningMap.values().contains(true);
+    m_bIsPaused = m_bIsRunning && m_runs->anyPaused();
+    if (m_bIsRunning && fileName == m_curFileName)
+        m_curFileName = m_packageRunningMap.key(true);
     m_currentPackageName.clear();
 }
 

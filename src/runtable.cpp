@@ -51,6 +51,15 @@ bool RunTable::contains(const QString& key) const
     return it != m_runs.cend() && !it->stopping;
 }
 
+bool RunTable::anyPaused() const
+{
+    for (const Run& run : m_runs) {
+        if (run.paused)
+            return true;
+    }
+    return false;
+}
+
 RunTable::Run* RunTable::live(const QString& key)
 {
     auto it = m_runs.find(key);

@@ -196,6 +196,67 @@ private slots:
         }
     }
 
+    // Replays of two records at once, the second until stopped: when the first ends, the running
+    // type follows the replay still going, paused or not, and STOP_RUNNING stops that one.
+    void runningTypeFollowsTheReplayStillGoing_data()
+    {
+        QTest::addColumn<bool>("firstEndsByItself");
+        QTest::addColumn<bool>("pauseFirst");
+        QTest::addColumn<bool>("pauseSecond");
+        QTest::addColumn<int>("runningType");
+        QTest::newRow("first ends by itself, second plays") << true << false << false << int(TYPE_PLAYRECORDING);
+        QTest::newRow("first stopped on its bar, second plays") << false << false << false << int(TYPE_PLAYRECORDING);
+        QTest::newRow("first ends by itself, second paused") << true << false << true << int(TYPE_PAUSED);
+        QTest::newRow("first stopped while paused, second plays") << false << true << false << int(TYPE_PLAYRECORDING);
+    }
+
+    void runningTypeFollowsTheReplayStillGoing()
+    {
+        QFETCH(bool, firstEndsByItself);
+        QFETCH(bool, pauseFirst);
+        QFETCH(bool, pauseSecond);
+        QFETCH(int, runningType);
+        const QString second = writeRecord(QStringLiteral("Second"), {{keyManualStops, true}});
+        const QString first = writeRecord(QStringLiteral("First"), {{keyManualStops, !firstEndsByItself}, {keySecond, 0},
+                                                                    {keyRepeatTimes, 2}}, 20000);
+        HostHarness host;
+        host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), second});
+        QPointer<QWidget> secondBar = host.bar(0, second);
+        QVERIFY(host.op(PLAY_RECORD, {second}).toBool());
+        QVERIFY(host.waitFor(START_WORKING));
+        if (pauseSecond) {
+            QVERIFY(HostHarness::click(secondBar, "PauseBtn"));
+            QVERIFY(host.waitFor(PAUSE_PLAYRECORD));
+            QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
+        }
+
+        host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), first});
+        QPointer<QWidget> firstBar = host.bar(0, first);
+        QVERIFY(host.op(PLAY_RECORD, {first}).toBool());
+        if (!firstEndsByItself) {
+            QVERIFY(host.waitFor(START_WORKING, 2));
+            if (pauseFirst) {
+                QVERIFY(HostHarness::click(firstBar, "PauseBtn"));
+                QVERIFY(host.waitFor(PAUSE_PLAYRECORD));
+                QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
+            }
+            QVERIFY(HostHarness::click(firstBar, "StopBtn"));
+        }
+        QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+        QTRY_VERIFY_WITH_TIMEOUT(firstBar.isNull(), 10000);
+
+        QCOMPARE(host.runningType(), runningType);
+        const QVariantList runs = host.op(GET_RUNS).toList();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().toMap().value(QStringLiteral("key")).toString(), second);
+        QVERIFY(secondBar && secondBar->isVisible());
+
+        host.op(STOP_RUNNING);
+        QVERIFY(host.waitFor(STOP_PLAYRECORDING, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(secondBar.isNull(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_NONE), 5000);
+    }
+
     // A pause or stop clicked on the bar at once, or while the record loads, is kept: the pause
     // holds the replay when its loop starts and is reported like any pause; the stop ends it.
     void clickAtOnceOrWhileLoadingIsKept_data()
