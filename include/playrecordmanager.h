@@ -13,6 +13,9 @@
 #include <QtCore/QSize>
 #include <QtCore/QString>
 
+#include <atomic>
+#include <memory>
+
 class PlayRecordThread;
 class RecordBar;
 class RecordView;
@@ -34,6 +37,8 @@ public:
     void pushEvent(const QString& fileName, int type, int code, int value, int eventType);
 
     PlayRecordThread* getThread(const QString& fileName);
+    // The bar the record's replay shows. Once that replay has ended, its bar goes with its thread:
+    // a host asking before the end is handled gets a new bar, the one the next replay shows.
     RecordBar* getBarWidget(const QString& fileName);
 
     void setViewWidget(RecordView* widget);
@@ -84,6 +89,9 @@ private:
     int m_tarvikId = 0;
     // Replays that reported their end but whose threads have not finished yet.
     QList<QPointer<PlayRecordThread>> m_endingThreads;
+    // Per record whose replay runs with the listed bar: set by the replay thread the moment it
+    // reports its end, so the GUI thread knows that bar is going before it handles that end.
+    QMap<QString, std::shared_ptr<std::atomic<bool>>> m_replayEnded;
     RunTable* m_runs = nullptr;
 };
 

@@ -102,6 +102,11 @@ bool PlayRecordManager::playRecord(const QString& fileName)
     connect(barWidget, &RecordBar::sigStopRecord, thread, &PlayRecordThread::slotStopPlay, uniqueQueued);
     connect(m_viewWidget, &RecordView::sigThemeChanged, barWidget,
             [barWidget](int themeId) { barWidget->setThemeId(themeId); }, Qt::DirectConnection);
+    // Direct, in the replay thread: it is set before any of the end's queued calls can run.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_replayEnded.insert(fileName, ended);
+    connect(thread, &PlayRecordThread::sigThreadEnd, thread, [ended]() { ended->store(true); },
+            Qt::DirectConnection);
 
     barWidget->setRecordMode(RecordBar::MODE_PLAY);
     // A description that is gone or unreadable still runs the thread: it fails its load at once
@@ -197,6 +202,13 @@ PlayRecordThread* PlayRecordManager::getThread(const QString& fileName)
 
 RecordBar* PlayRecordManager::getBarWidget(const QString& fileName)
 {
+    // The listed bar of a replay that has ended is deleted with its thread; it is let go here so
+    // that the host never holds it, and the next replay of the record gets the new one.
+    const std::shared_ptr<std::atomic<bool>> ended = m_replayEnded.value(fileName);
+    if (ended && ended->load()) {
+        m_replayEnded.remove(fileName);
+        m_playRecordBarMap.remove(fileName);
+    }
     return runEntity(m_playRecordBarMap, fileName);
 }
 
@@ -266,7 +278,9 @@ void PlayRecordManager::slotThreadEnd(const QString& fileName)
     // The record is free for a new replay at once; the thread stays ours until it has finished.
     if (PlayRecordThread* thread = m_playRecordThreadMap.take(fileName))
         m_endingThreads << thread;
-    m_playRecordBarMap.remove(fileName);
+    // Only the bar this replay showed goes; one handed out after its end is the next replay's.
+    if (m_replayEnded.remove(fileName) > 0)
+        m_playRecordBarMap.remove(fileName);
     // m_callbackMap holds only registrations for a next replay: this one took its own at start.
     m_packageRunningMap[fileName] = false;
     m_runs->remove(fileName);

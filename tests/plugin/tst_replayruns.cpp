@@ -196,6 +196,56 @@ private slots:
         }
     }
 
+    // "Play again" asks for the bar after the replay has ended but before the plugin has handled
+    // that end (the GUI thread busy meanwhile). The ending replay's bar goes with its thread; the
+    // host gets another one, which lives on and is the bar the next replay shows.
+    void barAskedForBeforeTheEndIsHandledLivesOn_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("replay ends by itself") << "rounds";
+        QTest::newRow("stop clicked on the bar") << "bar";
+        QTest::newRow("STOP_RUNNING") << "STOP_RUNNING";
+    }
+
+    void barAskedForBeforeTheEndIsHandledLivesOn()
+    {
+        QFETCH(QString, end);
+        const bool endless = end != QLatin1String("rounds");
+        const QString config = writeRecord(QStringLiteral("Again"), {{keyManualStops, endless}}, 20000);
+        HostHarness host;
+        QPointer<QWidget> bar = host.bar(0, config);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            host.window.events.clear();
+            PushRecorder::instance().clear();
+            LogCapture log;
+            host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
+            QVERIFY(host.op(PLAY_RECORD, {config}).toBool());
+            QVERIFY2(bar && bar->isVisible(), qPrintable(QStringLiteral("try %1: not the bar asked for").arg(attempt)));
+            if (endless) {
+                QVERIFY(waitUntil([&] { return PushRecorder::instance().count() >= 1; }));
+                if (end == QLatin1String("bar")) {
+                    QVERIFY(HostHarness::click(bar, "StopBtn"));
+                    QCoreApplication::sendPostedEvents(); // hands the stop to the replay thread
+                } else {
+                    host.op(STOP_RUNNING);
+                }
+            }
+            QVERIFY(waitForLogLine(log, QStringLiteral("End of play reocrd")));
+
+            // The replay has reported its end; nothing of it is handled yet.
+            QPointer<QWidget> next = host.bar(0, config);
+            QVERIFY(next);
+            QVERIFY(next != bar);
+            QVERIFY(!next->isVisible());
+            QCOMPARE(next->objectName(), QStringLiteral("RecordBar:") + config);
+            QVERIFY(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1 && bar.isNull(); }));
+            QVERIFY2(next, qPrintable(QStringLiteral("try %1: the bar handed out was deleted").arg(attempt)));
+            QCOMPARE(host.bar(0, config), next.data());
+            QCOMPARE(host.runningType(), int(TYPE_NONE));
+            bar = next;
+        }
+    }
+
     // Replays of two records at once, the second until stopped: when the first ends, the running
     // type follows the replay still going, paused or not, and STOP_RUNNING stops that one.
     void runningTypeFollowsTheReplayStillGoing_data()
