@@ -25,15 +25,15 @@ enum class JsonKind {
     Number
 };
 
-struct KeySpec {
+struct FormatKey {
     QString key;
     JsonKind kind;
     bool required;
 };
 
-const QVector<KeySpec>& formatKeys()
+const QVector<FormatKey>& formatKeys()
 {
-    static const QVector<KeySpec> keys = {
+    static const QVector<FormatKey> keys = {
         {keyFileName, JsonKind::String, true},
         {keyDataTime, JsonKind::String, true},
         {keyWidth, JsonKind::Integer, true},
@@ -268,14 +268,14 @@ int CheckResult::count(Finding::Severity severity) const
 QVector<Finding> checkDescription(const QJsonObject& d)
 {
     QVector<Finding> findings;
-    for (const KeySpec& spec : formatKeys()) {
-        const QJsonValue value = d.value(spec.key);
+    for (const FormatKey& rule : formatKeys()) {
+        const QJsonValue value = d.value(rule.key);
         if (value.isUndefined()) {
-            if (spec.required)
-                findings.append(error(QStringLiteral("\"%1\" is missing").arg(spec.key)));
-        } else if (!hasKind(value, spec.kind)) {
+            if (rule.required)
+                findings.append(error(QStringLiteral("\"%1\" is missing").arg(rule.key)));
+        } else if (!hasKind(value, rule.kind)) {
             findings.append(
-                error(QStringLiteral("\"%1\" is %2, not %3").arg(spec.key, valueKindName(value), kindName(spec.kind))));
+                error(QStringLiteral("\"%1\" is %2, not %3").arg(rule.key, valueKindName(value), kindName(rule.kind))));
         }
     }
     const QString why = QStringLiteral("the settings panel keeps it within that");

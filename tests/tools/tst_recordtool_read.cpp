@@ -1,7 +1,7 @@
 // info, dump and verify on small fixture records, and the help texts.
 #include "toolfixture.h"
 
-class TestRecordToolInspect : public QObject
+class TestRecordToolRead : public QObject
 {
     Q_OBJECT
 
@@ -23,7 +23,7 @@ private:
     ToolWorld m_world;
 };
 
-QString TestRecordToolInspect::outputProblem(const ToolRun& run, const QString& expected, bool whole) const
+QString TestRecordToolRead::outputProblem(const ToolRun& run, const QString& expected, bool whole) const
 {
     const QString wanted = m_world.expand(expected);
     if (whole) {
@@ -39,7 +39,7 @@ QString TestRecordToolInspect::outputProblem(const ToolRun& run, const QString& 
     return QString();
 }
 
-void TestRecordToolInspect::help_data()
+void TestRecordToolRead::help_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -63,7 +63,7 @@ void TestRecordToolInspect::help_data()
                                               << "option --speed needs a value";
 }
 
-void TestRecordToolInspect::help()
+void TestRecordToolRead::help()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
@@ -87,7 +87,7 @@ void TestRecordToolInspect::help()
     }
 }
 
-void TestRecordToolInspect::info_data()
+void TestRecordToolRead::info_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -174,7 +174,7 @@ void TestRecordToolInspect::info_data()
                                << "needs one FILE";
 }
 
-void TestRecordToolInspect::info()
+void TestRecordToolRead::info()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
@@ -191,7 +191,7 @@ void TestRecordToolInspect::info()
         QCOMPARE(run.err, QString());
 }
 
-void TestRecordToolInspect::dump_data()
+void TestRecordToolRead::dump_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -227,7 +227,7 @@ void TestRecordToolInspect::dump_data()
                               << "not a regular file";
 }
 
-void TestRecordToolInspect::dump()
+void TestRecordToolRead::dump()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
@@ -243,7 +243,7 @@ void TestRecordToolInspect::dump()
         QCOMPARE(run.err, QString());
 }
 
-void TestRecordToolInspect::verify_data()
+void TestRecordToolRead::verify_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -337,7 +337,7 @@ void TestRecordToolInspect::verify_data()
                              << "needs at least one FILE";
 }
 
-void TestRecordToolInspect::verify()
+void TestRecordToolRead::verify()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
@@ -353,5 +353,5 @@ void TestRecordToolInspect::verify()
         QCOMPARE(run.err, QString());
 }
 
-QTEST_GUILESS_MAIN(TestRecordToolInspect)
-#include "tst_recordtool_inspect.moc"
+QTEST_GUILESS_MAIN(TestRecordToolRead)
+#include "tst_recordtool_read.moc"
