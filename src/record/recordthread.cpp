@@ -16,7 +16,9 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <unistd.h>
 
 constexpr quint64 RecordThread::longestStepTime;
 
@@ -402,6 +404,16 @@ bool RecordThread::keepStepFileAt(const QString& path)
     return m_stepFile.copyTo(path);
 }
 
+// A second name for the step file that never replaces a file; a copy where the file system has no
+// hard links.
+bool RecordThread::linkStepFile(const QString& from, const QString& to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    const int error = errno;
+    return (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) && QFile::copy(from, to);
+}
+
 void RecordThread::finishCapture(const QString& path, quint64 durationUs)
 {
     const qint64 wholeSteps = m_stepFile.size() / StepFile::stepSize;
@@ -431,9 +443,33 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
     description.insert(keyName, m_applicationName);
     description.insert(keyDuration, int(int32_t(uint32_t(durationUs))));
 
-    const QString descriptionPath = RecordFiles::descriptionOf(path);
+    // The description's name was free when the capture began, but another record may have taken
+    // it since (a pair of the same name imported meanwhile): writing would replace that record.
+    // The steps take a second name of a free pair instead; the first goes once the record is whole.
+    // Something else in the way (a directory) is no record: the write below fails on it.
+    QString stepPath = path;
+    const QFileInfo taken(RecordFiles::descriptionOf(path));
+    if (taken.isFile() || taken.isSymLink()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            choosePath(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+            stepPath = m_recordingPath;
+        }
+        if (!linkStepFile(path, stepPath)) {
+            qDebug().noquote() << "Capture steps kept unlisted, their description name is taken:" << path;
+            m_sidecar.release();
+            postToMainUI(STOP_RECORDING, true, true);
+            return;
+        }
+        description.insert(keyFileName, stepPath);
+    }
+
+    const QString descriptionPath = RecordFiles::descriptionOf(stepPath);
     if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
         qDebug("File open failed when save record");
+        // Only the name the steps had from the start stays.
+        if (stepPath != path)
+            QFile::remove(stepPath);
         if (m_sidecar.isActive()) {
             // The steps are on disk with their sidecar: the next scan makes the record of them.
             m_sidecar.release();
@@ -445,6 +481,8 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
         return;
     }
     m_sidecar.remove();
+    if (stepPath != path)
+        QFile::remove(path);
     postToMainUI(STOP_RECORDING, true, true);
     emit sigFileWritten(descriptionPath);
 }

@@ -619,6 +619,38 @@ private slots:
         QCOMPARE(duration, -296);
     }
 
+    // Another record may take the description's name while the capture runs (a pair of the same
+    // name imported meanwhile): the capture moves to a free pair and the other record stays whole.
+    void descriptionNameTakenDuringTheCapture()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        Capture capture;
+        capture.thread.setFilePath(dir);
+        QVERIFY(capture.start());
+        capture.clock = 100;
+        capture.thread.pollingEvent(1, 2, 3, 4);
+        const QString takenDescription = dir + QStringLiteral("Notes操作录制.config");
+        QCOMPARE(capture.thread.recordingPath(), dir + QStringLiteral("Notes操作录制.record"));
+        const QByteArray foreign = "{\"fileName\":\"" + QFile::encodeName(dir) + "Notes操作录制(1).record\"}";
+        const QString foreignSteps = dir + QStringLiteral("Notes操作录制(1).record");
+        const QByteArray foreignStepBytes = QByteArray::fromHex("0100020003000000AB00000004000000");
+        QVERIFY(RecordFiles::writeFileAtomically(foreignSteps, foreignStepBytes));
+        QVERIFY(RecordFiles::writeFileAtomically(takenDescription, foreign));
+        QVERIFY(capture.stop());
+
+        QCOMPARE(readFile(foreignSteps), foreignStepBytes);
+
+        QCOMPARE(readFile(takenDescription), foreign);
+        QCOMPARE(capture.writtenDescription, dir + QStringLiteral("Notes操作录制(2).config"));
+        const QString stepFile = dir + QStringLiteral("Notes操作录制(2).record");
+        QCOMPARE(readDescription(capture.writtenDescription).value(QStringLiteral("fileName")).toString(), stepFile);
+        const QVector<Step> steps = readSteps(stepFile);
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(int(steps.at(0).type), 1);
+        QCOMPARE(recordDirectoryEntries(),
+                 QStringList({"Notes操作录制(1).record", "Notes操作录制(2).config", "Notes操作录制(2).record", "Notes操作录制.config"}));
+    }
+
     void capturesAMillionSteps()
     {
         const int count = 1000000;
