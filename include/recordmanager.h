@@ -9,6 +9,9 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <atomic>
+#include <memory>
+
 class RecordBar;
 class RunTable;
 class RecordThread;
@@ -29,11 +32,14 @@ public:
     void deleteRecord(const QString& fileName);
 
     void setRecordView(RecordView* view);
+    // The bar the package's recording shows. Once that capture has ended, its bar goes with its
+    // thread: a host asking before the end is handled gets a new bar, the one the next one shows.
     RecordBar* getRecordBar(const QString& pacakgeName);
     RecordThread* getThread(const QString& packageName);
 
     QString currentPackage() const;
     void setCurrentPackage(const QString& packageName);
+    // True while any package records; paused while one that records is paused from its bar.
     bool isRunning() const;
     bool isPaused() const;
     // The recordings going on, by package.
@@ -61,6 +67,9 @@ private:
     // Captures that reported their end but whose threads may still be writing: kept until
     // QThread::finished, so that nobody destroys the plugin under a record being written.
     QList<QPointer<RecordThread>> m_endingThreads;
+    // Per package whose capture runs with the listed bar: set by the capture thread the moment it
+    // reports its end, so the GUI thread knows that bar is going before it handles that end.
+    QMap<QString, std::shared_ptr<std::atomic<bool>>> m_captureEnded;
     RunTable* m_runs = nullptr;
 };
 

@@ -10,6 +10,9 @@
 
 #include <QtCore/QDebug>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
 }
@@ -67,10 +70,10 @@ bool RecordManager::record(const QString& packageName, int tarvikId, int width, 
         return false;
     }
     TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView", false);
-    m_packageRunningMap[packageName] = true;
-
     RecordThread* thread = getThread(packageName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
+    m_packageRunningMap[packageName] = true;
+
     if (QWidget* mainUI = m_recordView->mainUI())
         thread->setMainUI(mainUI);
     RecordBar* bar = getRecordBar(packageName);
@@ -87,6 +90,10 @@ bool RecordManager::record(const QString& packageName, int tarvikId, int width, 
     connect(bar, &RecordBar::sigStopRecord, thread, &RecordThread::slotStopRecord, uniqueQueued);
     connect(m_recordView, &RecordView::sigThemeChanged, bar, [bar](int themeId) { bar->setThemeId(themeId); },
             Qt::DirectConnection);
+    // Direct, in the capture thread: it is set before any of the end's queued calls can run.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    m_captureEnded.insert(packageName, ended);
+    connect(thread, &RecordThread::sigThreadEnd, thread, [ended]() { ended->store(true); }, Qt::DirectConnection);
 
     bar->setRecordMode(RecordBar::MODE_RECORD);
 
@@ -146,6 +153,13 @@ void RecordManager::setRecordView(RecordView* view)
 
 RecordBar* RecordManager::getRecordBar(const QString& pacakgeName)
 {
+    // The listed bar of a capture that has ended is deleted with its thread; it is let go here so
+    // that the host never holds it, and the next recording of the package gets the new one.
+    const std::shared_ptr<std::atomic<bool>> ended = m_captureEnded.value(pacakgeName);
+    if (ended && ended->load()) {
+        m_captureEnded.remove(pacakgeName);
+        m_barMap.remove(pacakgeName);
+    }
     return runEntity(m_barMap, pacakgeName);
 }
 
@@ -186,12 +200,19 @@ void RecordManager::threadFinished(const QString& pacakgeName)
     // description, so it stays ours until it has finished.
     if (RecordThread* thread = m_threadMap.take(pacakgeName))
         m_endingThreads << thread;
-    m_barMap.remove(pacakgeName);
+    // Only the bar this capture showed goes; one handed out after its end is the next one's.
+    if (m_captureEnded.remove(pacakgeName) > 0)
+        m_barMap.remove(pacakgeName);
     m_packageRunningMap[pacakgeName] = false;
     m_runs->remove(pacakgeName);
-    m_currentPackageName.clear();
-    m_bIsRunning = false;
-    m_bIsPaused = false;
+    // Other packages may still record: the state follows them, and a stop goes to one of them
+    // rather than to the package that has just ended.
+    m_bIsRunning = m_packageRunningMap.values().contains(true);
+    m_bIsPaused = m_bIsRunning && m_runs->anyPaused();
+    if (!m_bIsRunning)
+        m_currentPackageName.clear();
+    else if (pacakgeName == m_currentPackageName)
+        m_currentPackageName = m_packageRunningMap.key(true);
 }
 
 void RecordManager::workPaused(bool enabled)

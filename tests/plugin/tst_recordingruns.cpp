@@ -7,12 +7,28 @@
 #include <QtCore/QJsonDocument>
 #include <QtWidgets/QFrame>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 const QString kPackage = QStringLiteral("com.example.notes");
 
 QStringList recordFiles()
 {
     return QDir(TestEnv::recordDirectory()).entryList(QDir::Files, QDir::Name);
+}
+
+// Waits without looking at the GUI thread's events, as a host busy elsewhere would, until the
+// capture thread has written that many descriptions (after reporting its end); at most 10 s.
+bool waitForDescriptions(int count)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (QDir(TestEnv::recordDirectory()).entryList({QStringLiteral("*.config")}, QDir::Files).size() < count) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
 }
 } // namespace
 
@@ -144,10 +160,129 @@ private slots:
         QCOMPARE(host.window.events.last().packageName, other);
         QVERIFY(!host.window.types().contains(EMPTY_RECORD)); // the other capture still runs
 
-        // The manager keeps one running flag; the remaining capture is stopped from its bar.
+        // The remaining capture is stopped from its bar.
         QVERIFY(HostHarness::click(notesBar, "StopBtn"));
         QVERIFY(host.waitFor(EMPTY_RECORD));
         QCOMPARE(host.window.events.last().packageName, kPackage);
+    }
+
+    // The host asks for the bar again after the capture has reported its end but before the
+    // manager has handled that end (the GUI thread busy meanwhile). The ending capture's bar goes
+    // with its thread; the host gets another one, which lives on and is the bar the next
+    // recording of the package shows.
+    void barAskedForBeforeTheEndIsHandledLivesOn_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("STOP_RUNNING") << "STOP_RUNNING";
+        QTest::newRow("stop clicked on the bar") << "bar";
+        QTest::newRow("stop clicked on the paused bar") << "paused bar";
+    }
+
+    void barAskedForBeforeTheEndIsHandledLivesOn()
+    {
+        QFETCH(QString, end);
+        HostHarness host;
+        QPointer<QWidget> bar;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            host.declare(kPackage);
+            QVERIFY(host.op(RECORD_EVENT, {kPackage, 7, 720, 1280, QStringLiteral("Notes")}).toBool());
+            if (attempt > 0)
+                QCOMPARE(host.bar(1, kPackage), bar.data());
+            bar = host.bar(1, kPackage);
+            QVERIFY(host.waitFor(START_WORKING, attempt + 1));
+            QTRY_VERIFY_WITH_TIMEOUT(bar && bar->isVisible(), 10000);
+            QVERIFY(host.feedUntilAccepted(kPackage));
+            if (end == QLatin1String("STOP_RUNNING")) {
+                host.op(STOP_RUNNING);
+            } else {
+                if (end == QLatin1String("paused bar")) {
+                    QVERIFY(HostHarness::click(bar, "PauseBtn"));
+                    QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
+                }
+                QVERIFY(HostHarness::click(bar, "StopBtn"));
+                QCoreApplication::sendPostedEvents(); // hands the stop to the capture thread
+            }
+            QVERIFY(waitForDescriptions(attempt + 1));
+
+            // The capture has reported its end; nothing of it is handled yet.
+            QPointer<QWidget> next = host.bar(1, kPackage);
+            QVERIFY(next);
+            QVERIFY(next != bar);
+            QVERIFY(!next->isVisible());
+            QCOMPARE(next->objectName(), QStringLiteral("RecordBar:") + kPackage);
+            QVERIFY(host.waitFor(STOP_RECORDING, attempt + 1));
+            QTRY_VERIFY_WITH_TIMEOUT(bar.isNull(), 10000);
+            QVERIFY2(next, qPrintable(QStringLiteral("try %1: the bar handed out was deleted").arg(attempt)));
+            QCOMPARE(host.bar(1, kPackage), next.data());
+            QCOMPARE(host.runningType(), int(TYPE_NONE));
+            bar = next;
+        }
+    }
+
+    // Two packages record at once: when the first ends, the running type follows the capture
+    // still going, paused or not, and STOP_RUNNING stops that one.
+    void runningTypeFollowsTheRecordingStillGoing_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<bool>("stopFirstOnItsBar");
+        QTest::addColumn<bool>("pauseFirst");
+        QTest::addColumn<bool>("pauseSecond");
+        QTest::addColumn<int>("runningType");
+        QTest::newRow("first stopped by STOP_RUNNING, second records") << "first" << false << false << false << int(TYPE_RECORDING);
+        QTest::newRow("first stopped by STOP_RUNNING, second paused") << "first" << false << false << true << int(TYPE_PAUSED);
+        QTest::newRow("first stopped on its bar, second records") << "first" << true << false << false << int(TYPE_RECORDING);
+        QTest::newRow("first stopped while paused, second records") << "first" << true << true << false << int(TYPE_RECORDING);
+        QTest::newRow("second declared, first stopped on its bar") << "second" << true << false << false << int(TYPE_RECORDING);
+    }
+
+    void runningTypeFollowsTheRecordingStillGoing()
+    {
+        QFETCH(QString, declared);
+        QFETCH(bool, stopFirstOnItsBar);
+        QFETCH(bool, pauseFirst);
+        QFETCH(bool, pauseSecond);
+        QFETCH(int, runningType);
+        const QString first = QStringLiteral("com.example.game");
+        const QString second = kPackage;
+        HostHarness host;
+        host.op(RECORD_EVENT, {second, 8, 720, 1280, QStringLiteral("Notes")});
+        QPointer<QWidget> secondBar = host.bar(1, second);
+        QVERIFY(host.waitFor(START_WORKING));
+        QTRY_VERIFY_WITH_TIMEOUT(secondBar && secondBar->isVisible(), 10000);
+        if (pauseSecond) {
+            QVERIFY(HostHarness::click(secondBar, "PauseBtn"));
+            QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
+        }
+
+        host.op(RECORD_EVENT, {first, 7, 720, 1280, QStringLiteral("Game")});
+        QPointer<QWidget> firstBar = host.bar(1, first);
+        QVERIFY(host.waitFor(START_WORKING, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(firstBar && firstBar->isVisible(), 10000);
+        host.declare(declared == QLatin1String("first") ? first : second);
+        if (pauseFirst) {
+            QVERIFY(HostHarness::click(firstBar, "PauseBtn"));
+            QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_PAUSED), 5000);
+        }
+        if (stopFirstOnItsBar)
+            QVERIFY(HostHarness::click(firstBar, "StopBtn"));
+        else
+            host.op(STOP_RUNNING);
+        QVERIFY(host.waitFor(EMPTY_RECORD));
+        QCOMPARE(host.window.events.last().packageName, first);
+        QTRY_VERIFY_WITH_TIMEOUT(firstBar.isNull(), 10000);
+
+        QCOMPARE(host.runningType(), runningType);
+        const QVariantList runs = host.op(GET_RUNS).toList();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().toMap().value(QStringLiteral("key")).toString(), second);
+        QVERIFY(secondBar && secondBar->isVisible());
+
+        host.op(STOP_RUNNING);
+        QVERIFY(host.waitFor(EMPTY_RECORD, 2));
+        QCOMPARE(host.window.events.last().packageName, second);
+        QTRY_VERIFY_WITH_TIMEOUT(secondBar.isNull(), 10000);
+        QCOMPARE(host.runningType(), int(TYPE_NONE));
+        QCOMPARE(host.op(GET_RECORD_PACKAGENAME).toString(), QString());
     }
 
     void watchEventForAPackageThatIsNotRecording()
