@@ -2,12 +2,14 @@
 
 #include "TarvikRecordPlugin_global.h"
 #include "record/capturesidecar.h"
+#include "record/recorddescription.h"
 #include "record/recordfiles.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QtEndian>
@@ -84,6 +86,23 @@ QJsonObject descriptionFor(const QString& stepFile, const QJsonObject& facts, qu
     return description;
 }
 
+// The capture's own description names its step file; any other at that name belongs to a record
+// that took the name while the capture ran (a pair of the same name imported meanwhile).
+bool describesStepFile(const QString& descriptionPath, const QString& stepFile)
+{
+    const RecordDescription::ReadOutcome outcome = RecordDescription::read(descriptionPath);
+    return outcome.failure == RecordDescription::ReadOutcome::None
+        && outcome.document.object().value(keyFileName).toString() == stepFile;
+}
+
+QString freePairBeside(const QString& stepFile)
+{
+    const QFileInfo info(stepFile);
+    const QString name = info.fileName();
+    return RecordFiles::freeStepFileName(info.absolutePath() + QLatin1Char('/'),
+                                         name.left(name.size() - int(qstrlen(".record"))));
+}
+
 // One sidecar; true when a record was made of it.
 bool recoverOne(const QString& sidecarPath)
 {
@@ -101,12 +120,17 @@ bool recoverOne(const QString& sidecarPath)
         return false;
 
     const QString stepFile = CaptureSidecar::stepFileFor(sidecarPath);
-    const QString descriptionPath = RecordFiles::descriptionOf(stepFile);
-    if (isTaken(descriptionPath)) {
-        // The capture ended and wrote its record; only the sidecar was left.
-        ::unlink(encodedSidecar.constData());
-        return false;
+    // Where the record is made: beside the step file, unless another record took that name.
+    QString recordStepFile = stepFile;
+    if (isTaken(RecordFiles::descriptionOf(stepFile))) {
+        if (describesStepFile(RecordFiles::descriptionOf(stepFile), stepFile)) {
+            // The capture ended and wrote its record; only the sidecar was left.
+            ::unlink(encodedSidecar.constData());
+            return false;
+        }
+        recordStepFile = freePairBeside(stepFile);
     }
+    const QString descriptionPath = RecordFiles::descriptionOf(recordStepFile);
 
     const QByteArray encodedStepFile = QFile::encodeName(stepFile);
     Fd steps(::open(encodedStepFile.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -131,14 +155,25 @@ bool recoverOne(const QString& sidecarPath)
         return false;
     ::fdatasync(steps.get());
 
+    // A second name of a free pair; the first goes once the record is made.
+    const QByteArray encodedRecordStepFile = QFile::encodeName(recordStepFile);
+    if (recordStepFile != stepFile && ::link(encodedStepFile.constData(), encodedRecordStepFile.constData()) != 0) {
+        qDebug().noquote() << "Interrupted capture kept, its description name is taken:" << stepFile;
+        return false;
+    }
+
     const QJsonObject facts = readFacts(sidecar.get(), qint64(sidecarStatus.st_size));
-    const QJsonObject description = descriptionFor(stepFile, facts, qFromLittleEndian<quint32>(last + 8),
+    const QJsonObject description = descriptionFor(recordStepFile, facts, qFromLittleEndian<quint32>(last + 8),
                                                    qint64(stepStatus.st_mtim.tv_sec));
     if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
         qDebug().noquote() << "Interrupted capture kept, its description cannot be written:" << descriptionPath;
+        if (recordStepFile != stepFile)
+            ::unlink(encodedRecordStepFile.constData());
         return false;
     }
     ::unlink(encodedSidecar.constData());
+    if (recordStepFile != stepFile)
+        ::unlink(encodedStepFile.constData());
     qDebug().noquote() << "Recovered interrupted capture:" << descriptionPath << "with" << whole << "steps";
     return true;
 }

@@ -130,6 +130,38 @@ private slots:
         QCOMPARE(linesStartingWith(log, QStringLiteral("Recovered interrupted capture")), 1);
     }
 
+    // A pair of the same name imported while the capture ran took its description name: the
+    // capture becomes a record of a free pair, and that record stays as it was.
+    void descriptionNameTakenByAnotherRecord()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        const QString stepPath = dir + QStringLiteral("Notes操作录制.record");
+        QVERIFY(writeBytes(stepPath, stepBytes(3)));
+        CaptureSidecar sidecar;
+        QVERIFY(sidecar.create(stepPath, startFacts()));
+        sidecar.release();
+        const QString foreignSteps = dir + QStringLiteral("Notes操作录制(1).record");
+        QVERIFY(writeBytes(foreignSteps, stepBytes(1)));
+        const QByteArray foreign = QJsonDocument(captureDescription(foreignSteps, 500)).toJson();
+        const QString foreignDescription = dir + QStringLiteral("Notes操作录制.config");
+        QVERIFY(writeBytes(foreignDescription, foreign));
+
+        LogCapture log;
+        QCOMPARE(listedCount(), 2);
+        QCOMPARE(readFile(foreignDescription), foreign);
+        QCOMPARE(readFile(foreignSteps), stepBytes(1));
+        const QString recovered = dir + QStringLiteral("Notes操作录制(2).record");
+        QCOMPARE(readFile(recovered), stepBytes(3));
+        const QJsonObject object = QJsonDocument::fromJson(readFile(RecordFiles::descriptionOf(recovered))).object();
+        QCOMPARE(object.value(keyFileName).toString(), recovered);
+        QCOMPARE(object.value(keyPackageName).toString(), QStringLiteral("com.example.notes"));
+        QStringList entries = folderEntries(dir);
+        entries.sort();
+        QCOMPARE(entries, QStringList({"Notes操作录制(1).record", "Notes操作录制(2).config", "Notes操作录制(2).record",
+                                       "Notes操作录制.config"}));
+        QCOMPARE(linesStartingWith(log, QStringLiteral("Recovered interrupted capture")), 1);
+    }
+
     // A sidecar is no record and no name a new record or an import could take.
     void sidecarIsNoRecordName()
     {
