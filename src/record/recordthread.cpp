@@ -456,7 +456,7 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
             stepPath = m_recordingPath;
         }
         if (!linkStepFile(path, stepPath)) {
-            qDebug().noquote() << "Capture steps kept unlisted, their description name is taken:" << path;
+            qDebug().noquote() << "Capture kept for the next scan, its description name is taken:" << path;
             m_sidecar.release();
             postToMainUI(STOP_RECORDING, true, true);
             return;
