@@ -52,6 +52,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents);
 bool writeFileAtomically(const QString& path, const char* data, qint64 size);
 bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format);
 
+// Gives the file at from a second name, to, which must be free: a hard link, so both names share
+// what is on disk at once; where the file system has no hard links for it, a copy. False when
+// neither worked (to is then left as it was).
+bool linkOrCopy(const QString& from, const QString& to);
+
 } // namespace RecordFiles
 
 #endif // TARVIK_RECORDFILES_H

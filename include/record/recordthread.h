@@ -117,7 +117,6 @@ private:
     void captureLoop(std::unique_lock<std::mutex>& lock);
     void finishCapture(const QString& path, quint64 durationUs);
     bool keepStepFileAt(const QString& path);
-    static bool linkStepFile(const QString& from, const QString& to);
     QJsonObject startFacts() const;
 
     // Guards the step queue, the clock, the running and pause state and the step file path; the

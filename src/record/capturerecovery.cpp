@@ -157,7 +157,7 @@ bool recoverOne(const QString& sidecarPath)
 
     // A second name of a free pair; the first goes once the record is made.
     const QByteArray encodedRecordStepFile = QFile::encodeName(recordStepFile);
-    if (recordStepFile != stepFile && ::link(encodedStepFile.constData(), encodedRecordStepFile.constData()) != 0) {
+    if (recordStepFile != stepFile && !RecordFiles::linkOrCopy(stepFile, recordStepFile)) {
         qDebug().noquote() << "Interrupted capture kept, its description name is taken:" << stepFile;
         return false;
     }

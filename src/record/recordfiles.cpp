@@ -8,6 +8,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QDebug>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +181,14 @@ bool writeFileAtomically(const QString& path, const char* data, qint64 size)
 bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format)
 {
     return writeFileAtomically(path, QJsonDocument(object).toJson(format));
+}
+
+bool linkOrCopy(const QString& from, const QString& to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    const int error = errno;
+    return (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) && QFile::copy(from, to);
 }
 
 } // namespace RecordFiles

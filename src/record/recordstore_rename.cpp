@@ -11,9 +11,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace {
 
 using RecordStore::RenameResult;
@@ -49,10 +46,7 @@ bool isFileOrLink(const QString& path)
 // links, a copy serves the same way.
 bool linkFile(const QString& from, const QString& to)
 {
-    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    const int error = errno;
-    if ((error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) && QFile::copy(from, to))
+    if (RecordFiles::linkOrCopy(from, to))
         return true;
     qDebug().noquote() << "Can not rename" << from << "to" << to;
     return false;

@@ -16,7 +16,6 @@
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <unistd.h>
 
@@ -406,14 +405,6 @@ bool RecordThread::keepStepFileAt(const QString& path)
 
 // A second name for the step file that never replaces a file; a copy where the file system has no
 // hard links.
-bool RecordThread::linkStepFile(const QString& from, const QString& to)
-{
-    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    const int error = errno;
-    return (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) && QFile::copy(from, to);
-}
-
 void RecordThread::finishCapture(const QString& path, quint64 durationUs)
 {
     const qint64 wholeSteps = m_stepFile.size() / StepFile::stepSize;
@@ -455,7 +446,7 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
             choosePath(QFileInfo(path).absolutePath() + QLatin1Char('/'));
             stepPath = m_recordingPath;
         }
-        if (!linkStepFile(path, stepPath)) {
+        if (!RecordFiles::linkOrCopy(path, stepPath)) {
             qDebug().noquote() << "Capture kept for the next scan, its description name is taken:" << path;
             m_sidecar.release();
             postToMainUI(STOP_RECORDING, true, true);
