@@ -7,7 +7,6 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
@@ -103,8 +102,9 @@ QString freePairBeside(const QString& stepFile)
                                          name.left(name.size() - int(qstrlen(".record"))));
 }
 
-// One sidecar; true when a record was made of it.
-bool recoverOne(const QString& sidecarPath)
+// One sidecar; true when a record was made of it. claimed tells whether the capture was found
+// dead: from there on files of the directory may have been made, cut or removed.
+bool recoverOne(const QString& sidecarPath, bool* claimed)
 {
     const QByteArray encodedSidecar = QFile::encodeName(sidecarPath);
     Fd sidecar(::open(encodedSidecar.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -118,6 +118,7 @@ bool recoverOne(const QString& sidecarPath)
     struct stat named;
     if (::lstat(encodedSidecar.constData(), &named) != 0 || !sameFile(named, sidecarStatus))
         return false;
+    *claimed = true;
 
     const QString stepFile = CaptureSidecar::stepFileFor(sidecarPath);
     // Where the record is made: beside the step file, unless another record took that name.
@@ -182,16 +183,16 @@ bool recoverOne(const QString& sidecarPath)
 
 namespace CaptureRecovery {
 
-int recoverInterrupted(const QString& directory)
+Outcome recoverInterrupted(const QString& directory, const QStringList& sidecarNames)
 {
-    const QStringList names = QDir(directory).entryList({QStringLiteral(".*.capture")},
-                                                        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
-    int recovered = 0;
-    for (const QString& name : names) {
-        if (!CaptureSidecar::stepFileFor(directory + name).isEmpty() && recoverOne(directory + name))
-            ++recovered;
+    Outcome outcome;
+    for (const QString& name : sidecarNames) {
+        bool claimed = false;
+        if (!CaptureSidecar::stepFileFor(directory + name).isEmpty() && recoverOne(directory + name, &claimed))
+            ++outcome.recovered;
+        outcome.changedDirectory = outcome.changedDirectory || claimed;
     }
-    return recovered;
+    return outcome;
 }
 
 } // namespace CaptureRecovery

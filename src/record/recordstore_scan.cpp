@@ -1,61 +1,31 @@
 #include "record/capturerecovery.h"
 #include "record/confinedfile.h"
 #include "record/recorddescription.h"
+#include "record/recorddirectorylisting.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <vector>
 
 namespace {
 
 // The pair is tied by "fileName": a step file of the record directory, no link and no special
-// file (a description may name any file, /proc/self/pagemap as well).
-bool namesAStepFile(const QString& stepFilePath)
+// file (a description may name any file, /proc/self/pagemap as well). A step file the listing saw
+// is judged by what it saw; one it did not see (made since, or named in another spelling) by the
+// file system.
+bool namesAStepFile(const RecordDirectoryListing& listing, const QString& stepFilePath)
 {
+    if (!RecordStore::isStepFilePath(stepFilePath))
+        return false;
+    switch (listing.stepFile(listing.entryNameOf(stepFilePath))) {
+    case RecordDirectoryListing::StepFile::Regular:
+        return true;
+    case RecordDirectoryListing::StepFile::NotRegular:
+        return false;
+    case RecordDirectoryListing::StepFile::NotListed:
+        break;
+    }
     return ConfinedFile::isRecordStepFile(stepFilePath);
-}
-
-struct Listed {
-    QString name;
-    qint64 modifiedNs;
-};
-
-// Modification time in nanoseconds since the epoch, straight from stat(): QFileInfo only offers
-// it as a local-time QDateTime, and that conversion costs about 20 µs per file.
-qint64 modificationTime(const QString& path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
-// Description file names, newest first, equal times by name: the order of QDir::Time, which
-// compares converted QDateTimes while it sorts and needs over a second for 5,000 records.
-QStringList descriptionsNewestFirst(const QString& directory)
-{
-    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")},
-                                                        QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
-    std::vector<Listed> listed;
-    listed.reserve(size_t(names.size()));
-    for (const QString& name : names)
-        listed.push_back({name, modificationTime(directory + name)});
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        return a.modifiedNs != b.modifiedNs ? a.modifiedNs > b.modifiedNs : a.name < b.name;
-    });
-    QStringList sorted;
-    sorted.reserve(int(listed.size()));
-    for (const Listed& entry : listed)
-        sorted.append(entry.name);
-    return sorted;
 }
 
 } // namespace
@@ -69,13 +39,16 @@ QVector<RecordSummary> scanRecordDirectory()
         return records;
 
     const QString directory = RecordFiles::recordDirectory();
-    // Captures a dead host left behind become records before the listing sees the directory.
-    CaptureRecovery::recoverInterrupted(directory);
-    const QStringList names = descriptionsNewestFirst(directory);
-    records.reserve(names.size());
-    for (const QString& name : names) {
+    RecordDirectoryListing listing = RecordDirectoryListing::read(directory);
+    // Captures a dead host left behind become records before the listing is used; what they
+    // changed is listed again.
+    if (CaptureRecovery::recoverInterrupted(directory, listing.sidecarNames()).changedDirectory)
+        listing = RecordDirectoryListing::read(directory);
+    const std::vector<RecordDirectoryListing::Description>& descriptions = listing.descriptionsNewestFirst();
+    records.reserve(int(descriptions.size()));
+    for (const RecordDirectoryListing::Description& listed : descriptions) {
         // Built like every other record path (free names, imports), so keys compare as text.
-        const QString path = directory + name;
+        const QString path = directory + listed.name;
         const QJsonDocument document = RecordDescription::readDocument(path);
         if (document.isNull())
             continue;
@@ -85,7 +58,7 @@ QVector<RecordSummary> scanRecordDirectory()
             continue;
         }
         RecordSummary summary = summaryOf(path, description);
-        if (!namesAStepFile(summary.stepFilePath))
+        if (!namesAStepFile(listing, summary.stepFilePath))
             continue;
         records.append(std::move(summary));
     }

@@ -1,0 +1,187 @@
+#include "record/recorddirectorylisting.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTextCodec>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const char descriptionExtension[] = ".config";
+const char stepExtension[] = ".record";
+const char sidecarExtension[] = ".capture";
+
+bool endsWith(const char* name, size_t length, const char* suffix, size_t suffixLength)
+{
+    return length >= suffixLength && std::memcmp(name + length - suffixLength, suffix, suffixLength) == 0;
+}
+
+bool isAscii(const char* name, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool endsWithIgnoringAsciiCase(const char* name, size_t length, const char* suffix, size_t suffixLength)
+{
+    if (length < suffixLength)
+        return false;
+    const char* tail = name + length - suffixLength;
+    for (size_t i = 0; i < suffixLength; ++i) {
+        const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
+        if (c != suffix[i])
+            return false;
+    }
+    return true;
+}
+
+// QDir's "*.config" filter matches without regard to case. Plain ASCII names are decided here;
+// any other name goes through QDir's own matching, so every spelling Unicode folds alike counts
+// as it does there.
+bool matchesDescriptionFilter(const char* name, size_t length, const QString& decoded)
+{
+    constexpr size_t extensionLength = sizeof descriptionExtension - 1;
+    if (endsWith(name, length, descriptionExtension, extensionLength))
+        return true;
+    if (isAscii(name, length))
+        return endsWithIgnoringAsciiCase(name, length, descriptionExtension, extensionLength);
+    return QDir::match(QStringLiteral("*.config"), decoded);
+}
+
+// The type from the directory entry, asking the file system only where the entry does not say.
+bool isRegularEntry(int directory, const dirent* entry, struct stat* status, bool* statted)
+{
+    *statted = false;
+    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+        return false;
+    if (entry->d_type == DT_REG)
+        return true;
+    *statted = ::fstatat(directory, entry->d_name, status, AT_SYMLINK_NOFOLLOW) == 0;
+    return *statted && S_ISREG(status->st_mode);
+}
+
+// The name as QDir reads it. QDir leaves out names the locale's encoding cannot decode (bytes that
+// are no UTF-8): no path could reach them.
+bool decode(const char* raw, size_t length, QString* name)
+{
+    if (isAscii(raw, length)) {
+        *name = QString::fromLatin1(raw, int(length));
+        return true;
+    }
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    *name = QTextCodec::codecForLocale()->toUnicode(raw, int(length), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+qint64 nanoseconds(const struct timespec& time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileIdentity identityOf(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.device = quint64(status.st_dev);
+    identity.inode = quint64(status.st_ino);
+    identity.size = qint64(status.st_size);
+    identity.modifiedNs = nanoseconds(status.st_mtim);
+    identity.changedNs = nanoseconds(status.st_ctim);
+    return identity;
+}
+
+qint64 realTimeNs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
+} // namespace
+
+RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
+{
+    RecordDirectoryListing listing;
+    listing.m_startedNs = realTimeNs();
+    listing.m_encodedDirectory = QFile::encodeName(directory);
+    const int fd = ::open(listing.m_encodedDirectory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return listing;
+    DIR* stream = ::fdopendir(fd);
+    if (!stream) {
+        ::close(fd);
+        return listing;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const char* raw = entry->d_name;
+        const size_t length = std::strlen(raw);
+        if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
+            continue;
+        struct stat status;
+        bool statted = false;
+
+        // Step files are looked up by the description that names them, hidden ones as well.
+        if (endsWith(raw, length, stepExtension, sizeof stepExtension - 1)) {
+            listing.m_stepFileIsRegular.insert(QByteArray(raw, int(length)), isRegularEntry(fd, entry, &status, &statted));
+            continue;
+        }
+        if (raw[0] == '.') {
+            QString name;
+            if (length > sizeof sidecarExtension && endsWith(raw, length, sidecarExtension, sizeof sidecarExtension - 1)
+                && decode(raw, length, &name) && isRegularEntry(fd, entry, &status, &statted))
+                listing.m_sidecars.append(name);
+            continue;
+        }
+        QString name;
+        if (!decode(raw, length, &name) || !matchesDescriptionFilter(raw, length, name)
+            || !isRegularEntry(fd, entry, &status, &statted))
+            continue;
+        const QByteArray encoded = QByteArray::fromRawData(raw, int(length));
+        const bool ascii = isAscii(raw, length);
+        Description description;
+        description.name = name;
+        // Dated as a stat() of its path dates it: a name that does not survive decoding is opened
+        // by what it decodes to, like every later access through the path.
+        const QByteArray pathName = ascii ? encoded : QFile::encodeName(name);
+        if (!statted || pathName != encoded)
+            statted = ::fstatat(fd, pathName.constData(), &status, 0) == 0;
+        description.identified = statted;
+        if (description.identified)
+            description.identity = identityOf(status);
+        listing.m_descriptions.push_back(std::move(description));
+    }
+    ::closedir(stream);
+
+    std::sort(listing.m_descriptions.begin(), listing.m_descriptions.end(), [](const Description& a, const Description& b) {
+        const qint64 aTime = a.identified ? a.identity.modifiedNs : 0;
+        const qint64 bTime = b.identified ? b.identity.modifiedNs : 0;
+        return aTime != bTime ? aTime > bTime : a.name < b.name;
+    });
+    return listing;
+}
+
+QByteArray RecordDirectoryListing::entryNameOf(const QString& path) const
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (!encoded.startsWith(m_encodedDirectory))
+        return QByteArray();
+    return encoded.mid(m_encodedDirectory.size());
+}
+
+RecordDirectoryListing::StepFile RecordDirectoryListing::stepFile(const QByteArray& entryName) const
+{
+    const auto found = m_stepFileIsRegular.constFind(entryName);
+    if (found == m_stepFileIsRegular.constEnd())
+        return StepFile::NotListed;
+    return found.value() ? StepFile::Regular : StepFile::NotRegular;
+}
