@@ -78,9 +78,21 @@ struct RecordEntryWidgets {
     QLabel* settings = nullptr;
 };
 
-// One listed record: its widgets and what its key is made of.
+// What an entry shows, kept until its inner widgets are built.
+struct RecordEntryText {
+    QString shownName;
+    QString dateTime;
+    int width = 0;
+    int height = 0;
+};
+
+// One listed record: its widgets and what its key is made of. The item frame and the spacer exist
+// from the start; the widgets inside the frame are built when the entry first comes near the part
+// of the list on screen (RecordView), so thousands of records cost two widgets each.
 struct RecordEntryInfo {
     RecordEntryWidgets widgets;
+    RecordEntryText text;
+    bool hasContents() const { return widgets.nameStack != nullptr; }
     QString packageName;
     int tarvikId = 0;
     // The step file the description named when it was listed: once the description has gone from
@@ -100,6 +112,9 @@ public:
     // keeps the one it was born with) and registers the entry. A spacer may come later: addSpacer().
     void add(const QString& path, const RecordEntryInfo& entry);
     void addSpacer(const QString& path, QWidget* spacer);
+    // The widgets inside the item frame, built later than the frame: named and registered like
+    // those given to add().
+    void addContents(const QString& path, const RecordEntryWidgets& contents);
     // Moves the entry from oldPath to newPath with the record's package and id as they are now:
     // every registry, every widget name but the spacer's, and the watch.
     void rekey(const QString& oldPath, const QString& newPath, const QString& packageName, int tarvikId,
@@ -122,6 +137,7 @@ public:
 private:
     static void nameWidgets(const RecordEntryWidgets& widgets, const QString& path, const QString& packageName,
                             int tarvikId);
+    void registerContents(const QString& path, const RecordEntryWidgets& widgets);
 
     QMap<QString, QFrame*> m_frameMap;
     QMap<QString, QPair<QLabel*, QLineEdit*> > m_infoMap;

@@ -103,6 +103,12 @@ private:
     // Entries.
     // Builds the entry of a record and registers it under its description path.
     QFrame* makeRecordItem(const RecordStore::RecordSummary& record, const QString& name);
+    // The widgets inside a listed entry's frame; nothing when they exist already.
+    void buildEntryContents(const QString& fileName);
+    // Builds the entries that are on screen or within reach of a scroll (buildWindow() ahead and
+    // behind); every other entry stays a bare frame until it comes near.
+    void buildEntriesNearView();
+    int buildWindow() const;
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
     QWidget* makeSpacer(QFrame* frame);
     void populate();
@@ -123,6 +129,7 @@ private:
     QVariant themeValue(ThemeColumn column) const;
     // The resource image at path drawn at size (TarvikStyle::iconPixmap), made once per size.
     static QPixmap iconPixmap(const QString& path, const QSize& size);
+    void applyEntryTextColour(const RecordEntryWidgets& entry);
     void applyEntrySizes(const RecordEntryWidgets& entry, qreal factor);
     // The list's width and side margins for whether the scroll bar shows.
     void fitListWidth();
@@ -170,6 +177,8 @@ private:
     QPointer<QLineEdit> m_openEditor;
     QStackedWidget* m_stackedWidget = nullptr;
     int m_themeId = 1;
+    // Set by the first theme change: entries built later take its text colour as well.
+    bool m_themeChanged = false;
     QVector<QList<QVariant> > m_themeVariables;
     // Guarded: a host that closes its main window must not leave the list posting to freed memory.
     QPointer<QWidget> m_mainWidget;

@@ -160,12 +160,36 @@ void RecordEntries::add(const QString& path, const RecordEntryInfo& entry)
     nameWidgets(entry.widgets, path, entry.packageName, entry.tarvikId);
     m_entries.insert(path, entry);
     m_entries[path].widgets.spacer = nullptr;
-    m_infoMap.insert(path, qMakePair(entry.widgets.nameLabel, entry.widgets.nameEditor));
-    m_listSetting.insert(path, entry.widgets.settings);
     m_frameMap.insert(path, entry.widgets.frame);
+    registerContents(path, entry.widgets);
     m_watcher->addPath(path);
     if (entry.widgets.spacer)
         addSpacer(path, entry.widgets.spacer);
+}
+
+void RecordEntries::registerContents(const QString& path, const RecordEntryWidgets& widgets)
+{
+    // The name and settings registries point only at widgets that exist.
+    if (widgets.nameLabel || widgets.nameEditor)
+        m_infoMap.insert(path, qMakePair(widgets.nameLabel, widgets.nameEditor));
+    if (widgets.settings)
+        m_listSetting.insert(path, widgets.settings);
+}
+
+void RecordEntries::addContents(const QString& path, const RecordEntryWidgets& contents)
+{
+    auto it = m_entries.find(path);
+    if (it == m_entries.end())
+        return;
+    RecordEntryWidgets& w = it->widgets;
+    RecordEntryWidgets named = contents;
+    named.frame = nullptr;
+    named.spacer = nullptr;
+    nameWidgets(named, path, it->packageName, it->tarvikId);
+    named.frame = w.frame;
+    named.spacer = w.spacer;
+    w = named;
+    registerContents(path, w);
 }
 
 void RecordEntries::addSpacer(const QString& path, QWidget* spacer)

@@ -143,12 +143,15 @@ void RecordView::init()
 
     connect(this, &RecordView::sigAddItemWidget, this, [this](QFrame* frame) { addItemWidget(frame); });
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitListWidth(); });
+    // Before the list is painted at its new place: the entries scrolled to are whole by then.
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildEntriesNearView(); });
 
     // Every stored record, newest first, then the stretch.
     populate();
     m_listLayout->addStretch(0);
     m_frameView->setLayout(m_listLayout);
     m_frameView->adjustSize();
+    buildEntriesNearView();
 }
 
 void RecordView::decorate()
@@ -220,16 +223,12 @@ void RecordView::setThemeId(int themeId)
     for (QLabel* icon : m_entries.listSetting())
         icon->setPixmap(iconPixmap(settingsIcon, icon->size()));
 
-    const QColor textColour = themeValue(TextColourColumn).value<QColor>();
+    m_themeChanged = true;
     const QColor background = themeValue(FrameColourColumn).value<QColor>();
     for (const RecordEntryInfo& entry : m_entries.entries()) {
         QFrame* frame = entry.widgets.frame;
-        for (QObject* child : frame->children()) {
-            // Date and resolution keep their own grey in both themes.
-            if (!child->isWidgetType() || child == entry.widgets.date || child == entry.widgets.resolution)
-                continue;
-            setWindowTextColour(static_cast<QWidget*>(child), textColour);
-        }
+        // An entry not built yet takes the theme when it is.
+        applyEntryTextColour(entry.widgets);
         // After the re-polish: polishing puts the style sheet's background into the palette.
         restyle(frame, m_themeId);
         setWindowColour(frame, background);
@@ -248,6 +247,18 @@ void RecordView::setThemeId(int themeId)
         TarvikStyle::repolish(container);
 
     restyle(this, m_themeId);
+}
+
+void RecordView::applyEntryTextColour(const RecordEntryWidgets& w)
+{
+    const QColor textColour = themeValue(TextColourColumn).value<QColor>();
+    // Date and resolution keep their own grey in both themes.
+    for (QWidget* child : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.play),
+                           static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
+                           static_cast<QWidget*>(w.settings)}) {
+        if (child)
+            setWindowTextColour(child, textColour);
+    }
 }
 
 bool RecordView::event(QEvent* event)
@@ -270,6 +281,8 @@ void RecordView::resizeEvent(QResizeEvent* event)
 
     m_stackedWidget->setFixedWidth(TarvikStyle::scaled(428, f));
     fitListWidth();
+    // The frames may have grown or shrunk with the factor: other entries are near now.
+    buildEntriesNearView();
     QWidget::resizeEvent(event);
 }
 

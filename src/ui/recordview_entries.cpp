@@ -72,6 +72,41 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
         removeEntry(fileName);
     }
 
+    using namespace EntryLook;
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+
+    // The frame alone, at its full size, so the list is laid out as if every entry were whole;
+    // what it holds is built by buildEntryContents() once the entry comes near the screen.
+    auto* frame = new QFrame(m_frameView);
+    frame->setFont(TarvikStyle::pixelFont(font(), TarvikStyle::TextPixels, f));
+    frame->setFixedSize(scaledSize(frameWidth, frameHeight, f));
+    frame->setFrameShape(QFrame::NoFrame);
+    QPalette framePalette = frame->palette();
+    framePalette.setColor(QPalette::Window, themeValue(FrameColourColumn).value<QColor>());
+    frame->setPalette(framePalette);
+
+    RecordEntryInfo entry;
+    entry.widgets.frame = frame;
+    entry.text.shownName = name;
+    entry.text.dateTime = record.dateTime;
+    entry.text.width = record.width;
+    entry.text.height = record.height;
+    entry.packageName = record.packageName;
+    entry.tarvikId = record.tarvikId;
+    entry.stepFilePath = record.stepFilePath;
+    m_entries.add(fileName, entry);
+    return frame;
+}
+
+void RecordView::buildEntryContents(const QString& fileName)
+{
+    const RecordEntryInfo* listed = m_entries.find(fileName);
+    if (!listed || listed->hasContents())
+        return;
+    QFrame* frame = listed->widgets.frame;
+    const RecordEntryText text = listed->text;
+    listed = nullptr;
+
     using TarvikStyle::scaled;
     using namespace EntryLook;
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
@@ -85,14 +120,6 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     const QFont detailFont = TarvikStyle::pixelFont(font(), TarvikStyle::DetailPixels, f);
     RecordEntryWidgets w;
 
-    auto* frame = new QFrame(m_frameView);
-    w.frame = frame;
-    frame->setFont(textFont);
-    frame->setFixedSize(scaledSize(frameWidth, frameHeight, f));
-    frame->setFrameShape(QFrame::NoFrame);
-    QPalette framePalette = frame->palette();
-    framePalette.setColor(QPalette::Window, themeValue(FrameColourColumn).value<QColor>());
-    frame->setPalette(framePalette);
     // Layouts are filled first and set on their widgets last: a layout in place asks for a
     // relayout by a posted event, and with thousands of widgets waiting to be polished every
     // posted event costs a walk through all of them.
@@ -127,7 +154,7 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
 
     // The display name is only the first text: the list shows file names, which are what a
     // rename changes.
-    auto* nameLabel = new QLabel(name, nameRow);
+    auto* nameLabel = new QLabel(text.shownName, nameRow);
     w.nameLabel = nameLabel;
     nameLabel->setFont(textFont);
     nameLabel->setScaledContents(true);
@@ -157,8 +184,8 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     nameStack->addWidget(nameRow);
     nameStack->setCurrentWidget(nameRow);
 
-    w.date = greyLabel(record.dateTime, frame, detailFont, detailSize(dateWidth, detailFont, f));
-    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(record.width).arg(record.height), frame, detailFont,
+    w.date = greyLabel(text.dateTime, frame, detailFont, detailSize(dateWidth, detailFont, f));
+    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(text.width).arg(text.height), frame, detailFont,
                              detailSize(resolutionWidth, detailFont, f));
 
     auto actionIcon = [&](const QString& pixmap, const QString& toolTip) {
@@ -185,13 +212,19 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     grid->addWidget(w.settings, 0, 5, 2, 1);
     frame->setLayout(grid);
 
-    RecordEntryInfo entry;
-    entry.widgets = w;
-    entry.packageName = record.packageName;
-    entry.tarvikId = record.tarvikId;
-    entry.stepFilePath = record.stepFilePath;
-    m_entries.add(fileName, entry);
-    return frame;
+    m_entries.addContents(fileName, w);
+    if (m_themeChanged)
+        applyEntryTextColour(w);
+    if (frame->isVisible()) {
+        // Built into a frame already on screen: shown and laid out now, before the next paint,
+        // rather than by the events Qt would post for it.
+        for (QWidget* child : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.date),
+                               static_cast<QWidget*>(w.resolution), static_cast<QWidget*>(w.play),
+                               static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
+                               static_cast<QWidget*>(w.settings)})
+            child->show();
+        grid->activate();
+    }
 }
 
 QFrame* RecordView::prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName)
@@ -240,6 +273,7 @@ void RecordView::addItemWidget(QFrame* frame)
     QWidget* spacer = makeSpacer(frame);
     m_listLayout->insertLayout(0, entryLayout(frame, spacer));
     m_frameView->adjustSize();
+    buildEntriesNearView();
 }
 
 void RecordView::removeEntry(const QString& fileName)
@@ -266,6 +300,8 @@ void RecordView::removeEntry(const QString& fileName)
         widget->setParent(nullptr);
         widget->deleteLater();
     }
+    // The entries below move up, some of them into reach.
+    buildEntriesNearView();
 }
 
 bool RecordView::isShownFor(const QString& packageName) const
@@ -312,6 +348,7 @@ void RecordView::applyFilter()
     const bool listVisible = m_frameView->isVisible();
     if (!listVisible) {
         setEntriesVisible(toHide, toShow);
+        buildEntriesNearView();
         return;
     }
     // Each entry shown in a list on screen lays the whole list out again, which makes an app
@@ -319,6 +356,7 @@ void RecordView::applyFilter()
     // go, and is laid out once, still out of sight, before it shows again.
     m_frameView->hide();
     setEntriesVisible(toHide, toShow);
+    buildEntriesNearView();
     m_listLayout->activate();
     m_frameView->adjustSize();
     m_frameView->show();

@@ -22,6 +22,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 
 #include <algorithm>
@@ -56,6 +57,11 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event)
     // Every event of the application passes here: only the few kinds an entry reacts to are worth
     // a look at the watched object's name.
     switch (event->type()) {
+    case QEvent::Resize:
+        // A taller list shows more entries.
+        if (watched == m_scrollArea->viewport())
+            buildEntriesNearView();
+        break;
     case QEvent::MouseButtonPress:
         endEditingOnPressElsewhere(watched);
         Q_FALLTHROUGH();
@@ -231,6 +237,11 @@ bool RecordView::filterThemeChange(QEvent* event)
 
 void RecordView::slotChangeRecordName(const QString& fileName)
 {
+    // An entry not built yet has had no editor to type into: nothing to commit.
+    if (const RecordEntryInfo* entry = m_entries.find(fileName)) {
+        if (!entry->hasContents())
+            return;
+    }
     TARVIK_REFUSE_UNLESS(m_entries.infoMap().contains(fileName), "m_infoMap.contains(fileName)");
     QLineEdit* lineEdit = m_entries.infoMap().value(fileName).second;
     TARVIK_REFUSE_UNLESS(nullptr != lineEdit, "nullptr != lineEdit");

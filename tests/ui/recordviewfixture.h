@@ -5,6 +5,8 @@
 
 #include "testenv.h"
 #include "style/tarvikUIStyle.h"
+#include "record/recordstore.h"
+#include "ui/recordentry.h"
 #include "ui/recordview.h"
 
 #include <QtCore/QDir>
@@ -41,7 +43,9 @@ inline QLabel* nameLabelOf(QWidget* frame)
     return nullptr;
 }
 
-// The name labels of the entries, top to bottom.
+// The names of the entries, top to bottom: what the name label shows, or for an entry whose
+// widgets are not built yet (hidden, or far from the screen) the base name of its record, which
+// is what its label will show.
 inline QStringList listedNames(RecordView& view)
 {
     QStringList names;
@@ -50,17 +54,33 @@ inline QStringList listedNames(RecordView& view)
         QLayout* entry = list->itemAt(i)->layout();
         if (!entry)
             continue;
-        auto* label = nameLabelOf(entry->itemAt(0)->widget());
-        names << (label ? label->text() : QStringLiteral("?"));
+        QWidget* frame = entry->itemAt(0)->widget();
+        if (auto* label = nameLabelOf(frame))
+            names << label->text();
+        else if (frame->findChildren<QWidget*>().isEmpty())
+            names << RecordStore::baseName(RecordEntry::parseName(frame->objectName()).path);
+        else
+            names << QStringLiteral("?");
     }
     return names;
 }
 
-// The item frame of the record whose description is at path.
+// Whether the entry's frame holds its widgets yet.
+inline bool isBuilt(QWidget* frame)
+{
+    return nameLabelOf(frame) != nullptr;
+}
+
+// The item frame of the record whose description is at path, built or not.
 inline QFrame* frameOf(RecordView& view, const QString& path)
 {
-    QLabel* play = view.findChild<QLabel*>(path + QStringLiteral("#play"));
-    return play ? qobject_cast<QFrame*>(play->parentWidget()) : nullptr;
+    const QList<QFrame*> frames = view.findChildren<QFrame*>();
+    for (QFrame* frame : frames) {
+        const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
+        if (name.part == RecordEntry::Part::Frame && name.path == path)
+            return frame;
+    }
+    return nullptr;
 }
 
 // The spacer below an entry's item frame.
