@@ -117,6 +117,8 @@ private:
     void applyFilter();
     static void setEntriesVisible(const QVector<QWidget*>& toHide, const QVector<QWidget*>& toShow);
     void addItemWidget(QFrame* frame);
+    // Fits the list to its entries with a single layout pass.
+    void layOutOnce();
     void removeEntry(const QString& fileName);
     void moveEntry(const QString& fileName, const RecordStore::RenameResult& renamed);
 

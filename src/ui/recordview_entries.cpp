@@ -271,9 +271,29 @@ void RecordView::addItemWidget(QFrame* frame)
     qDebug().noquote() << QStringLiteral("Add widget: ") + frame->objectName();
     m_stackedWidget->setCurrentWidget(m_scrollArea);
     QWidget* spacer = makeSpacer(frame);
+    // Every entry below moves: that happens once. Qt would show the new entry a moment later by
+    // itself, and each of its two widgets shown in a list on screen lays the whole list out again;
+    // with the layout off while it goes in, the one pass of layOutOnce() places it.
+    m_listLayout->setEnabled(false);
     m_listLayout->insertLayout(0, entryLayout(frame, spacer));
-    m_frameView->adjustSize();
+    if (m_frameView->isVisible()) {
+        for (QWidget* widget : {static_cast<QWidget*>(frame), spacer}) {
+            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                widget->show();
+        }
+    }
+    layOutOnce();
     buildEntriesNearView();
+}
+
+void RecordView::layOutOnce()
+{
+    // adjustSize() lays the list out at its old size and then again at the new one: with the
+    // layout off it only takes the new size, and the one pass that moves every entry follows.
+    m_listLayout->setEnabled(false);
+    m_frameView->adjustSize();
+    m_listLayout->setEnabled(true);
+    m_listLayout->activate();
 }
 
 void RecordView::removeEntry(const QString& fileName)
@@ -357,8 +377,7 @@ void RecordView::applyFilter()
     m_frameView->hide();
     setEntriesVisible(toHide, toShow);
     buildEntriesNearView();
-    m_listLayout->activate();
-    m_frameView->adjustSize();
+    layOutOnce();
     m_frameView->show();
 }
 
