@@ -9,10 +9,12 @@
 #include "ui/recordview.h"
 
 #include <QtGui/QResizeEvent>
+#include <QtTest/QtTest>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
 
 #include <memory>
@@ -33,6 +35,7 @@ private slots:
     void init();
     void cleanup();
 
+    void entriesAreBuiltScaled_data();
     void entriesAreBuiltScaled();
     void resizeAppliesTheScaledSizesAgain();
     void resizeToTheSameSizeChangesNoEntry();
@@ -65,8 +68,33 @@ void TestRecordViewScale::cleanup()
     m_view.reset();
 }
 
+void TestRecordViewScale::entriesAreBuiltScaled_data()
+{
+    QTest::addColumn<int>("newerRecords");
+    QTest::newRow("built with the list") << 0;
+    // 70 entries of 98 px: the oldest is far beyond what the list builds ahead.
+    QTest::newRow("built when scrolled to") << 70;
+}
+
 void TestRecordViewScale::entriesAreBuiltScaled()
 {
+    QFETCH(int, newerRecords);
+    if (newerRecords > 0) {
+        QFile oldest(m_path);
+        QVERIFY(oldest.open(QIODevice::ReadWrite));
+        QVERIFY(oldest.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        for (int i = 0; i < newerRecords; ++i)
+            writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("New%1").arg(i), {{1, 30, 1, 0, 0}}, 1000);
+        m_view.reset(new RecordView);
+        m_view->resize(700, 500);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(!child<QLabel>(m_path + "#play"));
+        auto* bar = m_view->findChild<QScrollArea*>()->verticalScrollBar();
+        QTest::keyClick(bar, Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(child<QLabel>(m_path + "#play"), 5000);
+    }
+
     QCOMPARE(frame()->size(), QSize(615, 90));
     QCOMPARE(child<QLabel>(m_path + "#labelRecordName")->size(), QSize(165, 37));
     QCOMPARE(child<QLineEdit>(m_path + "#lineEdit")->size(), QSize(165, 37));
@@ -84,7 +112,11 @@ void TestRecordViewScale::entriesAreBuiltScaled()
         QCOMPARE(TarvikStyle::logicalSize(child<QLabel>(m_path + icon)->pixmap(Qt::ReturnByValue)), QSize(37, 37));
     // Spacers keep their designed height.
     QCOMPARE(child<QWidget>(frame()->objectName() + "#widget")->size(), QSize(615, 8));
-    QCOMPARE(m_view->findChild<QScrollArea*>()->widget()->width(), 642);
+    // The list gives the scroll bar, once it shows, its width.
+    auto* area = m_view->findChild<QScrollArea*>();
+    const int bar = area->verticalScrollBar()->isVisible() ? area->verticalScrollBar()->sizeHint().width() : 0;
+    QCOMPARE(bar > 0, newerRecords > 0);
+    QCOMPARE(area->widget()->width() + bar, 642);
     auto* stack = m_view->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(stack->width(), 642);
     QCOMPARE(stack->maximumHeight(), 3000);
