@@ -13,6 +13,8 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 
+#include "ui/spreadfilewatch.h"
+
 class QFileSystemWatcher;
 class QFrame;
 class QLabel;
@@ -128,6 +130,11 @@ public:
     // Listed under the key "<package>#<path>#<id>#widget".
     bool isListed(const QString& path, const QString& packageName, int tarvikId) const;
     const QHash<QString, RecordEntryInfo>& entries() const { return m_entries; }
+    // The watch of the listed descriptions: the watcher given to the constructor, and more of them
+    // once it holds a few hundred paths, which report to fileChanged.
+    void setWatchHandler(std::function<void(const QString&)> fileChanged) { m_watch.setHandler(std::move(fileChanged)); }
+    bool isWatched(const QString& path) const { return m_watch.isWatched(path); }
+    void watchAgain(const QString& path) { m_watch.addPath(path); }
 
     const QMap<QString, QFrame*>& frameMap() const { return m_frameMap; }
     const QMap<QString, QPair<QLabel*, QLineEdit*> >& infoMap() const { return m_infoMap; }
@@ -144,7 +151,7 @@ private:
     QMap<QString, QLabel*> m_listSetting;
     QMap<QString, QWidget*> m_widgetFrameMap;
     QHash<QString, RecordEntryInfo> m_entries;
-    QFileSystemWatcher* m_watcher;
+    SpreadFileWatch m_watch;
 };
 
 #endif // TARVIK_RECORDENTRY_H

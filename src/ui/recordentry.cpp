@@ -136,7 +136,7 @@ Name parseName(const QString& objectName)
 using RecordEntry::Part;
 
 RecordEntries::RecordEntries(QFileSystemWatcher* watcher)
-    : m_watcher(watcher)
+    : m_watch(watcher)
 {
 }
 
@@ -162,7 +162,7 @@ void RecordEntries::add(const QString& path, const RecordEntryInfo& entry)
     m_entries[path].widgets.spacer = nullptr;
     m_frameMap.insert(path, entry.widgets.frame);
     registerContents(path, entry.widgets);
-    m_watcher->addPath(path);
+    m_watch.addPath(path);
     if (entry.widgets.spacer)
         addSpacer(path, entry.widgets.spacer);
 }
@@ -216,7 +216,7 @@ void RecordEntries::rekey(const QString& oldPath, const QString& newPath, const 
     m_frameMap.remove(oldPath);
     m_infoMap.remove(oldPath);
     m_listSetting.remove(oldPath);
-    m_watcher->removePath(oldPath);
+    m_watch.removePath(oldPath);
 
     entry.packageName = packageName;
     entry.tarvikId = tarvikId;
@@ -236,7 +236,7 @@ RecordEntryWidgets RecordEntries::forget(const QString& path)
     m_frameMap.remove(path);
     m_infoMap.remove(path);
     m_listSetting.remove(path);
-    m_watcher->removePath(path);
+    m_watch.removePath(path);
     return entry.widgets;
 }
 

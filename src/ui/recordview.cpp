@@ -83,6 +83,7 @@ RecordView::~RecordView()
     // their way out may reach a half-destroyed list.
     QCoreApplication::instance()->removeEventFilter(this);
     m_fileSysWatcher.disconnect(this);
+    m_entries.setWatchHandler(nullptr);
 }
 
 void RecordView::init()
@@ -165,6 +166,7 @@ void RecordView::configuration()
     qDebug().noquote() << "RecordView: Configuration";
     connect(&m_fileSysWatcher, &QFileSystemWatcher::fileChanged, this, &RecordView::handleFileChanged);
     connect(&m_fileSysWatcher, &QFileSystemWatcher::directoryChanged, this, &RecordView::handleDirectoryChanged);
+    m_entries.setWatchHandler([this](const QString& path) { handleFileChanged(path); });
     watchRecordDirectory();
 }
 

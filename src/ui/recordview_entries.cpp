@@ -80,7 +80,10 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     auto* frame = new QFrame(m_frameView);
     frame->setFont(TarvikStyle::pixelFont(font(), TarvikStyle::TextPixels, f));
     frame->setFixedSize(scaledSize(frameWidth, frameHeight, f));
-    frame->setFrameShape(QFrame::NoFrame);
+    // A new frame has no frame already; setting it anyway asks the style for the frame's
+    // margins, which under the list's style sheet costs as much as the rest of the frame.
+    if (frame->frameShape() != QFrame::NoFrame)
+        frame->setFrameShape(QFrame::NoFrame);
     QPalette framePalette = frame->palette();
     framePalette.setColor(QPalette::Window, themeValue(FrameColourColumn).value<QColor>());
     frame->setPalette(framePalette);

@@ -40,9 +40,9 @@ void RecordView::handleFileChanged(const QString& path)
     // Still there but no longer watched: it was replaced as a whole (the settings panel and a
     // rename write descriptions atomically), and the watch went with the old file. Without a new
     // one a later removal would go unseen.
-    if (m_entries.contains(path) && !m_fileSysWatcher.files().contains(path)) {
+    if (m_entries.contains(path) && !m_entries.isWatched(path)) {
         qDebug().noquote() << "Watching again:" << path;
-        m_fileSysWatcher.addPath(path);
+        m_entries.watchAgain(path);
     }
 }
 

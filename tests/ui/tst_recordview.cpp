@@ -40,6 +40,23 @@ QString writeRecord(const QString& base, int secondsAgo, const QJsonObject& extr
     return path;
 }
 
+void writeOlderRecords(int count)
+{
+    for (int i = 0; i < count; ++i)
+        writeRecord(QStringLiteral("Old%1").arg(i), 100 + i);
+}
+
+// The watcher that watches path, of all the list's watchers.
+QFileSystemWatcher* watcherOf(RecordView& view, const QString& path)
+{
+    const QList<QFileSystemWatcher*> watchers = view.findChildren<QFileSystemWatcher*>();
+    for (QFileSystemWatcher* watcher : watchers) {
+        if (watcher->files().contains(path))
+            return watcher;
+    }
+    return nullptr;
+}
+
 QJsonObject package(const QString& name)
 {
     return QJsonObject{{keyPackageName, name}};
@@ -80,9 +97,11 @@ private slots:
     void themeSentToTheViewItself();
     void startsInTheThemeOfTheSettingFile_data();
     void startsInTheThemeOfTheSettingFile();
+    void descriptionRemovedFromOutsideRemovesItsEntry_data();
     void descriptionRemovedFromOutsideRemovesItsEntry();
     void removedDescriptionTakesOnlyItsTiedStepFile();
     void changedDescriptionKeepsItsEntry();
+    void descriptionRewrittenBySettingsStaysWatched_data();
     void descriptionRewrittenBySettingsStaysWatched();
     void unlistableDescriptionsAreSkipped_data();
     void unlistableDescriptionsAreSkipped();
@@ -439,15 +458,29 @@ void TestRecordView::startsInTheThemeOfTheSettingFile()
     QCOMPARE(frame->findChild<QLabel*>(path + "#config")->pixmap(Qt::ReturnByValue).toImage(), iconImage(icon, 25));
 }
 
+// Older records are listed, and watched, before the newer ones: with a few hundred of them the
+// newest record's description is watched by another watcher than the first.
+void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry_data()
+{
+    QTest::addColumn<int>("olderRecords");
+    QTest::newRow("two records") << 0;
+    QTest::newRow("watched beyond the first watcher") << 300;
+}
+
 void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry()
 {
+    QFETCH(int, olderRecords);
+    writeOlderRecords(olderRecords);
     const QString kept = writeRecord(QStringLiteral("Kept"), 20);
     const QString gone = writeRecord(QStringLiteral("Gone"), 10);
     m_view = makeView();
+    QVERIFY(watcherOf(*m_view, gone));
+    QCOMPARE(watcherOf(*m_view, gone) == m_view->findChild<QFileSystemWatcher*>(), olderRecords == 0);
     QVERIFY(QFile::remove(gone));
     QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, gone), 5000);
     QVERIFY(!QFileInfo::exists(recordDir() + QStringLiteral("Gone.record")));
-    QCOMPARE(listedNames(*m_view), QStringList{"Kept"});
+    QCOMPARE(listedNames(*m_view).mid(0, 1), QStringList{"Kept"});
+    QCOMPARE(listedNames(*m_view).size(), olderRecords + 1);
     QVERIFY(QFileInfo::exists(kept));
     QVERIFY(QFileInfo::exists(recordDir() + QStringLiteral("Kept.record")));
 }
@@ -489,17 +522,25 @@ void TestRecordView::changedDescriptionKeepsItsEntry()
     QVERIFY(QFileInfo::exists(recordDir() + QStringLiteral("Game.record")));
 }
 
+void TestRecordView::descriptionRewrittenBySettingsStaysWatched_data()
+{
+    descriptionRemovedFromOutsideRemovesItsEntry_data();
+}
+
 void TestRecordView::descriptionRewrittenBySettingsStaysWatched()
 {
+    QFETCH(int, olderRecords);
+    writeOlderRecords(olderRecords);
     const QString path = writeRecord(QStringLiteral("Game"), 10);
     m_view = makeView();
-    auto* watcher = m_view->findChild<QFileSystemWatcher*>();
+    QFileSystemWatcher* watcher = watcherOf(*m_view, path);
+    QVERIFY(watcher);
     QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
 
     // The panel replaces the file as a whole; the watch on the old file goes with it.
     m_view->applySettings(path);
     QVERIFY(changed.wait(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(watcher->files().contains(path), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(watcherOf(*m_view, path), 5000);
     QVERIFY(frameOf(*m_view, path));
 
     QVERIFY(QFile::remove(path));
