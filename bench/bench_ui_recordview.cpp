@@ -183,12 +183,16 @@ Figures measureOnce(int count, PaintWatch& watch)
     const QString added = writeRecord(count, appA);
     timer.restart();
     view->slotFinishedRecord(added);
+    const double slotMs = msSince(timer);
+    // Finding the new entry among every widget of the list is this benchmark's own work, not the
+    // list's: it is left out of the figure.
     auto* play = view->findChild<QLabel*>(added + QStringLiteral("#play"));
     if (play) {
         watch.arm(play->parentWidget());
+        timer.restart();
         watch.waitForPaint(timer);
     }
-    figures.addMs = play ? msSince(timer) : -1;
+    figures.addMs = play ? slotMs + msSince(timer) : -1;
     QFile::remove(added);
     QFile::remove(RecordFiles::stepFileOf(added));
 

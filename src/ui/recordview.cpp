@@ -7,6 +7,7 @@
 #include "record/precondition.h"
 #include "record/recordfiles.h"
 #include "style/tarvikUIStyle.h"
+#include "ui/recordlistlayout.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QCoreApplication>
@@ -112,7 +113,7 @@ void RecordView::init()
     m_frameView->setStyleSheet(
         QString::fromLatin1(entryStyleSheet).arg(RecordEntry::nameSuffix(RecordEntry::Part::Spacer)));
     // Filled before it is set on the list: a layout in place asks for a relayout with every entry.
-    m_listLayout = new QVBoxLayout;
+    m_listLayout = new RecordListLayout;
     m_listLayout->setSpacing(0);
 
     m_scrollArea = new QScrollArea(this);

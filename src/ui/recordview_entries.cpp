@@ -4,6 +4,7 @@
 #include "entrylook.h"
 #include "record/recorddescription.h"
 #include "record/recordstore.h"
+#include "ui/recordlistlayout.h"
 #include "style/tarvikUIStyle.h"
 
 #include <QtCore/QDebug>
@@ -37,9 +38,7 @@ QLabel* greyLabel(const QString& text, QWidget* parent, const QFont& font, const
 
 QVBoxLayout* entryLayout(QFrame* frame, QWidget* spacer)
 {
-    auto* entry = new QVBoxLayout;
-    entry->setContentsMargins(0, 0, 0, 0);
-    entry->setSpacing(0);
+    auto* entry = new RecordEntryLayout;
     entry->addWidget(frame);
     entry->addWidget(spacer);
     return entry;
@@ -285,18 +284,17 @@ void RecordView::addItemWidget(QFrame* frame)
                 widget->show();
         }
     }
+    m_listLayout->setEnabled(true);
     layOutOnce();
     buildEntriesNearView();
 }
 
 void RecordView::layOutOnce()
 {
-    // adjustSize() lays the list out at its old size and then again at the new one: with the
-    // layout off it only takes the new size, and the one pass that moves every entry follows.
-    m_listLayout->setEnabled(false);
-    m_frameView->adjustSize();
-    m_listLayout->setEnabled(true);
+    // The entries' places do not depend on the list's height: laid out first, they stay where
+    // they are when adjustSize() then fits the list to them.
     m_listLayout->activate();
+    m_frameView->adjustSize();
 }
 
 void RecordView::removeEntry(const QString& fileName)
