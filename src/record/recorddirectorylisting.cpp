@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -60,15 +63,12 @@ bool matchesDescriptionFilter(const char* name, size_t length, const QString& de
 }
 
 // The type from the directory entry, asking the file system only where the entry does not say.
-bool isRegularEntry(int directory, const dirent* entry, struct stat* status, bool* statted)
+bool isRegularEntry(int directory, const dirent* entry)
 {
-    *statted = false;
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
-        return false;
-    if (entry->d_type == DT_REG)
-        return true;
-    *statted = ::fstatat(directory, entry->d_name, status, AT_SYMLINK_NOFOLLOW) == 0;
-    return *statted && S_ISREG(status->st_mode);
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type == DT_REG;
+    struct stat status;
+    return ::fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
 // The name as QDir reads it. QDir leaves out names the locale's encoding cannot decode (bytes that
@@ -100,6 +100,63 @@ FileIdentity identityOf(const struct stat& status)
     return identity;
 }
 
+struct Candidate {
+    QByteArray entryName;
+    QByteArray pathName;
+    bool typeUnknown = false;
+    bool notRegular = false;
+    RecordDirectoryListing::Description description;
+};
+
+void date(int directory, Candidate* candidate)
+{
+    struct stat status;
+    bool statted = false;
+    if (candidate->typeUnknown) {
+        statted = ::fstatat(directory, candidate->entryName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        candidate->notRegular = !statted || !S_ISREG(status.st_mode);
+        if (candidate->notRegular)
+            return;
+    }
+    if (!statted || candidate->pathName != candidate->entryName)
+        statted = ::fstatat(directory, candidate->pathName.constData(), &status, 0) == 0;
+    candidate->description.identified = statted;
+    if (statted)
+        candidate->description.identity = identityOf(status);
+}
+
+// One stat() costs a few microseconds, most of it in the kernel; thousands of descriptions are
+// dated by a few threads side by side. Each touches its own candidates only.
+void dateAll(int directory, std::vector<Candidate>* candidates)
+{
+    constexpr size_t perThread = 512;
+    constexpr unsigned mostThreads = 4;
+    const size_t count = candidates->size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::max<size_t>(1, std::min<size_t>({count / perThread, cores, mostThreads}));
+    const size_t share = (count + threads - 1) / threads;
+    auto dateRange = [directory, candidates](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            date(directory, &(*candidates)[i]);
+    };
+    std::vector<std::thread> helpers;
+    size_t from = share;
+    for (; from < count; from += share) {
+        const size_t to = std::min(count, from + share);
+        try {
+            helpers.emplace_back(dateRange, from, to);
+        } catch (const std::system_error&) {
+            // No thread to be had: the rest is dated here.
+            break;
+        }
+    }
+    dateRange(0, std::min(count, share));
+    if (from < count)
+        dateRange(from, count);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
 qint64 realTimeNs()
 {
     struct timespec now;
@@ -122,46 +179,50 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
         ::close(fd);
         return listing;
     }
+    std::vector<Candidate> candidates;
+    std::vector<std::pair<QByteArray, bool>> stepFiles;
     while (const dirent* entry = ::readdir(stream)) {
         const char* raw = entry->d_name;
         const size_t length = std::strlen(raw);
         if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
             continue;
-        struct stat status;
-        bool statted = false;
 
         // Step files are looked up by the description that names them, hidden ones as well.
         if (endsWith(raw, length, stepExtension, sizeof stepExtension - 1)) {
-            listing.m_stepFileIsRegular.insert(QByteArray(raw, int(length)), isRegularEntry(fd, entry, &status, &statted));
-            continue;
-        }
-        if (raw[0] == '.') {
-            QString name;
-            if (length > sizeof sidecarExtension && endsWith(raw, length, sidecarExtension, sizeof sidecarExtension - 1)
-                && decode(raw, length, &name) && isRegularEntry(fd, entry, &status, &statted))
-                listing.m_sidecars.append(name);
+            stepFiles.emplace_back(QByteArray(raw, int(length)), isRegularEntry(fd, entry));
             continue;
         }
         QString name;
-        if (!decode(raw, length, &name) || !matchesDescriptionFilter(raw, length, name)
-            || !isRegularEntry(fd, entry, &status, &statted))
+        if (raw[0] == '.') {
+            if (length > sizeof sidecarExtension && endsWith(raw, length, sidecarExtension, sizeof sidecarExtension - 1)
+                && decode(raw, length, &name) && isRegularEntry(fd, entry))
+                listing.m_sidecars.append(name);
             continue;
-        const QByteArray encoded = QByteArray::fromRawData(raw, int(length));
-        const bool ascii = isAscii(raw, length);
-        Description description;
-        description.name = name;
+        }
+        if (!decode(raw, length, &name) || !matchesDescriptionFilter(raw, length, name)
+            || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue;
+        Candidate candidate;
+        candidate.entryName = QByteArray(raw, int(length));
         // Dated as a stat() of its path dates it: a name that does not survive decoding is opened
         // by what it decodes to, like every later access through the path.
-        const QByteArray pathName = ascii ? encoded : QFile::encodeName(name);
-        if (!statted || pathName != encoded)
-            statted = ::fstatat(fd, pathName.constData(), &status, 0) == 0;
-        description.identified = statted;
-        if (description.identified)
-            description.identity = identityOf(status);
-        listing.m_descriptions.push_back(std::move(description));
+        candidate.pathName = isAscii(raw, length) ? candidate.entryName : QFile::encodeName(name);
+        candidate.typeUnknown = entry->d_type == DT_UNKNOWN;
+        candidate.description.name = std::move(name);
+        candidates.push_back(std::move(candidate));
     }
+
+    dateAll(fd, &candidates);
     ::closedir(stream);
 
+    listing.m_stepFileIsRegular.reserve(int(stepFiles.size()));
+    for (std::pair<QByteArray, bool>& stepFile : stepFiles)
+        listing.m_stepFileIsRegular.insert(std::move(stepFile.first), stepFile.second);
+    listing.m_descriptions.reserve(candidates.size());
+    for (Candidate& candidate : candidates) {
+        if (!candidate.notRegular)
+            listing.m_descriptions.push_back(std::move(candidate.description));
+    }
     std::sort(listing.m_descriptions.begin(), listing.m_descriptions.end(), [](const Description& a, const Description& b) {
         const qint64 aTime = a.identified ? a.identity.modifiedNs : 0;
         const qint64 bTime = b.identified ? b.identity.modifiedNs : 0;

@@ -4,6 +4,7 @@
 #include "record/recorddirectorylisting.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
+#include "record/recordsummarycache.h"
 
 #include <QtCore/QDebug>
 
@@ -13,11 +14,11 @@ namespace {
 // file (a description may name any file, /proc/self/pagemap as well). A step file the listing saw
 // is judged by what it saw; one it did not see (made since, or named in another spelling) by the
 // file system.
-bool namesAStepFile(const RecordDirectoryListing& listing, const QString& stepFilePath)
+bool namesAStepFile(const RecordDirectoryListing& listing, const RecordSummaryCache::Entry& entry)
 {
-    if (!RecordStore::isStepFilePath(stepFilePath))
+    if (!entry.stepFileInDirectory)
         return false;
-    switch (listing.stepFile(listing.entryNameOf(stepFilePath))) {
+    switch (listing.stepFile(entry.stepFileEntryName)) {
     case RecordDirectoryListing::StepFile::Regular:
         return true;
     case RecordDirectoryListing::StepFile::NotRegular:
@@ -25,7 +26,40 @@ bool namesAStepFile(const RecordDirectoryListing& listing, const QString& stepFi
     case RecordDirectoryListing::StepFile::NotListed:
         break;
     }
-    return ConfinedFile::isRecordStepFile(stepFilePath);
+    return ConfinedFile::isRecordStepFile(entry.summary.stepFilePath);
+}
+
+// What the description holds now: the last scan's reading while the file is the one it read,
+// otherwise the file read and parsed into read. Null for a description of no use (logged as it
+// is read).
+const RecordSummaryCache::Entry* currentEntry(const QString& directory, const RecordDirectoryListing& listing,
+                                              const RecordDirectoryListing::Description& listed,
+                                              RecordSummaryCache::Scan* cache, RecordSummaryCache::Entry* entry)
+{
+    if (listed.identified) {
+        if (const RecordSummaryCache::Entry* kept = cache->reuse(listed.name, listed.identity))
+            return kept;
+    }
+    cache->countRead();
+    // Built like every other record path (free names, imports), so keys compare as text.
+    const QString path = directory + listed.name;
+    const QJsonDocument document = RecordDescription::readDocument(path);
+    const QJsonObject description = document.object();
+    if (!document.isNull() && description.isEmpty())
+        qDebug().noquote() << "Record description holds no record data:" << path;
+    if (description.isEmpty()) {
+        cache->forget(listed.name);
+        return nullptr;
+    }
+    entry->summary = RecordStore::summaryOf(path, description);
+    entry->stepFileInDirectory = RecordStore::isStepFilePath(entry->summary.stepFilePath);
+    entry->stepFileEntryName = entry->stepFileInDirectory ? listing.entryNameOf(entry->summary.stepFilePath) : QByteArray();
+    // Dated before it was read: a change while reading shows as another identity next time.
+    if (listed.identified)
+        cache->store(listed.name, listed.identity, *entry);
+    else
+        cache->forget(listed.name);
+    return entry;
 }
 
 } // namespace
@@ -46,21 +80,13 @@ QVector<RecordSummary> scanRecordDirectory()
         listing = RecordDirectoryListing::read(directory);
     const std::vector<RecordDirectoryListing::Description>& descriptions = listing.descriptionsNewestFirst();
     records.reserve(int(descriptions.size()));
+    RecordSummaryCache::Scan cache(RecordSummaryCache::instance(), listing.startedNs());
+    RecordSummaryCache::Entry read;
     for (const RecordDirectoryListing::Description& listed : descriptions) {
-        // Built like every other record path (free names, imports), so keys compare as text.
-        const QString path = directory + listed.name;
-        const QJsonDocument document = RecordDescription::readDocument(path);
-        if (document.isNull())
-            continue;
-        const QJsonObject description = document.object();
-        if (description.isEmpty()) {
-            qDebug().noquote() << "Record description holds no record data:" << path;
-            continue;
-        }
-        RecordSummary summary = summaryOf(path, description);
-        if (!namesAStepFile(listing, summary.stepFilePath))
-            continue;
-        records.append(std::move(summary));
+        const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
+        // The step file may come or go while its description stays as it is: checked every time.
+        if (entry && namesAStepFile(listing, *entry))
+            records.append(entry->summary);
     }
     return records;
 }
