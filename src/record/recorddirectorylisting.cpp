@@ -71,8 +71,8 @@ bool isRegularEntry(int directory, const dirent* entry)
     return ::fstatat(directory, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
-// The name as QDir reads it. QDir leaves out names the locale's encoding cannot decode (bytes that
-// are no UTF-8): no path could reach them.
+// The name as QDir reads it, a leading byte order mark kept. QDir leaves out names the locale's
+// encoding cannot decode (bytes that are no UTF-8): no path could reach them.
 bool decode(const char* raw, size_t length, QString* name)
 {
     if (isAscii(raw, length)) {

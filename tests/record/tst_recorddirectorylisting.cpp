@@ -7,8 +7,10 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QSet>
 #include <QtTest/QtTest>
+
+#include <algorithm>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,6 +96,7 @@ private slots:
         QTest::newRow("dotted capital I") << QStringLiteral("Game.CONF\u0130G").toUtf8() << Kind::File << false;
         QTest::newRow("dotless small i") << QStringLiteral("Game.conf\u0131g").toUtf8() << Kind::File << false;
         QTest::newRow("no valid UTF-8") << QByteArray("Ga\xff\xfeme.config") << Kind::File << false;
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfGame.config") << Kind::File << true;
         QTest::newRow("step file") << QByteArray("Game.record") << Kind::File << false;
         QTest::newRow("other extension") << QByteArray("Game.config.bak") << Kind::File << false;
         QTest::newRow("extension only") << QByteArray(".config") << Kind::File << false;
@@ -178,6 +181,37 @@ private slots:
         const RecordDirectoryListing listing = RecordDirectoryListing::read(TestEnv::recordDirectory());
         QVERIFY(listing.entryNameOf(QStringLiteral("/tmp/Game.record")).isEmpty());
         QCOMPARE(listing.entryNameOf(TestEnv::recordDirectory() + "Game.record"), QByteArray("Game.record"));
+    }
+
+    // Thousands of descriptions are dated by several threads; the order is that of their times,
+    // equal times by name.
+    void manyDescriptionsComeNewestFirst()
+    {
+        struct Dated {
+            QString name;
+            qint64 ns;
+        };
+        std::vector<Dated> expected;
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray name = QByteArray::number(i) + ".config";
+            QVERIFY(make(name, Kind::File));
+            // Some share a time to the nanosecond.
+            const struct timespec time {1700000000 + (i * 7919) % 1000, (i % 2) * 500};
+            const struct timespec times[2] = {time, time};
+            QVERIFY(::utimensat(AT_FDCWD, (encodedRecordDirectory() + name).constData(), times, 0) == 0);
+            expected.push_back({QString::fromLatin1(name), qint64(time.tv_sec) * 1000000000 + time.tv_nsec});
+        }
+        std::sort(expected.begin(), expected.end(), [](const Dated& a, const Dated& b) {
+            return a.ns != b.ns ? a.ns > b.ns : a.name < b.name;
+        });
+        const RecordDirectoryListing listing = RecordDirectoryListing::read(TestEnv::recordDirectory());
+        const std::vector<RecordDirectoryListing::Description>& listed = listing.descriptionsNewestFirst();
+        QCOMPARE(listed.size(), expected.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            QCOMPARE(listed[i].name, expected[i].name);
+            QVERIFY(listed[i].identified);
+            QCOMPARE(listed[i].identity.modifiedNs, expected[i].ns);
+        }
     }
 
     void unreadableDirectoryListsNothing()
