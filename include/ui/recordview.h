@@ -108,7 +108,11 @@ private:
     // Builds the entries that are on screen or within reach of a scroll (buildWindow() ahead and
     // behind); every other entry stays a bare frame until it comes near.
     void buildEntriesNearView();
+    void buildAhead();
     int buildWindow() const;
+    // The paths of entries not built yet that lie within margin of what the list shows, top down,
+    // at most limit of them.
+    QStringList unbuiltEntriesWithin(int margin, int limit) const;
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
     QWidget* makeSpacer(QFrame* frame);
     void populate();
@@ -174,6 +178,9 @@ private:
     RecordEntries m_entries;
     // Coalesces the changes of the record directory into one look at it.
     QTimer m_directoryScan;
+    // Builds the entries within reach of the screen that a scroll, a switch or an added record
+    // left for after the next paint.
+    QTimer m_buildAhead;
     QElapsedTimer m_firstDirectoryChange;
     // The name editor that is open, if any.
     QPointer<QLineEdit> m_openEditor;

@@ -248,5 +248,9 @@ const RecordEntryInfo* RecordEntries::find(const QString& path) const
 
 bool RecordEntries::isListed(const QString& path, const QString& packageName, int tarvikId) const
 {
-    return m_widgetFrameMap.contains(RecordEntry::objectName(Part::Spacer, path, packageName, tarvikId));
+    // The same answer as looking for the spacer's key in m_widgetFrameMap, which holds exactly the
+    // entries with a spacer under their current package and id, without making the key.
+    const auto it = m_entries.constFind(path);
+    return it != m_entries.constEnd() && it->widgets.spacer && it->packageName == packageName &&
+           it->tarvikId == tarvikId;
 }

@@ -13,6 +13,8 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <climits>
+
 namespace {
 
 // Hidden by the package filter (or by whoever hid it), as opposed to not shown yet: a widget
@@ -32,17 +34,17 @@ int RecordView::buildWindow() const
     return TarvikStyle::scaled(2000, ComputerInfo::getPrimaryScreenPixelRatioEx());
 }
 
-void RecordView::buildEntriesNearView()
+QStringList RecordView::unbuiltEntriesWithin(int margin, int limit) const
 {
     const int scrolled = m_scrollArea->verticalScrollBar()->value();
-    const int windowTop = scrolled - buildWindow();
-    const int windowBottom = scrolled + m_scrollArea->viewport()->height() + buildWindow();
+    const int top = scrolled - margin;
+    const int bottom = scrolled + m_scrollArea->viewport()->height() + margin;
 
     // Entries have fixed heights, so their places follow from the list's order alone: no layout
     // pass is needed (nor waited for) to know which ones are near.
-    QStringList near;
+    QStringList unbuilt;
     int y = m_listLayout->contentsMargins().top();
-    for (int i = 0; i < m_listLayout->count() && y <= windowBottom; ++i) {
+    for (int i = 0; i < m_listLayout->count() && y <= bottom && unbuilt.size() < limit; ++i) {
         QLayout* entry = m_listLayout->itemAt(i)->layout();
         if (!entry)
             continue;
@@ -52,11 +54,36 @@ void RecordView::buildEntriesNearView()
                 continue;
             const int height = widget->minimumHeight();
             auto* frame = qobject_cast<QFrame*>(widget);
-            if (frame && y + height > windowTop && y <= windowBottom)
-                near.append(RecordEntry::parseName(frame->objectName()).path);
+            // A frame gets its grid with its widgets.
+            if (frame && !frame->layout() && y + height > top && y <= bottom)
+                unbuilt.append(RecordEntry::parseName(frame->objectName()).path);
             y += height;
         }
     }
-    for (const QString& path : qAsConst(near))
+    return unbuilt;
+}
+
+void RecordView::buildEntriesNearView()
+{
+    if (!m_scrollArea->isVisible()) {
+        // Nothing is painted yet: the whole reach now, so the list shows whole when it comes up.
+        for (const QString& path : unbuiltEntriesWithin(buildWindow(), INT_MAX))
+            buildEntryContents(path);
+        return;
+    }
+    // What is on screen before the next paint; the rest of the reach right after it, a few
+    // entries per turn of the event loop, so an app switch or a record added shows at once.
+    for (const QString& path : unbuiltEntriesWithin(0, INT_MAX))
         buildEntryContents(path);
+    m_buildAhead.start();
+}
+
+void RecordView::buildAhead()
+{
+    const int perTurn = 8;
+    const QStringList unbuilt = unbuiltEntriesWithin(buildWindow(), perTurn + 1);
+    for (int i = 0; i < qMin(perTurn, unbuilt.size()); ++i)
+        buildEntryContents(unbuilt.at(i));
+    if (unbuilt.size() > perTurn)
+        m_buildAhead.start();
 }

@@ -24,7 +24,7 @@ namespace {
 
 const int waitMs = 5000;
 // Far more than the list can show or build ahead (2000 px at factor 1 is about 30 entries).
-const int manyRecords = 120;
+const int manyRecords = 160;
 
 // Notes, at a widget's first paint, whether its frame held its widgets by then.
 class FirstPaint : public QObject
@@ -84,6 +84,7 @@ private slots:
 
     void everyEntryTakesItsPlaceOnlyNearOnesAreBuilt();
     void entryScrolledToIsWholeWhenPainted();
+    void entriesWithinReachFollowThePaint();
     void entryBuiltAfterAThemeChangeHasTheNewLook();
     void entriesOfTheAppBroughtToTheFrontAreBuilt();
     void shortListIsBuiltWhole();
@@ -185,6 +186,31 @@ void TestRecordViewNearView::entryScrolledToIsWholeWhenPainted()
     QCoreApplication::sendPostedEvents(m_host.get());
     QCOMPARE(m_host->count(CHECK_RESOLUTION_REQUEST), 1);
     QCOMPARE(m_host->events.last().text, m_paths.last());
+}
+
+void TestRecordViewNearView::entriesWithinReachFollowThePaint()
+{
+    writeRecords(manyRecords);
+    showView();
+    const QList<QWidget*> frames = framesInOrder(*m_view);
+    const int entryHeight = 60 + 8;
+    // The slider dragged to the middle of the list in one go, past entries never on screen.
+    scrollBar()->setSliderPosition(80 * entryHeight);
+    QCOMPARE(scrollBar()->value(), 80 * entryHeight);
+    const int firstShown = scrollBar()->value() / entryHeight;
+    const int lastShown = (scrollBar()->value() + scrollBar()->pageStep()) / entryHeight;
+    QVERIFY(isBuilt(frames.at(firstShown + 1)));
+    QVERIFY(isBuilt(frames.at(lastShown - 1)));
+    QWidget* below = frames.at(lastShown + 1500 / entryHeight);
+    QWidget* above = frames.at(firstShown - 1500 / entryHeight);
+    QVERIFY(!isBuilt(below));
+    QVERIFY(!isBuilt(above));
+
+    // Within the list's tallest height below and above: built once the event loop turns.
+    QTRY_VERIFY_WITH_TIMEOUT(isBuilt(below) && isBuilt(above), waitMs);
+    // Farther than that: left as it is.
+    QVERIFY(!isBuilt(frames.at(lastShown + 2600 / entryHeight)));
+    QVERIFY(!isBuilt(frames.at(firstShown - 2600 / entryHeight)));
 }
 
 void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
