@@ -10,11 +10,17 @@
 // 5,000 records take at most 6 times as long as 1,000 to build; building costs at most 0.3 ms and
 // 30 KB per record at 5,000; one record added to 5,000 is painted within 20 ms.
 //
+// Building starts with nothing read of the descriptions, as a host's start does; the records are
+// older than the scan's settle time, as stored records are. "Until painted" ends at the paint
+// event itself: what the list leaves for after the paint is not counted, and neither is this
+// benchmark's own search for the added entry.
+//
 // TARVIK_BENCH_ROUNDS sets the rounds per count (default 3); the median is printed.
 // TARVIK_BENCH_RECORDS=n measures that one count alone (for a profiler).
 #include "recordfixture.h"
 
 #include "record/recordfiles.h"
+#include "record/recordsummarycache.h"
 #include "ui/recordview.h"
 
 #include <QtCore/QCoreApplication>
@@ -23,6 +29,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -64,6 +71,9 @@ void fillRecordDirectory(int count)
     QDir().mkpath(recordDirectory());
     for (int i = 0; i < count; ++i)
         writeRecord(i, i % 2 ? appB : appA);
+    // Stored records are older than the scan's settle time, as a user's are; records written a
+    // moment ago would be read again by every scan.
+    QThread::msleep(3100);
 }
 
 long vmRssKb()
@@ -78,7 +88,8 @@ long vmRssKb()
     return 0;
 }
 
-// Notes the first paint a widget receives after arm().
+// Notes the first paint a widget receives after arm(), and when it came: work the list leaves for
+// after the paint runs in the same turn of the event loop and is not part of "until painted".
 class PaintWatch : public QObject
 {
 public:
@@ -90,25 +101,32 @@ public:
         m_painted = false;
         widget->installEventFilter(this);
     }
-    // Runs the event loop until the armed widget has been painted; false after the timeout.
-    bool waitForPaint(const QElapsedTimer& since)
+    // Runs the event loop until the armed widget has been painted; returns the milliseconds from
+    // since to the paint, or the timeout.
+    double waitForPaint(const QElapsedTimer& since)
     {
+        m_since = &since;
         while (!m_painted && since.elapsed() < paintTimeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        return m_painted;
+        m_since = nullptr;
+        return m_painted ? m_paintedAtMs : double(paintTimeoutMs);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_widget && event->type() == QEvent::Paint)
+        if (watched == m_widget && event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
+            m_paintedAtMs = m_since ? m_since->nsecsElapsed() / 1e6 : 0;
+        }
         return false;
     }
 
 private:
     QPointer<QWidget> m_widget;
+    const QElapsedTimer* m_since = nullptr;
     bool m_painted = false;
+    double m_paintedAtMs = 0;
 };
 
 struct Figures {
@@ -135,6 +153,8 @@ double msSince(const QElapsedTimer& timer)
 Figures measureOnce(int count, PaintWatch& watch)
 {
     Figures figures;
+    // Built as a host builds it when it starts: nothing read of the descriptions yet.
+    RecordSummaryCache::instance().clear();
     malloc_trim(0);
     const long rssBefore = vmRssKb();
 
@@ -150,8 +170,7 @@ Figures measureOnce(int count, PaintWatch& watch)
     watch.arm(list);
     timer.restart();
     view->show();
-    watch.waitForPaint(timer);
-    figures.showMs = msSince(timer);
+    figures.showMs = watch.waitForPaint(timer);
 
     // The host declares the app in front; the first refresh hides the other app's half.
     view->setPackageName(appA);
@@ -169,15 +188,13 @@ Figures measureOnce(int count, PaintWatch& watch)
     timer.restart();
     view->setPackageName(appB);
     view->refresh();
-    watch.waitForPaint(timer);
-    figures.switchMs = msSince(timer);
+    figures.switchMs = watch.waitForPaint(timer);
 
     watch.arm(list);
     timer.restart();
     view->setPackageName(appA);
     view->refresh();
-    watch.waitForPaint(timer);
-    figures.switchBackMs = msSince(timer);
+    figures.switchBackMs = watch.waitForPaint(timer);
 
     // A capture of the app in front has just finished and written its pair.
     const QString added = writeRecord(count, appA);
@@ -187,12 +204,13 @@ Figures measureOnce(int count, PaintWatch& watch)
     // Finding the new entry among every widget of the list is this benchmark's own work, not the
     // list's: it is left out of the figure.
     auto* play = view->findChild<QLabel*>(added + QStringLiteral("#play"));
+    double paintMs = 0;
     if (play) {
         watch.arm(play->parentWidget());
         timer.restart();
-        watch.waitForPaint(timer);
+        paintMs = watch.waitForPaint(timer);
     }
-    figures.addMs = play ? slotMs + msSince(timer) : -1;
+    figures.addMs = play ? slotMs + paintMs : -1;
     QFile::remove(added);
     QFile::remove(RecordFiles::stepFileOf(added));
 

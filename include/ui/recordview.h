@@ -108,6 +108,8 @@ private:
     // Builds the entries that are on screen or within reach of a scroll (buildWindow() ahead and
     // behind); every other entry stays a bare frame until it comes near.
     void buildEntriesNearView();
+    void scheduleBuildAhead();
+    bool takesBuildAhead(QEvent* event);
     void buildAhead();
     int buildWindow() const;
     // The paths of entries not built yet that lie within margin of what the list shows, top down,
@@ -178,9 +180,9 @@ private:
     RecordEntries m_entries;
     // Coalesces the changes of the record directory into one look at it.
     QTimer m_directoryScan;
-    // Builds the entries within reach of the screen that a scroll, a switch or an added record
-    // left for after the next paint.
-    QTimer m_buildAhead;
+    // The entries within reach of the screen that a scroll, a switch or an added record left for
+    // after the next paint are built by a posted event; one is on its way.
+    bool m_buildAheadPosted = false;
     QElapsedTimer m_firstDirectoryChange;
     // The name editor that is open, if any.
     QPointer<QLineEdit> m_openEditor;

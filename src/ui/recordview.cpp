@@ -145,9 +145,6 @@ void RecordView::init()
 
     connect(this, &RecordView::sigAddItemWidget, this, [this](QFrame* frame) { addItemWidget(frame); });
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitListWidth(); });
-    m_buildAhead.setSingleShot(true);
-    m_buildAhead.setInterval(0);
-    connect(&m_buildAhead, &QTimer::timeout, this, [this] { buildAhead(); });
     // Before the list is painted at its new place: the entries scrolled to are whole by then.
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildEntriesNearView(); });
 
@@ -269,6 +266,8 @@ void RecordView::applyEntryTextColour(const RecordEntryWidgets& w)
 
 bool RecordView::event(QEvent* event)
 {
+    if (takesBuildAhead(event))
+        return true;
     if (filterThemeChange(event))
         return true;
     return QWidget::event(event);

@@ -7,6 +7,7 @@
 #include "record/recordstore.h"
 #include "style/tarvikUIStyle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
@@ -75,7 +76,7 @@ void RecordView::buildEntriesNearView()
     // entries per turn of the event loop, so an app switch or a record added shows at once.
     for (const QString& path : unbuiltEntriesWithin(0, INT_MAX))
         buildEntryContents(path);
-    m_buildAhead.start();
+    scheduleBuildAhead();
 }
 
 void RecordView::buildAhead()
@@ -85,5 +86,34 @@ void RecordView::buildAhead()
     for (int i = 0; i < qMin(perTurn, unbuilt.size()); ++i)
         buildEntryContents(unbuilt.at(i));
     if (unbuilt.size() > perTurn)
-        m_buildAhead.start();
+        scheduleBuildAhead();
+}
+
+namespace {
+
+QEvent::Type buildAheadEvent()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
+void RecordView::scheduleBuildAhead()
+{
+    if (m_buildAheadPosted)
+        return;
+    m_buildAheadPosted = true;
+    // At the priority Qt asks for a repaint with, so the paint that is due comes first; input
+    // that arrives meanwhile is handled between two turns.
+    QCoreApplication::postEvent(this, new QEvent(buildAheadEvent()), Qt::LowEventPriority);
+}
+
+bool RecordView::takesBuildAhead(QEvent* event)
+{
+    if (event->type() != buildAheadEvent())
+        return false;
+    m_buildAheadPosted = false;
+    buildAhead();
+    return true;
 }
