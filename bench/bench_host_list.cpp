@@ -8,6 +8,8 @@
 //   add_one_ms       one finished record handed to the list, until painted
 //   kib_per_entry    resident memory from before widget() to painted, per record
 //   teardown_ms      deleting the list
+// "Until painted" ends at the first paint of the update. The records are older than the record
+// scan's settle time when measuring starts, as stored records are.
 // Rows ours_per_floor are the ratios within the run; list.growth gives the exponent of each
 // figure over the record counts (1 is linear).
 //
@@ -27,6 +29,7 @@
 #include <QtCore/QPluginLoader>
 #include <QtCore/QSet>
 #include <QtCore/QSortFilterProxyModel>
+#include <QtCore/QThread>
 #include <QtWidgets/QListView>
 
 #include <map>
@@ -243,8 +246,8 @@ void measure(ListUnderTest* list, const QString& prefix, int count, bool switchO
     PaintWatch paints(view);
     timer.restart();
     view->show();
-    paints.waitForPaint();
-    const double painted = msSince(timer);
+    paints.waitForPaint(30000, &timer);
+    const double painted = paints.paintedAtMs();
     const double kib = double(statusField("VmRSS") - rss0) / std::max(count, 1);
 
     // The host brings app A to the front, then tells the list again: the second finds nothing.
@@ -253,8 +256,8 @@ void measure(ListUnderTest* list, const QString& prefix, int count, bool switchO
     if (switchOnly) {
         timer.restart();
         list->setPackage(packageB());
-        paints.waitForPaint();
-        figure(prefix + QStringLiteral("switch_ms"), msSince(timer), "ms");
+        paints.waitForPaint(30000, &timer);
+        figure(prefix + QStringLiteral("switch_ms"), paints.paintedAtMs(), "ms");
         return;
     }
     figure(prefix + QStringLiteral("widget_ms"), built, "ms");
@@ -269,8 +272,8 @@ void measure(ListUnderTest* list, const QString& prefix, int count, bool switchO
     const QString added = writeRecord(QStringLiteral("Added操作录制"), true);
     timer.restart();
     list->addFinished(added);
-    paints.waitForPaint();
-    figure(prefix + QStringLiteral("add_one_ms"), msSince(timer), "ms");
+    paints.waitForPaint(30000, &timer);
+    figure(prefix + QStringLiteral("add_one_ms"), paints.paintedAtMs(), "ms");
 
     timer.restart();
     list->teardown();
@@ -280,6 +283,9 @@ void measure(ListUnderTest* list, const QString& prefix, int count, bool switchO
 int child(const QString& which, int count, bool switchOnly)
 {
     fillRecordDirectory(count);
+    // Stored records are older than the record scan's settle time, as a user's are: records
+    // written a moment ago are read again by every scan.
+    QThread::msleep(3100);
     std::unique_ptr<ListUnderTest> list;
     if (which == QLatin1String("ours"))
         list.reset(new PluginList);

@@ -58,9 +58,13 @@ public:
     ~PaintWatch() override { qApp->removeEventFilter(this); }
 
     // Runs the event loop until the window has been painted since the call, then lets the rest of
-    // that update go through. False if nothing was painted within the limit.
-    bool waitForPaint(int limitMs = 30000)
+    // that update go through. False if nothing was painted within the limit. With since, the
+    // first of those paints is dated on it (paintedAtMs()): work left for after the paint that
+    // runs in the same turn of the event loop is then not counted.
+    bool waitForPaint(int limitMs = 30000, const QElapsedTimer* since = nullptr)
     {
+        m_since = since;
+        m_paintedAtMs = -1;
         const int before = m_paints;
         QElapsedTimer timer;
         timer.start();
@@ -70,21 +74,28 @@ public:
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_since = nullptr;
         return m_paints != before;
     }
+    double paintedAtMs() const { return m_paintedAtMs; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == m_window)
+            && static_cast<QWidget*>(watched)->window() == m_window) {
             ++m_paints;
+            if (m_since && m_paintedAtMs < 0)
+                m_paintedAtMs = double(m_since->nsecsElapsed()) / 1e6;
+        }
         return false;
     }
 
 private:
     QWidget* m_window;
     int m_paints = 0;
+    const QElapsedTimer* m_since = nullptr;
+    double m_paintedAtMs = -1;
 };
 
 inline double msSince(const QElapsedTimer& timer)

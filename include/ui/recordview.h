@@ -13,6 +13,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtCore/QVariant>
@@ -112,9 +113,12 @@ private:
     bool takesBuildAhead(QEvent* event);
     void buildAhead();
     int buildWindow() const;
-    // The paths of entries not built yet that lie within margin of what the list shows, top down,
-    // at most limit of them.
-    QStringList unbuiltEntriesWithin(int margin, int limit) const;
+    // The paths of entries not built yet, or behind the theme, that lie within margin of what the
+    // list shows, top down, at most limit of them.
+    QStringList entriesToFinishWithin(int margin, int limit) const;
+    // Builds the entry if need be and brings it up to the theme.
+    void finishEntry(const QString& fileName);
+    void repolishEntry(const RecordEntryWidgets& entry);
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
     QWidget* makeSpacer(QFrame* frame);
     void populate();
@@ -183,6 +187,8 @@ private:
     // The entries within reach of the screen that a scroll, a switch or an added record left for
     // after the next paint are built by a posted event; one is on its way.
     bool m_buildAheadPosted = false;
+    // Item frames whose entry has the theme's property but not yet its look (a re-polish).
+    QSet<QFrame*> m_lookBehind;
     QElapsedTimer m_firstDirectoryChange;
     // The name editor that is open, if any.
     QPointer<QLineEdit> m_openEditor;

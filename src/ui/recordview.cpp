@@ -85,6 +85,8 @@ RecordView::~RecordView()
     QCoreApplication::instance()->removeEventFilter(this);
     m_fileSysWatcher.disconnect(this);
     m_entries.setWatchHandler(nullptr);
+    // The scroll bar may still move while the children go, after the members they would reach.
+    m_scrollArea->verticalScrollBar()->disconnect(this);
 }
 
 void RecordView::init()
@@ -226,23 +228,31 @@ void RecordView::setThemeId(int themeId)
     for (QLabel* icon : m_entries.listSetting())
         icon->setPixmap(iconPixmap(settingsIcon, icon->size()));
 
+    // Every entry takes the theme's property and colours now; what the style sheet makes of them
+    // is worked out again (a re-polish, the costly part) for the entries near the screen, and for
+    // the others when they come near (m_lookBehind).
     m_themeChanged = true;
     const QColor background = themeValue(FrameColourColumn).value<QColor>();
+    // Out of sight meanwhile: each entry given a palette on screen, in sight or scrolled away, is
+    // kept for the next paint, which for every one of them looks through all the entries made
+    // after it.
+    const bool listVisible = m_frameView->isVisible();
+    if (listVisible)
+        m_frameView->hide();
     for (const RecordEntryInfo& entry : m_entries.entries()) {
-        QFrame* frame = entry.widgets.frame;
-        // An entry not built yet takes the theme when it is.
-        applyEntryTextColour(entry.widgets);
-        // After the re-polish: polishing puts the style sheet's background into the palette.
-        restyle(frame, m_themeId);
-        setWindowColour(frame, background);
+        const RecordEntryWidgets& w = entry.widgets;
+        applyEntryTextColour(w);
+        for (QWidget* widget : {static_cast<QWidget*>(w.frame), w.spacer, static_cast<QWidget*>(w.nameLabel),
+                                static_cast<QWidget*>(w.nameEditor)}) {
+            if (widget)
+                TarvikStyle::setWhite(widget, m_themeId);
+        }
+        setWindowColour(w.frame, background);
+        m_lookBehind.insert(w.frame);
     }
-
-    for (const auto& info : m_entries.infoMap()) {
-        restyle(info.first, m_themeId);
-        restyle(info.second, m_themeId);
-    }
-    for (QWidget* spacer : m_entries.widgetFrameMap())
-        restyle(spacer, m_themeId);
+    buildEntriesNearView();
+    if (listVisible)
+        m_frameView->show();
 
     for (QWidget* container : {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
         TarvikStyle::setWhite(container, m_themeId);
@@ -250,6 +260,17 @@ void RecordView::setThemeId(int themeId)
         TarvikStyle::repolish(container);
 
     restyle(this, m_themeId);
+}
+
+void RecordView::repolishEntry(const RecordEntryWidgets& w)
+{
+    // After the re-polish: polishing puts the style sheet's background into the palette.
+    TarvikStyle::repolish(w.frame);
+    setWindowColour(w.frame, themeValue(FrameColourColumn).value<QColor>());
+    for (QWidget* widget : {static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor), w.spacer}) {
+        if (widget)
+            TarvikStyle::repolish(widget);
+    }
 }
 
 void RecordView::applyEntryTextColour(const RecordEntryWidgets& w)

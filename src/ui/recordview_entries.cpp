@@ -304,6 +304,7 @@ void RecordView::removeEntry(const QString& fileName)
     if (!frame)
         return;
     QWidget* spacer = widgets.spacer;
+    m_lookBehind.remove(frame);
 
     for (int i = 0; i < m_listLayout->count(); ++i) {
         QLayout* entry = m_listLayout->itemAt(i)->layout();

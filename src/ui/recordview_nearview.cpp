@@ -35,7 +35,7 @@ int RecordView::buildWindow() const
     return TarvikStyle::scaled(2000, ComputerInfo::getPrimaryScreenPixelRatioEx());
 }
 
-QStringList RecordView::unbuiltEntriesWithin(int margin, int limit) const
+QStringList RecordView::entriesToFinishWithin(int margin, int limit) const
 {
     const int scrolled = m_scrollArea->verticalScrollBar()->value();
     const int top = scrolled - margin;
@@ -43,9 +43,9 @@ QStringList RecordView::unbuiltEntriesWithin(int margin, int limit) const
 
     // Entries have fixed heights, so their places follow from the list's order alone: no layout
     // pass is needed (nor waited for) to know which ones are near.
-    QStringList unbuilt;
+    QStringList toFinish;
     int y = m_listLayout->contentsMargins().top();
-    for (int i = 0; i < m_listLayout->count() && y <= bottom && unbuilt.size() < limit; ++i) {
+    for (int i = 0; i < m_listLayout->count() && y <= bottom && toFinish.size() < limit; ++i) {
         QLayout* entry = m_listLayout->itemAt(i)->layout();
         if (!entry)
             continue;
@@ -56,36 +56,45 @@ QStringList RecordView::unbuiltEntriesWithin(int margin, int limit) const
             const int height = widget->minimumHeight();
             auto* frame = qobject_cast<QFrame*>(widget);
             // A frame gets its grid with its widgets.
-            if (frame && !frame->layout() && y + height > top && y <= bottom)
-                unbuilt.append(RecordEntry::parseName(frame->objectName()).path);
+            const bool unfinished = frame && (!frame->layout() || m_lookBehind.contains(frame));
+            if (unfinished && y + height > top && y <= bottom)
+                toFinish.append(RecordEntry::parseName(frame->objectName()).path);
             y += height;
         }
     }
-    return unbuilt;
+    return toFinish;
+}
+
+void RecordView::finishEntry(const QString& fileName)
+{
+    buildEntryContents(fileName);
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (entry && m_lookBehind.remove(entry->widgets.frame))
+        repolishEntry(entry->widgets);
 }
 
 void RecordView::buildEntriesNearView()
 {
     if (!m_scrollArea->isVisible()) {
         // Nothing is painted yet: the whole reach now, so the list shows whole when it comes up.
-        for (const QString& path : unbuiltEntriesWithin(buildWindow(), INT_MAX))
-            buildEntryContents(path);
+        for (const QString& path : entriesToFinishWithin(buildWindow(), INT_MAX))
+            finishEntry(path);
         return;
     }
     // What is on screen before the next paint; the rest of the reach right after it, a few
     // entries per turn of the event loop, so an app switch or a record added shows at once.
-    for (const QString& path : unbuiltEntriesWithin(0, INT_MAX))
-        buildEntryContents(path);
+    for (const QString& path : entriesToFinishWithin(0, INT_MAX))
+        finishEntry(path);
     scheduleBuildAhead();
 }
 
 void RecordView::buildAhead()
 {
     const int perTurn = 8;
-    const QStringList unbuilt = unbuiltEntriesWithin(buildWindow(), perTurn + 1);
-    for (int i = 0; i < qMin(perTurn, unbuilt.size()); ++i)
-        buildEntryContents(unbuilt.at(i));
-    if (unbuilt.size() > perTurn)
+    const QStringList toFinish = entriesToFinishWithin(buildWindow(), perTurn + 1);
+    for (int i = 0; i < qMin(perTurn, toFinish.size()); ++i)
+        finishEntry(toFinish.at(i));
+    if (toFinish.size() > perTurn)
         scheduleBuildAhead();
 }
 

@@ -52,6 +52,30 @@ private:
     QPointer<QWidget> m_frame;
 };
 
+// Notes the text colour a label has at its first paint.
+class LookAtPaint : public QObject
+{
+public:
+    LookAtPaint(QLabel* label, QColor* paintedWith)
+        : m_label(label)
+        , m_paintedWith(paintedWith)
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint && !m_paintedWith->isValid())
+            *m_paintedWith = m_label->palette().color(QPalette::WindowText);
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+    QColor* m_paintedWith;
+};
+
 void postTheme(QObject* receiver, int themeId)
 {
     auto* event = new TarvikPluginEvent(QEvent::Type(THEME_CHANGED));
@@ -86,6 +110,7 @@ private slots:
     void entryScrolledToIsWholeWhenPainted();
     void entriesWithinReachFollowThePaint();
     void entryBuiltAfterAThemeChangeHasTheNewLook();
+    void entryFarFromTheScreenTakesTheThemeWhenItComesNear();
     void entriesOfTheAppBroughtToTheFrontAreBuilt();
     void shortListIsBuiltWhole();
 
@@ -242,6 +267,31 @@ void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
     QCOMPARE(latePlay->palette().color(QPalette::WindowText), earlyPlay->palette().color(QPalette::WindowText));
     QCOMPARE(bottom->property("white").toString(), QStringLiteral("false"));
     QCOMPARE(bottom->palette().color(QPalette::Window), top->palette().color(QPalette::Window));
+}
+
+void TestRecordViewNearView::entryFarFromTheScreenTakesTheThemeWhenItComesNear()
+{
+    writeRecords(manyRecords);
+    showView();
+    QLabel* topLabel = nameLabelOf(frameOf(*m_view, m_paths.first()));
+    QVERIFY(topLabel);
+    // The white theme's text colour, which the style sheet puts into the label's palette.
+    QCOMPARE(topLabel->palette().color(QPalette::WindowText), QColor(QStringLiteral("#1B1B1C")));
+    QTest::keyClick(scrollBar(), Qt::Key_End);
+    QLabel* bottomLabel = nameLabelOf(frameOf(*m_view, m_paths.last()));
+    QVERIFY(bottomLabel);
+
+    const int black = 0;
+    postTheme(m_view.get(), black);
+    // On screen: the new look at once.
+    QCOMPARE(bottomLabel->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FFFFFF")));
+    // Far away: the theme's property now, its look by the time it is painted again.
+    QCOMPARE(topLabel->property("white").toString(), QStringLiteral("false"));
+    QColor paintedWith;
+    LookAtPaint look(topLabel, &paintedWith);
+    QTest::keyClick(scrollBar(), Qt::Key_Home);
+    QTRY_VERIFY_WITH_TIMEOUT(paintedWith.isValid(), waitMs);
+    QCOMPARE(paintedWith, QColor(QStringLiteral("#FFFFFF")));
 }
 
 void TestRecordViewNearView::entriesOfTheAppBroughtToTheFrontAreBuilt()
