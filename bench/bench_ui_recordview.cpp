@@ -4,7 +4,8 @@
 //
 // For 100, 1,000 and 5,000 records it prints: building the view, its first show until painted, a
 // refresh() with the same app in front, an app switch until painted, one finished capture added
-// until painted, and the memory the listed entries hold (VmRSS before and after building).
+// until painted, the memory the listed entries hold (VmRSS before and after building) and a theme
+// change until painted.
 //
 // Targets: an app switch over 1,000 and 5,000 records costs at most a fifth of building the list;
 // 5,000 records take at most 6 times as long as 1,000 to build; building costs at most 0.3 ms and
@@ -137,6 +138,7 @@ struct Figures {
     double switchBackMs = 0;
     double addMs = 0;
     double kbPerRecord = 0;
+    double themeMs = 0;
 };
 
 double median(std::vector<double> values)
@@ -214,6 +216,12 @@ Figures measureOnce(int count, PaintWatch& watch)
     QFile::remove(added);
     QFile::remove(RecordFiles::stepFileOf(added));
 
+    // The host turns the black theme on.
+    watch.arm(list);
+    timer.restart();
+    view->setThemeId(0);
+    figures.themeMs = watch.waitForPaint(timer);
+
     delete view;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return figures;
@@ -222,7 +230,7 @@ Figures measureOnce(int count, PaintWatch& watch)
 Figures measure(int count, int rounds, PaintWatch& watch)
 {
     fillRecordDirectory(count);
-    std::vector<double> build, show, refresh, switchTo, switchBack, add, memory;
+    std::vector<double> build, show, refresh, switchTo, switchBack, add, memory, theme;
     for (int round = 0; round < rounds; ++round) {
         const Figures f = measureOnce(count, watch);
         build.push_back(f.buildMs);
@@ -232,9 +240,10 @@ Figures measure(int count, int rounds, PaintWatch& watch)
         switchBack.push_back(f.switchBackMs);
         add.push_back(f.addMs);
         memory.push_back(f.kbPerRecord);
+        theme.push_back(f.themeMs);
     }
     return {median(build), median(show), median(refresh), median(switchTo), median(switchBack), median(add),
-            median(memory)};
+            median(memory), median(theme)};
 }
 
 } // namespace
@@ -254,12 +263,12 @@ int main(int argc, char** argv)
     PaintWatch watch;
 
     std::printf("record list, half the records of each of two apps, median of %d rounds each\n", rounds);
-    std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec\n");
+    std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec    theme\n");
     const int only = qEnvironmentVariableIntValue("TARVIK_BENCH_RECORDS");
     if (only > 0) {
         const Figures f = measure(only, rounds, watch);
-        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f\n", only, f.buildMs, f.buildMs / only,
-                    f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord);
+        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f %8.1f\n", only, f.buildMs, f.buildMs / only,
+                    f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord, f.themeMs);
         QDir(recordDirectory()).removeRecursively();
         return 0;
     }
@@ -268,11 +277,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i) {
         figures[i] = measure(counts[i], rounds, watch);
         const Figures& f = figures[i];
-        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f\n", counts[i], f.buildMs,
-                    f.buildMs / counts[i], f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord);
+        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f %8.1f\n", counts[i], f.buildMs,
+                    f.buildMs / counts[i], f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord,
+                    f.themeMs);
         std::fflush(stdout);
     }
-    std::printf("(all times in ms; show, switch and add until painted)\n");
+    std::printf("(all times in ms; show, switch, add and theme until painted)\n");
     std::printf("build 5000 / build 1000: %.2f (target at most 6)\n", figures[2].buildMs / figures[1].buildMs);
     std::printf("switch / build at 1000: %.3f, at 5000: %.3f (target at most 0.2)\n",
                 figures[1].switchMs / figures[1].buildMs, figures[2].switchMs / figures[2].buildMs);
