@@ -10,7 +10,7 @@
 
 namespace {
 
-struct EntrySpec {
+struct EntryShape {
     QSize frame;
     bool frameHidden;
     bool spacerHidden;
@@ -23,27 +23,27 @@ struct List {
     QList<QWidget*> widgets;
 };
 
-List makeList(bool own, const QList<EntrySpec>& entries, const QMargins& margins, int spacing, const QSize& size)
+List makeList(bool own, const QList<EntryShape>& entries, const QMargins& margins, int spacing, const QSize& size)
 {
     List list;
     list.container.reset(new QWidget);
     list.layout = own ? new RecordListLayout : new QVBoxLayout;
     list.layout->setContentsMargins(margins);
     list.layout->setSpacing(spacing);
-    for (const EntrySpec& spec : entries) {
+    for (const EntryShape& shape : entries) {
         auto* frame = new QWidget(list.container.get());
-        frame->setFixedSize(spec.frame);
+        frame->setFixedSize(shape.frame);
         auto* spacer = new QWidget(list.container.get());
-        spacer->setFixedSize(spec.frame.width(), 8);
+        spacer->setFixedSize(shape.frame.width(), 8);
         QVBoxLayout* entry = own ? new RecordEntryLayout : new QVBoxLayout;
         entry->setContentsMargins(0, 0, 0, 0);
         entry->setSpacing(0);
         entry->addWidget(frame);
         entry->addWidget(spacer);
         list.layout->addLayout(entry);
-        if (spec.frameHidden)
+        if (shape.frameHidden)
             frame->hide();
-        if (spec.spacerHidden)
+        if (shape.spacerHidden)
             spacer->hide();
         list.widgets << frame << spacer;
     }
@@ -57,7 +57,7 @@ List makeList(bool own, const QList<EntrySpec>& entries, const QMargins& margins
 
 } // namespace
 
-Q_DECLARE_METATYPE(EntrySpec)
+Q_DECLARE_METATYPE(EntryShape)
 Q_DECLARE_METATYPE(QMargins)
 
 class TestRecordListLayout : public QObject
@@ -72,30 +72,30 @@ private slots:
 
 void TestRecordListLayout::placesLikeABoxLayout_data()
 {
-    QTest::addColumn<QList<EntrySpec> >("entries");
+    QTest::addColumn<QList<EntryShape> >("entries");
     QTest::addColumn<QMargins>("margins");
     QTest::addColumn<int>("spacing");
     QTest::addColumn<QSize>("size");
 
     const QSize frame(410, 60);
-    const QList<EntrySpec> three = {{frame, false, false}, {frame, false, false}, {frame, false, false}};
+    const QList<EntryShape> three = {{frame, false, false}, {frame, false, false}, {frame, false, false}};
     QTest::newRow("entries fill the list") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 3 * 68 + 18);
     QTest::newRow("list taller than its entries") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 900);
     QTest::newRow("list shorter than its entries") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 50);
     QTest::newRow("hidden entries")
-        << QList<EntrySpec>{{frame, true, true}, {frame, false, false}, {frame, true, true}, {frame, false, false}}
+        << QList<EntryShape>{{frame, true, true}, {frame, false, false}, {frame, true, true}, {frame, false, false}}
         << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
     QTest::newRow("spacer shown below a hidden frame")
-        << QList<EntrySpec>{{frame, true, false}, {frame, false, false}} << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
+        << QList<EntryShape>{{frame, true, false}, {frame, false, false}} << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
     QTest::newRow("side margins and spacing") << three << QMargins(3, 11, 5, 7) << 4 << QSize(428, 600);
-    QTest::newRow("scaled frames") << QList<EntrySpec>{{QSize(615, 90), false, false}, {QSize(615, 90), false, false}}
+    QTest::newRow("scaled frames") << QList<EntryShape>{{QSize(615, 90), false, false}, {QSize(615, 90), false, false}}
                                    << QMargins(13, 13, 13, 13) << 0 << QSize(642, 800);
-    QTest::newRow("no entries") << QList<EntrySpec>{} << QMargins(9, 9, 9, 9) << 0 << QSize(428, 300);
+    QTest::newRow("no entries") << QList<EntryShape>{} << QMargins(9, 9, 9, 9) << 0 << QSize(428, 300);
 }
 
 void TestRecordListLayout::placesLikeABoxLayout()
 {
-    QFETCH(QList<EntrySpec>, entries);
+    QFETCH(QList<EntryShape>, entries);
     QFETCH(QMargins, margins);
     QFETCH(int, spacing);
     QFETCH(QSize, size);
