@@ -1,5 +1,5 @@
 // RecordView: which entries are whole. An entry starts as its item frame and spacer, both at
-// their full size so the list is laid out as if it were whole, and gets the twelve widgets inside
+// their full size so the list is laid out as if it were whole, and gets the eleven widgets inside
 // its frame when it first comes within reach of the screen; after a theme change it is re-polished
 // the same way. The list then costs two widgets per record however many there are, and a record
 // scrolled to is whole, in the current look, before it is painted.
