@@ -61,6 +61,10 @@ struct Name {
 // "#" of a prefixed one ("DateTime#<path>"), so a path that holds a "#" itself is still found whole.
 Name parseName(const QString& objectName);
 
+// Hidden by the package filter (or by whoever hid it), as opposed to not shown yet: a widget just
+// put into a list on screen is shown by Qt a moment later and takes its place already.
+bool isHiddenForGood(const QWidget* widget);
+
 } // namespace RecordEntry
 
 // The widgets of one entry, as built; null where the entry has none (yet).

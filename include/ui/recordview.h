@@ -127,6 +127,9 @@ private:
     void applyFilter();
     static void setEntriesVisible(const QVector<QWidget*>& toHide, const QVector<QWidget*>& toShow);
     void addItemWidget(QFrame* frame);
+    // Ends a run of records added one after the other (a scan's new records), which the add-item
+    // handler leaves unlaid-out while m_addingMany is set.
+    void endAddingMany(bool added);
     // Fits the list to its entries with a single layout pass.
     void layOutOnce();
     void removeEntry(const QString& fileName);
@@ -187,6 +190,7 @@ private:
     // The entries within reach of the screen that a scroll, a switch or an added record left for
     // after the next paint are built by a posted event; one is on its way.
     bool m_buildAheadPosted = false;
+    bool m_addingMany = false;
     // Item frames whose entry has the theme's property but not yet its look (a re-polish).
     QSet<QFrame*> m_lookBehind;
     QElapsedTimer m_firstDirectoryChange;

@@ -131,6 +131,11 @@ Name parseName(const QString& objectName)
     return parseFrameName(QStringRef(&objectName), Part::Frame);
 }
 
+bool isHiddenForGood(const QWidget* widget)
+{
+    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
 } // namespace RecordEntry
 
 using RecordEntry::Part;

@@ -285,6 +285,19 @@ void RecordView::addItemWidget(QFrame* frame)
         }
     }
     m_listLayout->setEnabled(true);
+    if (m_addingMany)
+        return;
+    layOutOnce();
+    buildEntriesNearView();
+}
+
+void RecordView::endAddingMany(bool added)
+{
+    // One layout pass for all the records just added: a pass each would move every entry below
+    // each of them.
+    m_addingMany = false;
+    if (!added)
+        return;
     layOutOnce();
     buildEntriesNearView();
 }
@@ -336,11 +349,15 @@ bool RecordView::isShownFor(const QString& packageName) const
 void RecordView::refresh()
 {
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+    m_addingMany = true;
+    bool added = false;
     for (const RecordStore::RecordSummary& record : records) {
         if (m_entries.isListed(record.descriptionPath, record.packageName, record.tarvikId))
             continue;
         emit sigAddItemWidget(prepareEntryFrame(record, record.shownName()));
+        added = true;
     }
+    endAddingMany(added);
     applyFilter();
 }
 
@@ -355,11 +372,11 @@ void RecordView::applyFilter()
                 continue;
             if (shown) {
                 // Only what was hidden needs showing; every other entry shows with the list.
-                if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                if (RecordEntry::isHiddenForGood(widget))
                     toShow.append(widget);
             } else {
                 qDebug().noquote() << widget->objectName();
-                if (!widget->isHidden() || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                if (!RecordEntry::isHiddenForGood(widget))
                     toHide.append(widget);
             }
         }

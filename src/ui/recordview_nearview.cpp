@@ -17,17 +17,6 @@
 
 #include <climits>
 
-namespace {
-
-// Hidden by the package filter (or by whoever hid it), as opposed to not shown yet: a widget
-// just put into a list on screen is shown by Qt a moment later and takes its place already.
-bool isHiddenForGood(const QWidget* widget)
-{
-    return widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
-}
-
-} // namespace
-
 int RecordView::buildWindow() const
 {
     // As far ahead and behind as the list can ever be tall (the stacked widget's maximum height):
@@ -52,7 +41,7 @@ QStringList RecordView::entriesToFinishWithin(int margin, int limit) const
             continue;
         for (int k = 0; k < entry->count(); ++k) {
             QWidget* widget = entry->itemAt(k)->widget();
-            if (!widget || isHiddenForGood(widget))
+            if (!widget || RecordEntry::isHiddenForGood(widget))
                 continue;
             const int height = widget->minimumHeight();
             auto* frame = qobject_cast<QFrame*>(widget);

@@ -70,6 +70,8 @@ void RecordView::listNewRecords()
     // Own writes (captures, imports, renames, settings) are listed already under their key.
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
     // Oldest first, each at the top: the newest ends up above, as finished captures do.
+    m_addingMany = true;
+    bool added = false;
     for (int i = records.size() - 1; i >= 0; --i) {
         const RecordStore::RecordSummary& record = records.at(i);
         if (m_entries.isListed(record.descriptionPath, record.packageName, record.tarvikId))
@@ -78,5 +80,7 @@ void RecordView::listNewRecords()
         if (!isShownFor(record.packageName))
             frame->hide();
         emit sigAddItemWidget(frame);
+        added = true;
     }
+    endAddingMany(added);
 }

@@ -76,6 +76,32 @@ private:
     QColor* m_paintedWith;
 };
 
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QWidget* widget, QEvent::Type type, int* count)
+        : m_widget(widget)
+        , m_type(type)
+        , m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    QEvent::Type m_type;
+    int* m_count;
+};
+
 void postTheme(QObject* receiver, int themeId)
 {
     auto* event = new TarvikPluginEvent(QEvent::Type(THEME_CHANGED));
@@ -113,6 +139,7 @@ private slots:
     void entryFarFromTheScreenTakesTheThemeWhenItComesNear();
     void entriesOfTheAppBroughtToTheFrontAreBuilt();
     void shortListIsBuiltWhole();
+    void recordsNewToARefreshAreLaidOutOnce();
 
 private:
     void writeRecords(int count, bool twoApps = false);
@@ -330,6 +357,30 @@ void TestRecordViewNearView::shortListIsBuiltWhole()
     m_view.reset(new RecordView);
     for (QWidget* frame : framesInOrder(*m_view))
         QVERIFY2(isBuilt(frame), qPrintable(frame->objectName()));
+}
+
+void TestRecordViewNearView::recordsNewToARefreshAreLaidOutOnce()
+{
+    writeRecords(10);
+    showView();
+    QWidget* oldest = frameOf(*m_view, m_paths.last());
+    const int top = oldest->y();
+    int moves = 0;
+    EventCounter counter(oldest, QEvent::Move, &moves);
+
+    // Forty records newer than all the listed ones, found by one refresh: each goes to the top.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 40; ++i) {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("New%1").arg(i), {{1, 30, 1, 0, 0}}, 1000);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(now.addSecs(60 + i), QFileDevice::FileModificationTime));
+    }
+    m_view->refresh();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(oldest->y(), top + 40 * (60 + 8));
+    // Moved once to its new place, not once for every record put above it.
+    QCOMPARE(moves, 1);
 }
 
 QTEST_MAIN(TestRecordViewNearView)

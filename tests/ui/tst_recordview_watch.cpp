@@ -34,9 +34,16 @@ QString copyPairIn(const QString& base, const QString& package)
     return recordDir() + base + ".config";
 }
 
+// Item frames of the record, built or not.
 int timesListed(RecordView& view, const QString& path)
 {
-    return view.findChildren<QLabel*>(path + QStringLiteral("#play")).size();
+    int frames = 0;
+    for (QFrame* frame : view.findChildren<QFrame*>()) {
+        const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
+        if (name.part == RecordEntry::Part::Frame && name.path == path)
+            ++frames;
+    }
+    return frames;
 }
 
 } // namespace
