@@ -5,6 +5,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QSettings>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
@@ -116,6 +117,14 @@ static const QString keySpeed = QStringLiteral("speed");
 // The step clock counts milliseconds; record times are microseconds.
 static const int timeRate = 1000;
 
+// The category of the theme lines below, the plugin's own ("tarvik.record"), so that they are quieted
+// with the plugin's other lines. Inline: this header is all a host includes.
+static inline const QLoggingCategory& tarvikThemeLog()
+{
+    static const QLoggingCategory category("tarvik.record");
+    return category;
+}
+
 // The host's current theme code from its setting file (~/.halvorn/appcenter.cfg, INI, key
 // config/window_qss_mode). The host may change the file at any time, so it is read anew on every
 // call; QSettings only skips parsing a file whose size and modification time are both unchanged.
@@ -127,17 +136,17 @@ static inline int getThemeId()
     const QString path = QDir::home().absoluteFilePath(QStringLiteral(".halvorn/appcenter.cfg"));
     const QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
-        qDebug().noquote() << "Theme setting file unreadable, white theme:" << path;
+        qCDebug(tarvikThemeLog).noquote() << "Theme setting file unreadable, white theme:" << path;
     else if (!settings.contains(QStringLiteral("config/window_qss_mode")))
-        qDebug().noquote() << "Theme setting missing, white theme:" << path;
+        qCDebug(tarvikThemeLog).noquote() << "Theme setting missing, white theme:" << path;
     const QString value =
         settings.value(QStringLiteral("config/window_qss_mode"), QStringLiteral("1")).toString();
     bool isNumber = false;
     const int themeId = value.toInt(&isNumber, 10);
     if (!isNumber)
-        qDebug().noquote() << "Theme setting is no number, black theme:" << value;
+        qCDebug(tarvikThemeLog).noquote() << "Theme setting is no number, black theme:" << value;
     else if (themeId != THEME_BLACK && themeId != THEME_WHITE)
-        qDebug().noquote() << "Theme setting is no theme code, black theme:" << themeId;
+        qCDebug(tarvikThemeLog).noquote() << "Theme setting is no theme code, black theme:" << themeId;
     return isNumber ? themeId : 0;
 }
 

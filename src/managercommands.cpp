@@ -1,6 +1,7 @@
 // Codes 10 to 26 of operate(): recordings and replays through the run managers and the record list.
 #include "tarvikrecordplugin.h"
 
+#include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
 #include "playrecordmanager.h"
 #include "record/precondition.h"
@@ -49,7 +50,7 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         const QString key = args.at(1).toString();
         qRegisterMetaType<RecordBar*>("RecordBarPtr");
         if (mode != RecordBar::MODE_PLAY && mode != RecordBar::MODE_RECORD) {
-            qWarning() << "Q_UNREACHABLE was reached";
+            qCWarning(lcRecord) << "Q_UNREACHABLE was reached";
             break;
         }
         TARVIK_REFUSE_UNLESS(!key.isEmpty(), "!key.isEmpty ()", result);
@@ -62,7 +63,7 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         break;
     }
     case REGISTER_PUSHCALLBACK: {
-        qDebug() << "Register push callback";
+        qCDebug(lcRecord) << "Register push callback";
         TARVIK_REFUSE_UNLESS(args.size() == 2, "args.size () == 2", result);
         auto callback = reinterpret_cast<PushEventCallback>(args.first().value<void*>());
         const QString path = args.last().toString();
@@ -72,7 +73,7 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         break;
     }
     case RECORD_EVENT: {
-        qDebug() << "Record event";
+        qCDebug(lcRecord) << "Record event";
         TARVIK_REFUSE_UNLESS(args.size() == 5, "args.size () == 5", result);
         const QString packageName = args.at(0).toString();
         TARVIK_REFUSE_UNLESS(!packageName.isEmpty(), "!packageName.isEmpty ()", result);
@@ -81,13 +82,13 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         break;
     }
     case WATCH_EVENT:
-        qDebug() << "Watch event";
+        qCDebug(lcRecordEvents) << "Watch event";
         TARVIK_REFUSE_UNLESS(args.size() == 5, "args.size () == 5", result);
         m_recordManager->pollingEvent(args.at(0).toString(), args.at(1).toInt(), args.at(2).toInt(),
                                       args.at(3).toInt(), args.at(4).toInt());
         break;
     case SET_APP_PACKAGE: {
-        qDebug() << "Set app package";
+        qCDebug(lcRecord) << "Set app package";
         TARVIK_REFUSE_UNLESS(args.size() == 3, "args.size () == 3", result);
         TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView", result);
         const QString packageName = args.at(0).toString();
@@ -102,10 +103,10 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         break;
     }
     case RUNNING_FILTER: {
-        qDebug() << "Running filter" << args;
+        qCDebug(lcRecord) << "Running filter" << args;
         TARVIK_REFUSE_UNLESS(args.size() == 1, "args.size() == 1", result);
         const QString packageName = args.first().toString();
-        qDebug() << packageName;
+        qCDebug(lcRecord) << packageName;
         TARVIK_REFUSE_UNLESS(!packageName.isEmpty(), "!packageName.isEmpty()", result);
         const bool otherRecording = m_recordManager->isRunning() && m_recordManager->currentPackage() != packageName;
         const bool otherReplay = m_playRecordManager->isRunning()
@@ -114,7 +115,7 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         break;
     }
     case GET_RUNNING_TYPE: {
-        qDebug() << "Get running type";
+        qCDebug(lcRecordEvents) << "Get running type";
         const bool recording = m_recordManager->isRunning();
         const bool replaying = m_playRecordManager->isRunning();
         if (recording && !m_recordManager->isPaused())
@@ -128,14 +129,14 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         break;
     }
     case SET_WINDOW_SIZE:
-        qDebug() << "Set window size";
+        qCDebug(lcRecord) << "Set window size";
         TARVIK_REFUSE_UNLESS(args.size() == 4, "args.size() == 4", result);
         m_playRecordManager->setMaximumSize(QSize(args.at(0).toInt(), args.at(1).toInt()));
         m_playRecordManager->setMinimumSize(QSize(args.at(2).toInt(), args.at(3).toInt()));
         m_bHasSetWindowSize = true;
         break;
     case GET_WINDOW_SIZE: {
-        qDebug() << "Get window size";
+        qCDebug(lcRecordEvents) << "Get window size";
         TARVIK_REFUSE_UNLESS(m_bHasSetWindowSize, "m_bHasSetWindowSize", result);
         const QSize maximum = m_playRecordManager->getMaximumSize();
         const QSize minimum = m_playRecordManager->getMinimumSize();
@@ -143,15 +144,15 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         break;
     }
     case GET_RECORD_PACKAGENAME:
-        qDebug() << "Get record packageName";
+        qCDebug(lcRecordEvents) << "Get record packageName";
         result = m_recordManager->currentPackage();
         break;
     case GET_PLAYRECORD_PACKAGENAME:
-        qDebug() << "Get play record packageName";
+        qCDebug(lcRecordEvents) << "Get play record packageName";
         result = m_playRecordManager->currentPackage();
         break;
     case STOP_RUNNING:
-        qDebug() << "MainWindow request to stop record";
+        qCDebug(lcRecord) << "MainWindow request to stop record";
         if (m_playRecordManager->isRunning())
             m_playRecordManager->stopPlayRecord();
         if (m_recordManager->isRunning())

@@ -1,5 +1,6 @@
 #include "playrecordmanager.h"
 
+#include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
 #include "record/Thread.h"
 #include "record/confinedfile.h"
@@ -66,7 +67,7 @@ void PlayRecordManager::forgetFinishedThread()
 bool PlayRecordManager::playRecord(const QString& fileName)
 {
     if (m_packageRunningMap.value(fileName)) {
-        qDebug() << "A work instance running already!";
+        qCDebug(lcRecord) << "A work instance running already!";
         return false;
     }
     TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget", false);
@@ -74,7 +75,7 @@ bool PlayRecordManager::playRecord(const QString& fileName)
     // reaches the instance; the host is told at once instead, as for any replay that cannot run.
     const PushEventCallback callback = m_callbackMap.value(fileName);
     if (!callback) {
-        qDebug().noquote() << "No push callback registered for" << fileName;
+        qCDebug(lcRecord).noquote() << "No push callback registered for" << fileName;
         refusePlay(fileName);
         return false;
     }
@@ -121,7 +122,7 @@ bool PlayRecordManager::playRecord(const QString& fileName)
             barWidget->slotStartRecord(true);
         }
     } else {
-        qWarning().noquote() << "Precondition failed: file.exists ()" << fileName;
+        qCWarning(lcRecord).noquote() << "Precondition failed: file.exists ()" << fileName;
     }
 
     if (!info.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "recordmanager.h"
 
+#include "record/logging.h"
 #include "record/Thread.h"
 #include "record/precondition.h"
 #include "runentity.h"
@@ -66,7 +67,7 @@ void RecordManager::forgetFinishedThread()
 bool RecordManager::record(const QString& packageName, int tarvikId, int width, int height, const QString& appName)
 {
     if (m_packageRunningMap.value(packageName)) {
-        qDebug() << "A work instance running already!";
+        qCDebug(lcRecord) << "A work instance running already!";
         return false;
     }
     TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView", false);
@@ -116,7 +117,7 @@ void RecordManager::pollingEvent(const QString& packageName, int type, int code,
     // An event for a package that is not recording must not leave an idle thread behind.
     RecordThread* thread = m_threadMap.value(packageName);
     if (!thread) {
-        qDebug() << "Sorry, You can't record right now until you are ready.";
+        qCDebug(lcRecordEvents) << "Sorry, You can't record right now until you are ready.";
         return;
     }
     thread->pollingEvent(type, code, value, eventType);
@@ -135,7 +136,7 @@ void RecordManager::stopRecord()
 
 void RecordManager::import()
 {
-    qDebug() << "Hello import";
+    qCDebug(lcRecord) << "Hello import";
     TARVIK_REFUSE_UNLESS(nullptr != m_recordView, "nullptr != m_recordView");
     m_recordView->slotImportRecord();
 }
@@ -195,7 +196,7 @@ RunTable* RecordManager::runs() const
 
 void RecordManager::threadFinished(const QString& pacakgeName)
 {
-    qDebug() << "Finished pakcage" << pacakgeName;
+    qCDebug(lcRecord) << "Finished pakcage" << pacakgeName;
     // The package is free for a new recording at once; the thread may still be writing the
     // description, so it stays ours until it has finished.
     if (RecordThread* thread = m_threadMap.take(pacakgeName))

@@ -2,6 +2,7 @@
 // controls (shortcuts) and a status view.
 #include "tarvikrecordplugin.h"
 
+#include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
 #include "playrecordmanager.h"
 #include "record/precondition.h"
@@ -60,15 +61,15 @@ QVariant TarvikRecordPlugin::operateRuns(int schema, const QVariantList& args)
         else if (table)
             acted = table->stop(key);
         if (!table)
-            qDebug().noquote() << commandName(schema) << key << "refused: no such run";
+            qCDebug(lcRecord).noquote() << commandName(schema) << key << "refused: no such run";
         else
-            qDebug().noquote() << commandName(schema) << key << (acted ? "done" : "refused: nothing to change");
+            qCDebug(lcRecord).noquote() << commandName(schema) << key << (acted ? "done" : "refused: nothing to change");
         result = acted;
         break;
     }
     case STOP_ALL_RUNS: {
         const int stopped = recordings->stopAll() + replays->stopAll();
-        qDebug() << "Stop all runs:" << stopped;
+        qCDebug(lcRecord) << "Stop all runs:" << stopped;
         result = stopped;
         break;
     }

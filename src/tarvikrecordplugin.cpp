@@ -1,5 +1,6 @@
 #include "tarvikrecordplugin.h"
 
+#include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
 #include "playrecordmanager.h"
 #include "record/Thread.h"
@@ -148,7 +149,7 @@ QVariant TarvikRecordPlugin::operate(int schema, const QVariantList& args)
     TARVIK_REFUSE_UNLESS(m_inited, "m_inited", result);
     if (uint(schema) > uint(GET_RUNS) || schema == REGISTER_POST_PLAYRECORDCALLBACK
         || schema == REGISTER_POST_RECORDCALLBACK) {
-        qWarning() << "Q_UNREACHABLE was reached";
+        qCWarning(lcRecord) << "Q_UNREACHABLE was reached";
         return result;
     }
     if (schema <= STOP_RECORD)

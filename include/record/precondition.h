@@ -4,12 +4,14 @@
 #ifndef TARVIK_PRECONDITION_H
 #define TARVIK_PRECONDITION_H
 
+#include "record/logging.h"
+
 #include <QtCore/QDebug>
 
 #define TARVIK_REFUSE_UNLESS(condition, checkText, ...)                                     \
     do {                                                                                  \
         if (!(condition)) {                                                               \
-            qWarning().noquote() << "Precondition failed:" << QStringLiteral(checkText); \
+            qCWarning(lcRecord).noquote() << "Precondition failed:" << QStringLiteral(checkText); \
             return __VA_ARGS__;                                                           \
         }                                                                                 \
     } while (false)

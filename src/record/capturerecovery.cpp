@@ -1,5 +1,6 @@
 #include "record/capturerecovery.h"
 
+#include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
 #include "record/capturesidecar.h"
 #include "record/recorddescription.h"
@@ -137,13 +138,13 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
     Fd steps(::open(encodedStepFile.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat stepStatus;
     if (steps.get() < 0 || ::fstat(steps.get(), &stepStatus) != 0 || !S_ISREG(stepStatus.st_mode)) {
-        qDebug().noquote() << "Interrupted capture without a step file, its note removed:" << sidecarPath;
+        qCDebug(lcRecord).noquote() << "Interrupted capture without a step file, its note removed:" << sidecarPath;
         ::unlink(encodedSidecar.constData());
         return false;
     }
     const qint64 whole = qint64(stepStatus.st_size) / stepSize;
     if (whole == 0) {
-        qDebug().noquote() << "Interrupted capture without a whole step, removed:" << stepFile;
+        qCDebug(lcRecord).noquote() << "Interrupted capture without a whole step, removed:" << stepFile;
         ::unlink(encodedStepFile.constData());
         ::unlink(encodedSidecar.constData());
         return false;
@@ -159,7 +160,7 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
     // A second name of a free pair; the first goes once the record is made.
     const QByteArray encodedRecordStepFile = QFile::encodeName(recordStepFile);
     if (recordStepFile != stepFile && !RecordFiles::linkOrCopy(stepFile, recordStepFile)) {
-        qDebug().noquote() << "Interrupted capture kept, its description name is taken:" << stepFile;
+        qCDebug(lcRecord).noquote() << "Interrupted capture kept, its description name is taken:" << stepFile;
         return false;
     }
 
@@ -167,7 +168,7 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
     const QJsonObject description = descriptionFor(recordStepFile, facts, qFromLittleEndian<quint32>(last + 8),
                                                    qint64(stepStatus.st_mtim.tv_sec));
     if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
-        qDebug().noquote() << "Interrupted capture kept, its description cannot be written:" << descriptionPath;
+        qCDebug(lcRecord).noquote() << "Interrupted capture kept, its description cannot be written:" << descriptionPath;
         if (recordStepFile != stepFile)
             ::unlink(encodedRecordStepFile.constData());
         return false;
@@ -175,7 +176,7 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
     ::unlink(encodedSidecar.constData());
     if (recordStepFile != stepFile)
         ::unlink(encodedStepFile.constData());
-    qDebug().noquote() << "Recovered interrupted capture:" << descriptionPath << "with" << whole << "steps";
+    qCDebug(lcRecord).noquote() << "Recovered interrupted capture:" << descriptionPath << "with" << whole << "steps";
     return true;
 }
 

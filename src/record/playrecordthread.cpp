@@ -2,6 +2,7 @@
 #include "playrecordthread_p.h"
 
 #include "interface.h"
+#include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
 #include "record/recordthread.h"
@@ -34,19 +35,19 @@ bool readDescription(const QString& path, QJsonObject* object)
     case RecordDescription::ReadOutcome::None:
         break;
     case RecordDescription::ReadOutcome::Missing:
-        qDebug() << "Read file error: File not exsits!";
+        qCDebug(lcRecord) << "Read file error: File not exsits!";
         return false;
     case RecordDescription::ReadOutcome::NotReadable:
-        qDebug() << "Read file error: File can not be read";
+        qCDebug(lcRecord) << "Read file error: File can not be read";
         return false;
     case RecordDescription::ReadOutcome::Empty:
     case RecordDescription::ReadOutcome::NotJson:
-        qDebug() << "Read file error: Parse json file failed!";
+        qCDebug(lcRecord) << "Read file error: Parse json file failed!";
         return false;
     }
     *object = outcome.document.object();
     if (object->isEmpty()) {
-        qDebug() << "Parse json error: Invalid json object.";
+        qCDebug(lcRecord) << "Parse json error: Invalid json object.";
         return false;
     }
     return true;
@@ -251,13 +252,13 @@ void PlayRecordThread::run()
 
     // The pause and stop state of this run was set by start(); a pause or stop that arrived since
     // is kept.
-    qDebug() << "Play record thread started";
+    qCDebug(lcRecord) << "Play record thread started";
     init();
     const QString fileName = d->fileName();
 
     std::vector<Step> steps;
     if (!StepFile::readRecordStepFile(d->m_recordInfo->dataFileName, &steps)) {
-        qDebug() << "Exception when read file.";
+        qCDebug(lcRecord) << "Exception when read file.";
         emit sigThreadEnd(fileName);
         d->post(STOP_PLAYRECORDING, d->packageName());
         return;
@@ -273,7 +274,7 @@ void PlayRecordThread::run()
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
     d->beginLoop();
-    qDebug() << "Start play recording";
+    qCDebug(lcRecord) << "Start play recording";
 
     d->replay();
     d->endLoop();
@@ -285,7 +286,7 @@ void PlayRecordThread::run()
     // Nothing is pushed from here on: the release went out above, before the end is reported.
     emit sigThreadEnd(fileName);
     d->post(STOP_PLAYRECORDING, d->packageName());
-    qDebug() << "End of play reocrd";
+    qCDebug(lcRecord) << "End of play reocrd";
     {
         std::lock_guard<std::mutex> lock(d->m_mutex);
         d->m_threadRunning = false;

@@ -1,6 +1,7 @@
 #include "record/recorddescription.h"
 
 #include "record/confinedfile.h"
+#include "record/logging.h"
 #include "record/recordstore.h"
 
 #include <QtCore/QDebug>
@@ -22,7 +23,7 @@ ReadOutcome::Failure fetch(const QString& path, QIODevice::OpenMode mode, QByteA
     case ConfinedFile::Outcome::Missing:
         return ReadOutcome::Missing;
     case ConfinedFile::Outcome::TooLarge:
-        qDebug().noquote() << "Record description refused, it is too large:" << path;
+        qCDebug(lcRecord).noquote() << "Record description refused, it is too large:" << path;
         return ReadOutcome::NotReadable;
     case ConfinedFile::Outcome::NotRegular:
         return ReadOutcome::NotReadable;
@@ -44,7 +45,7 @@ ReadOutcome readRecord(const QString& path, QIODevice::OpenMode mode)
         if (!info.exists() && !info.isSymLink())
             return outcome;
         if (info.isSymLink() || !RecordStore::isDescriptionPath(path))
-            qDebug().noquote() << "Record description refused, it is no description of the record directory:" << path;
+            qCDebug(lcRecord).noquote() << "Record description refused, it is no description of the record directory:" << path;
         outcome.failure = ReadOutcome::NotReadable;
         return outcome;
     }
@@ -77,7 +78,7 @@ QByteArray readBytes(const QString& path)
 {
     QByteArray bytes;
     if (fetch(path, QIODevice::Text, &bytes) == ReadOutcome::Missing)
-        qDebug().noquote() << "Can not access this file!";
+        qCDebug(lcRecord).noquote() << "Can not access this file!";
     return bytes;
 }
 
@@ -88,15 +89,15 @@ QJsonDocument readDocument(const QString& path)
     case ReadOutcome::None:
         return outcome.document;
     case ReadOutcome::Missing:
-        qDebug().noquote() << "Can not access this file!";
-        qDebug().noquote() << "Read file exception";
+        qCDebug(lcRecord).noquote() << "Can not access this file!";
+        qCDebug(lcRecord).noquote() << "Read file exception";
         break;
     case ReadOutcome::NotReadable:
     case ReadOutcome::Empty:
-        qDebug().noquote() << "Read file exception";
+        qCDebug(lcRecord).noquote() << "Read file exception";
         break;
     case ReadOutcome::NotJson:
-        qDebug().noquote() << QStringLiteral("Parse json exception: %1").arg(outcome.parseError);
+        qCDebug(lcRecord).noquote() << QStringLiteral("Parse json exception: %1").arg(outcome.parseError);
         break;
     }
     return QJsonDocument();

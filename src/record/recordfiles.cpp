@@ -1,4 +1,5 @@
 #include "record/recordfiles.h"
+#include "record/logging.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -57,7 +58,7 @@ QString recordDirectory()
             return beside;
         const QString own = dataLocation + QStringLiteral("/record/");
         QDir().mkpath(own);
-        qInfo().noquote() << "Record directory" << beside << "cannot be written, records are kept in" << own;
+        qCInfo(lcRecord).noquote() << "Record directory" << beside << "cannot be written, records are kept in" << own;
         return own;
     }();
     return directory;

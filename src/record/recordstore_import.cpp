@@ -1,6 +1,7 @@
 #include "TarvikRecordPlugin_global.h"
 #include "record/confinedfile.h"
 #include "record/killseam.h"
+#include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
@@ -28,7 +29,7 @@ bool copyInto(const QString& source, const QString& target)
 {
     if (QFile::copy(source, target))
         return true;
-    qDebug().noquote() << "Can not copy" << source << "to" << target;
+    qCDebug(lcRecord).noquote() << "Can not copy" << source << "to" << target;
     return false;
 }
 
@@ -54,13 +55,13 @@ QString sourceStepFileOf(const QString& sourceDescription)
 QJsonObject parsedObject(const QByteArray& bytes)
 {
     if (bytes.isEmpty()) {
-        qDebug().noquote() << "Read file exception";
+        qCDebug(lcRecord).noquote() << "Read file exception";
         return QJsonObject();
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << QStringLiteral("Parse json exception: %1").arg(error.errorString());
+        qCDebug(lcRecord).noquote() << QStringLiteral("Parse json exception: %1").arg(error.errorString());
         return QJsonObject();
     }
     return document.object();
@@ -81,18 +82,18 @@ ImportResult importRecord(const QString& sourceDescription)
     const QString sourceStepFile = sourceStepFileOf(sourceDescription);
     const QString base = baseName(sourceDescription);
     if (sourceStepFile == sourceDescription || base.isEmpty() || !QFileInfo(sourceStepFile).isFile()) {
-        qDebug().noquote() << "Invalid file format";
+        qCDebug(lcRecord).noquote() << "Invalid file format";
         return failure(ImportResult::WrongRecordFormat);
     }
 
     if (!RecordFiles::ensureRecordDirectory()) {
-        qDebug().noquote() << "Record directory unavailable:" << RecordFiles::recordDirectory();
+        qCDebug(lcRecord).noquote() << "Record directory unavailable:" << RecordFiles::recordDirectory();
         return failure(ImportResult::StoreFailed);
     }
     QByteArray sourceBytes;
     if (ConfinedFile::read(sourceDescription, ConfinedFile::largestDescription, &sourceBytes, ConfinedFile::Links::Followed)
         != ConfinedFile::Outcome::Read) {
-        qDebug().noquote() << "Invalid file format";
+        qCDebug(lcRecord).noquote() << "Invalid file format";
         return failure(ImportResult::WrongRecordFormat);
     }
     // Each file takes its own first free name, so the two may differ in their "(n)".
@@ -108,7 +109,7 @@ ImportResult importRecord(const QString& sourceDescription)
     QJsonObject object = parsedObject(sourceBytes);
     if (object.isEmpty()) {
         // The copies stay: the user chose them, and nothing of another record is at stake.
-        qDebug().noquote() << "Json is invalid";
+        qCDebug(lcRecord).noquote() << "Json is invalid";
         if (!RecordFiles::writeFileAtomically(description, sourceBytes)) {
             QFile::remove(stepFile);
             return failure(ImportResult::StoreFailed);
@@ -118,7 +119,7 @@ ImportResult importRecord(const QString& sourceDescription)
 
     object.insert(keyFileName, stepFile);
     if (!RecordFiles::writeDescription(description, object, QJsonDocument::Indented)) {
-        qDebug().noquote() << "Can not write record description:" << description;
+        qCDebug(lcRecord).noquote() << "Can not write record description:" << description;
         QFile::remove(stepFile);
         return failure(ImportResult::StoreFailed);
     }

@@ -1,4 +1,5 @@
 #include "record/precondition.h"
+#include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
@@ -34,7 +35,7 @@ QString stepFileToRemove(const QString& descriptionPath, const QString& listedSt
     if (!description.isEmpty()) {
         const QString tied = RecordStore::tiedStepFile(description);
         if (tied.isEmpty())
-            qDebug().noquote() << "Record description names no step file of the record directory:" << descriptionPath;
+            qCDebug(lcRecord).noquote() << "Record description names no step file of the record directory:" << descriptionPath;
         return tied;
     }
     // Unreadable: what the list read when it showed the record, else the name's own step file.
@@ -60,23 +61,23 @@ RemoveResult removeRecord(const QString& descriptionPath, const QString& listedS
         QFile::remove(descriptionPath);
     if (isPresent(descriptionPath)) {
         // The step file stays with a description that stays.
-        qDebug().noquote() << "Can not delete record description:" << descriptionPath;
+        qCDebug(lcRecord).noquote() << "Can not delete record description:" << descriptionPath;
         result.status = RemoveResult::Failed;
         return result;
     }
     result.status = RemoveResult::Removed;
 
-    qDebug().noquote() << "Delete data file";
+    qCDebug(lcRecord).noquote() << "Delete data file";
     if (!stepFile.isEmpty() && isRemovable(stepFile) && isTiedByAnother(stepFile, descriptionPath)) {
         // A copy of the description (made in a file manager, say) still plays these steps.
-        qDebug().noquote() << "Step file kept, another record ties it too:" << stepFile;
+        qCDebug(lcRecord).noquote() << "Step file kept, another record ties it too:" << stepFile;
     } else if (!stepFile.isEmpty() && isRemovable(stepFile)) {
         if (QFile::remove(stepFile))
             result.removedStepFile = stepFile;
         else
-            qDebug().noquote() << "Can not delete step file:" << stepFile;
+            qCDebug(lcRecord).noquote() << "Can not delete step file:" << stepFile;
     }
-    qDebug().noquote() << "Delete data ok!";
+    qCDebug(lcRecord).noquote() << "Delete data ok!";
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "TarvikRecordPlugin_global.h"
+#include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
@@ -48,7 +49,7 @@ bool linkFile(const QString& from, const QString& to)
 {
     if (RecordFiles::linkOrCopy(from, to))
         return true;
-    qDebug().noquote() << "Can not rename" << from << "to" << to;
+    qCDebug(lcRecord).noquote() << "Can not rename" << from << "to" << to;
     return false;
 }
 
@@ -81,7 +82,7 @@ RenameSource renameSourceOf(const QString& descriptionPath)
     if (!QFileInfo(source.stepFile).isFile())
         source.stepFile.clear();
     if (!source.stepFile.isEmpty() && RecordStore::isTiedByAnother(source.stepFile, descriptionPath)) {
-        qDebug().noquote() << "Step file kept, another record ties it too:" << source.stepFile;
+        qCDebug(lcRecord).noquote() << "Step file kept, another record ties it too:" << source.stepFile;
         source.stepFile.clear();
         source.keepsSharedStepFile = source.readable;
     }
@@ -98,19 +99,19 @@ RenameResult renameRecord(const QString& descriptionPath, const QString& typedNa
     if (typedName == baseName(descriptionPath) || name.isEmpty())
         return withStatus(RenameResult::Unchanged);
     if (!isPlainFileName(name)) {
-        qDebug().noquote() << "Record name refused, it is no file name:" << typedName;
+        qCDebug(lcRecord).noquote() << "Record name refused, it is no file name:" << typedName;
         return withStatus(RenameResult::InvalidName);
     }
     TARVIK_REFUSE_UNLESS(isDescriptionPath(descriptionPath), "description inside the record directory",
                          withStatus(RenameResult::Failed));
     if (!QFileInfo(descriptionPath).isFile()) {
-        qDebug().noquote() << "Record description missing:" << descriptionPath;
+        qCDebug(lcRecord).noquote() << "Record description missing:" << descriptionPath;
         return withStatus(RenameResult::Failed);
     }
 
     const QString directory = RecordFiles::recordDirectory();
     if (QFileInfo::exists(directory + name + QStringLiteral(".config"))) {
-        qDebug().noquote() << "Duplicated record name:" << name;
+        qCDebug(lcRecord).noquote() << "Duplicated record name:" << name;
         return withStatus(RenameResult::Duplicate);
     }
     const QString newDescription = RecordThread::findBestMatchName(name, QStringLiteral("config"));
@@ -122,11 +123,11 @@ RenameResult renameRecord(const QString& descriptionPath, const QString& typedNa
     const bool stepFileMoves = !source.stepFile.isEmpty() && source.stepFile != newStepFile;
     if (isPresent(newStepFile) && source.stepFile != newStepFile) {
         if (isFileOrLink(newStepFile)) {
-            qDebug().noquote() << "Duplicated record name, a step file has it:" << newStepFile;
+            qCDebug(lcRecord).noquote() << "Duplicated record name, a step file has it:" << newStepFile;
             return withStatus(RenameResult::Duplicate);
         }
         if (!stepFileMoves) {
-            qDebug().noquote() << "Something is in the way of the new step file:" << newStepFile;
+            qCDebug(lcRecord).noquote() << "Something is in the way of the new step file:" << newStepFile;
             return withStatus(RenameResult::Failed);
         }
         // Otherwise the move below fails on it and everything is undone.
@@ -151,7 +152,7 @@ RenameResult renameRecord(const QString& descriptionPath, const QString& typedNa
         written = linkFile(descriptionPath, newDescription);
     }
     if (!written) {
-        qDebug().noquote() << "Can not write record description:" << newDescription;
+        qCDebug(lcRecord).noquote() << "Can not write record description:" << newDescription;
         // Nobody names the new step file name yet.
         if (stepFileMoves)
             QFile::remove(newStepFile);
@@ -160,7 +161,7 @@ RenameResult renameRecord(const QString& descriptionPath, const QString& typedNa
     KillSeam::reached("rename-description-written");
 
     if (!QFile::remove(descriptionPath)) {
-        qDebug().noquote() << "Can not remove record description:" << descriptionPath;
+        qCDebug(lcRecord).noquote() << "Can not remove record description:" << descriptionPath;
         QFile::remove(newDescription);
         if (stepFileMoves)
             QFile::remove(newStepFile);

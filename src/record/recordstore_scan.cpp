@@ -1,5 +1,6 @@
 #include "record/capturerecovery.h"
 #include "record/confinedfile.h"
+#include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recorddirectorylisting.h"
 #include "record/recordfiles.h"
@@ -46,7 +47,7 @@ const RecordSummaryCache::Entry* currentEntry(const QString& directory, const Re
     const QJsonDocument document = RecordDescription::readDocument(path);
     const QJsonObject description = document.object();
     if (!document.isNull() && description.isEmpty())
-        qDebug().noquote() << "Record description holds no record data:" << path;
+        qCDebug(lcRecord).noquote() << "Record description holds no record data:" << path;
     if (description.isEmpty()) {
         cache->forget(listed.name);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "record/recordthread.h"
 
 #include "interface.h"
+#include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recordfiles.h"
 #include "record/stepfile.h"
@@ -196,7 +197,7 @@ void RecordThread::pollingEvent(int type, int code, int value, int eventType)
             }
         }
     }
-    qDebug("Sorry, You can't record right now until you are ready.");
+    qCDebug(lcRecordEvents, "Sorry, You can't record right now until you are ready.");
 }
 
 void RecordThread::pauseRecord(bool pause)
@@ -328,12 +329,12 @@ void RecordThread::run()
             m_threadRunning = false;
             m_recordSteps.clear();
         }
-        qDebug("File not exists!");
+        qCDebug(lcRecord, "File not exists!");
         reportEmpty();
         return;
     }
     if (!m_sidecar.create(path, startFacts()))
-        qDebug().noquote() << "Capture runs without recovery, its note cannot be written beside" << path;
+        qCDebug(lcRecord).noquote() << "Capture runs without recovery, its note cannot be written beside" << path;
     // Events are taken since start(); a host that starts feeding on this loses none either way.
     postToMainUI(START_WORKING, false, false);
 
@@ -347,7 +348,7 @@ void RecordThread::run()
     m_countTimer.invalidate();
     lock.unlock();
     if (!rest.empty() && !m_stepFile.append(StepFile::encode(rest), StepFile::stepSize))
-        qDebug("File write failed when save record");
+        qCDebug(lcRecord, "File write failed when save record");
     // No sync here: it would make the stop wait for the disk, and the steps are in the kernel; the
     // description is written through the same cache right after.
     finishCapture(path, duration);
@@ -363,7 +364,7 @@ void RecordThread::captureLoop(std::unique_lock<std::mutex>& lock)
         // interruption through a plain QThread pointer cannot notify and is seen at the next write.
         m_wakeUp.wait_for(lock, interval, [&] { return stopping() || m_pauseRecord || m_recordSteps.size() >= writeAtQueued; });
         if (activeTimeLocked(clockMicroseconds()) > longestStepTime) {
-            qDebug("Record reached the longest time a step file can hold, capture ended");
+            qCDebug(lcRecord, "Record reached the longest time a step file can hold, capture ended");
             return;
         }
         if (!m_recordSteps.empty()) {
@@ -373,7 +374,7 @@ void RecordThread::captureLoop(std::unique_lock<std::mutex>& lock)
             batch.clear();
             if (!written) {
                 // A full disk: the capture ends and keeps what reached the file.
-                qDebug("File write failed when save record");
+                qCDebug(lcRecord, "File write failed when save record");
                 lock.lock();
                 return;
             }
@@ -447,7 +448,7 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
             stepPath = m_recordingPath;
         }
         if (!RecordFiles::linkOrCopy(path, stepPath)) {
-            qDebug().noquote() << "Capture kept for the next scan, its description name is taken:" << path;
+            qCDebug(lcRecord).noquote() << "Capture kept for the next scan, its description name is taken:" << path;
             m_sidecar.release();
             postToMainUI(STOP_RECORDING, true, true);
             return;
@@ -457,7 +458,7 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
 
     const QString descriptionPath = RecordFiles::descriptionOf(stepPath);
     if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
-        qDebug("File open failed when save record");
+        qCDebug(lcRecord, "File open failed when save record");
         // Only the name the steps had from the start stays.
         if (stepPath != path)
             QFile::remove(stepPath);

@@ -1,5 +1,6 @@
 #include "record/replayspeed.h"
 
+#include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QDebug>
@@ -15,13 +16,13 @@ double fromDescription(const QJsonObject& description)
     if (value.isUndefined())
         return normal;
     if (!value.isDouble()) {
-        qDebug().noquote() << "Replay speed is no number, replayed at 1:" << value;
+        qCDebug(lcRecord).noquote() << "Replay speed is no number, replayed at 1:" << value;
         return normal;
     }
     const double speed = value.toDouble();
     const double bounded = qBound(slowest, speed, fastest);
     if (bounded != speed)
-        qDebug().noquote() << "Replay speed" << speed << "out of range, replayed at" << bounded;
+        qCDebug(lcRecord).noquote() << "Replay speed" << speed << "out of range, replayed at" << bounded;
     return bounded;
 }
 

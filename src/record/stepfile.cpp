@@ -4,6 +4,7 @@
 
 #include <QtCore/QDebug>
 
+#include "record/logging.h"
 #include "record/recordfiles.h"
 
 #include <QtCore/QFile>
@@ -93,7 +94,7 @@ bool readRecordStepFile(const QString& path, std::vector<Step>* steps)
     // Only a step file of the record directory is read: a description may name any file.
     if (!ConfinedFile::isRecordStepFile(path)) {
         if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
-            qDebug().noquote() << "Step file refused, it is no step file of the record directory:" << path;
+            qCDebug(lcRecord).noquote() << "Step file refused, it is no step file of the record directory:" << path;
         return false;
     }
     return read(path, steps);
@@ -107,7 +108,7 @@ bool read(const QString& path, std::vector<Step>* steps)
     case ConfinedFile::Outcome::Read:
         return decode(bytes, steps);
     case ConfinedFile::Outcome::TooLarge:
-        qDebug().noquote() << "Step file refused, it is larger than a record can be:" << path;
+        qCDebug(lcRecord).noquote() << "Step file refused, it is larger than a record can be:" << path;
         return false;
     case ConfinedFile::Outcome::Missing:
     case ConfinedFile::Outcome::NotRegular:

@@ -2,6 +2,7 @@
 #include "ui/recordconfigdialog.h"
 
 #include "interface.h"
+#include "record/logging.h"
 #include "style/tarvikUIStyle.h"
 #include "TarvikRecordPlugin_global.h"
 #include "ui/viewmap.h"
@@ -252,7 +253,7 @@ void RecordConfigDialog::configuration()
 
 void RecordConfigDialog::setThemeId(int themeId)
 {
-    qDebug() << "Theme Changed property";
+    qCDebug(lcRecord) << "Theme Changed property";
     m_themeId = themeId;
     TarvikStyle::setWhite(this, m_themeId);
     TarvikStyle::repolish(this);

@@ -1,6 +1,7 @@
 // RecordConfigDialog: loading the replay settings of a description and writing them back.
 #include "ui/recordconfigdialog.h"
 
+#include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "record/replayspeed.h"
@@ -19,7 +20,7 @@ namespace {
 void setClamped(QSpinBox* box, const QString& key, int value)
 {
     if (value < box->minimum() || value > box->maximum())
-        qDebug().noquote() << "Replay setting" << key << value << "out of range, shown as"
+        qCDebug(lcRecord).noquote() << "Replay setting" << key << value << "out of range, shown as"
                            << qBound(box->minimum(), value, box->maximum());
     box->setValue(value);
 }
@@ -47,7 +48,7 @@ void RecordConfigDialog::setFileName(const QString& fileName)
 {
     const QJsonObject object = readJsonFromFile(fileName);
     if (object.isEmpty()) {
-        qDebug().noquote() << tr("Invalid json entity or wrong format of json file!") << m_fileName;
+        qCDebug(lcRecord).noquote() << tr("Invalid json entity or wrong format of json file!") << m_fileName;
         return;
     }
 
@@ -74,7 +75,7 @@ void RecordConfigDialog::applySettings()
 {
     // A description that is gone stays gone: writing would make a new file of five keys.
     if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName)) {
-        qDebug() << "Read file error!";
+        qCDebug(lcRecord) << "Read file error!";
         return;
     }
 
@@ -85,17 +86,17 @@ void RecordConfigDialog::applySettings()
     // Gone since the check above, or nothing a file can be read from (a FIFO would block here).
     case RecordDescription::ReadOutcome::Missing:
     case RecordDescription::ReadOutcome::NotReadable:
-        qDebug() << "Open file error!";
+        qCDebug(lcRecord) << "Open file error!";
         return;
     case RecordDescription::ReadOutcome::Empty:
     case RecordDescription::ReadOutcome::NotJson:
-        qDebug() << "Parse json file error";
+        qCDebug(lcRecord) << "Parse json file error";
         return;
     }
     // Only an object can take the replay keys; anything else would be replaced, not updated.
     const QJsonDocument& document = outcome.document;
     if (!document.isObject()) {
-        qDebug() << "Parse json file error";
+        qCDebug(lcRecord) << "Parse json file error";
         return;
     }
 
@@ -111,7 +112,7 @@ void RecordConfigDialog::applySettings()
 
     // Written whole or not at all: the old description stays intact until the new one is on disk.
     if (isReadOnly(m_fileName) || !RecordFiles::writeDescription(m_fileName, object, QJsonDocument::Indented)) {
-        qDebug() << "File write error!";
+        qCDebug(lcRecord) << "File write error!";
         return;
     }
 

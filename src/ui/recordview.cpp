@@ -4,6 +4,7 @@
 #include "entrylook.h"
 
 #include "interface.h"
+#include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recordfiles.h"
 #include "style/tarvikUIStyle.h"
@@ -166,7 +167,7 @@ void RecordView::decorate()
 
 void RecordView::configuration()
 {
-    qDebug().noquote() << "RecordView: Configuration";
+    qCDebug(lcRecord).noquote() << "RecordView: Configuration";
     connect(&m_fileSysWatcher, &QFileSystemWatcher::fileChanged, this, &RecordView::handleFileChanged);
     connect(&m_fileSysWatcher, &QFileSystemWatcher::directoryChanged, this, &RecordView::handleDirectoryChanged);
     m_entries.setWatchHandler([this](const QString& path) { handleFileChanged(path); });

@@ -3,6 +3,7 @@
 #include "ui/recordview.h"
 
 #include "interface.h"
+#include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
@@ -54,7 +55,7 @@ void RecordView::postToHost(TarvikPluginEvent* event)
 
 void RecordView::slotImportRecord()
 {
-    qDebug().noquote() << "slotImportRecord";
+    qCDebug(lcRecord).noquote() << "slotImportRecord";
     if (!hasMainUI())
         return;
 
@@ -92,13 +93,13 @@ void RecordView::slotImportRecord()
 
 void RecordView::slotStartRecord()
 {
-    qDebug().noquote() << "slotStartRecord";
+    qCDebug(lcRecord).noquote() << "slotStartRecord";
     emit sigStartRecord(QString::number(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void RecordView::slotDeleteRecordRequest(const QString& fileName)
 {
-    qDebug().noquote() << fileName << "slotDeleteRecord";
+    qCDebug(lcRecord).noquote() << fileName << "slotDeleteRecord";
     if (!hasMainUI())
         return;
     TarvikPluginEvent* event = listEvent(DELETE_RECORDFILE);
@@ -108,12 +109,12 @@ void RecordView::slotDeleteRecordRequest(const QString& fileName)
 
 void RecordView::slotPlayRecord(const QString& fileName)
 {
-    qDebug().noquote() << "slotPlayRecord";
+    qCDebug(lcRecord).noquote() << "slotPlayRecord";
     if (!hasMainUI())
         return;
     const QJsonDocument document = readJsonFromFile(fileName);
     if (document.isNull()) {
-        qDebug().noquote() << fileName;
+        qCDebug(lcRecord).noquote() << fileName;
         return;
     }
     const QJsonObject description = document.object();
@@ -125,7 +126,7 @@ void RecordView::slotPlayRecord(const QString& fileName)
     event->setWindowWidth(description.value(keyWidth).toInt());
     event->setWindowHeight(description.value(keyHeight).toInt());
     postToHost(event);
-    qDebug().noquote() << "Check resolution" << fileName;
+    qCDebug(lcRecord).noquote() << "Check resolution" << fileName;
 }
 
 RecordConfigDialog* RecordView::getConfigView(const QString& fileName)
@@ -144,7 +145,7 @@ RecordConfigDialog* RecordView::getConfigView(const QString& fileName)
 
 void RecordView::slotConfigRecord(const QString& fileName)
 {
-    qDebug().noquote() << "slotConfigRecord";
+    qCDebug(lcRecord).noquote() << "slotConfigRecord";
     if (!hasMainUI())
         return;
     RecordConfigDialog* panel = getConfigView(fileName);
@@ -168,7 +169,7 @@ void RecordView::applySettings(const QString& fileName)
 
 void RecordView::slotOpenLocalDirecotry(const QString& fileName)
 {
-    qDebug().noquote() << "slotOpenLocalDirectory";
+    qCDebug(lcRecord).noquote() << "slotOpenLocalDirectory";
     const QFileInfo file(fileName);
     TARVIK_REFUSE_UNLESS(file.exists(), "file.exists ()");
     const QUrl url = QUrl::fromLocalFile(file.absolutePath());
@@ -186,7 +187,7 @@ void RecordView::slotOpenLocalDirecotry(const QString& fileName)
 
 void RecordView::slotDeleteRecord(const QString& fileName)
 {
-    qDebug().noquote() << "slotDeleteRecord";
+    qCDebug(lcRecord).noquote() << "slotDeleteRecord";
     // The step file as listed lets a description that has already gone from disk take its own
     // step file along, and never another record's.
     const RecordEntryInfo* listed = m_entries.find(fileName);
@@ -199,15 +200,15 @@ void RecordView::slotDeleteRecord(const QString& fileName)
 
 void RecordView::slotFinishedRecord(const QString& fileName)
 {
-    qDebug().noquote() << "slotFinishedRecord";
+    qCDebug(lcRecord).noquote() << "slotFinishedRecord";
     // Only what the list can later delete and rename is listed.
     if (!RecordStore::isDescriptionPath(fileName)) {
-        qDebug().noquote() << "Not a record description of the record directory:" << fileName;
+        qCDebug(lcRecord).noquote() << "Not a record description of the record directory:" << fileName;
         return;
     }
     const QJsonObject description = readJsonFromFile(fileName).object();
     if (description.isEmpty()) {
-        qDebug().noquote() << "Json is invalid";
+        qCDebug(lcRecord).noquote() << "Json is invalid";
         return;
     }
     const RecordStore::RecordSummary record = RecordStore::summaryOf(fileName, description);
@@ -216,7 +217,7 @@ void RecordView::slotFinishedRecord(const QString& fileName)
 
     QFrame* frame = prepareEntryFrame(record, record.name + tr("操作录制"));
     if (record.packageName != m_packageName) {
-        qDebug().noquote() << QStringLiteral("Different packageName: %1 %2").arg(record.packageName, m_packageName);
+        qCDebug(lcRecord).noquote() << QStringLiteral("Different packageName: %1 %2").arg(record.packageName, m_packageName);
         frame->hide();
     }
     emit sigAddItemWidget(frame);

@@ -2,6 +2,7 @@
 #include "ui/recordview.h"
 
 #include "entrylook.h"
+#include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recordstore.h"
 #include "ui/recordlistlayout.h"
@@ -67,7 +68,7 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     // record took the path of one that went unnoticed) is replaced, never listed twice: the
     // second entry would answer for a record the registries no longer know.
     if (m_entries.contains(fileName)) {
-        qDebug().noquote() << "Replacing the entry of" << fileName;
+        qCDebug(lcRecord).noquote() << "Replacing the entry of" << fileName;
         removeEntry(fileName);
     }
 
@@ -270,7 +271,7 @@ void RecordView::addItemWidget(QFrame* frame)
     const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
     if (m_entries.isListed(name.path, name.packageName, name.tarvikId))
         return;
-    qDebug().noquote() << QStringLiteral("Add widget: ") + frame->objectName();
+    qCDebug(lcRecord).noquote() << QStringLiteral("Add widget: ") + frame->objectName();
     m_stackedWidget->setCurrentWidget(m_scrollArea);
     QWidget* spacer = makeSpacer(frame);
     // Every entry below moves: that happens once. Qt would show the new entry a moment later by
@@ -375,7 +376,7 @@ void RecordView::applyFilter()
                 if (RecordEntry::isHiddenForGood(widget))
                     toShow.append(widget);
             } else {
-                qDebug().noquote() << widget->objectName();
+                qCDebug(lcRecord).noquote() << widget->objectName();
                 if (!RecordEntry::isHiddenForGood(widget))
                     toHide.append(widget);
             }

@@ -6,6 +6,7 @@
 #include "ui/recordview.h"
 
 #include "interface.h"
+#include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recordstore.h"
 #include "style/tarvikUIStyle.h"
@@ -106,7 +107,7 @@ bool RecordView::filterActionIcon(const RecordEntry::Name& name, QEvent* event)
         return false;
 
     if (event->type() == QEvent::MouseButtonRelease && mouse->button() != Qt::LeftButton) {
-        qInfo() << "Mouse release ignored, buttons:" << mouse->buttons();
+        qCInfo(lcRecord) << "Mouse release ignored, buttons:" << mouse->buttons();
         return true;
     }
     if (!completesLeftClick(mouse, &bPressed))

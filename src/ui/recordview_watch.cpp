@@ -1,6 +1,7 @@
 // RecordView: watching the descriptions of the listed records and the record directory itself.
 #include "ui/recordview.h"
 
+#include "record/logging.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 
@@ -30,9 +31,9 @@ void RecordView::watchRecordDirectory()
 
 void RecordView::handleFileChanged(const QString& path)
 {
-    qDebug().noquote() << path;
+    qCDebug(lcRecord).noquote() << path;
     if (!QFileInfo::exists(path)) {
-        qDebug().noquote() << QStringLiteral("File deleted: ") + path;
+        qCDebug(lcRecord).noquote() << QStringLiteral("File deleted: ") + path;
         // Only a final ".record" is swapped: "a.record.config" is a description and stays itself.
         slotDeleteRecord(RecordFiles::descriptionOf(path));
         return;
@@ -41,7 +42,7 @@ void RecordView::handleFileChanged(const QString& path)
     // rename write descriptions atomically), and the watch went with the old file. Without a new
     // one a later removal would go unseen.
     if (m_entries.contains(path) && !m_entries.isWatched(path)) {
-        qDebug().noquote() << "Watching again:" << path;
+        qCDebug(lcRecord).noquote() << "Watching again:" << path;
         m_entries.watchAgain(path);
     }
 }
@@ -66,7 +67,7 @@ void RecordView::handleDirectoryChanged(const QString& path)
 
 void RecordView::listNewRecords()
 {
-    qDebug().noquote() << "Record directory changed, listing new records";
+    qCDebug(lcRecord).noquote() << "Record directory changed, listing new records";
     // Own writes (captures, imports, renames, settings) are listed already under their key.
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
     // Oldest first, each at the top: the newest ends up above, as finished captures do.
