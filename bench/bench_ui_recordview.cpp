@@ -4,8 +4,9 @@
 //
 // For 100, 1,000 and 5,000 records it prints: building the view, its first show until painted, a
 // refresh() with the same app in front, an app switch until painted, one finished capture added
-// until painted, the memory the listed entries hold (VmRSS before and after building) and a theme
-// change until painted.
+// until painted, the memory the listed entries hold (VmRSS before and after building), a theme
+// change until painted, and one while the user types a new name (the list then stays on screen,
+// so the editor keeps its focus).
 //
 // Targets: an app switch over 1,000 and 5,000 records costs at most a fifth of building the list;
 // 5,000 records take at most 6 times as long as 1,000 to build; building costs at most 0.3 ms and
@@ -32,7 +33,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtWidgets/QApplication>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 
 #include <malloc.h>
@@ -139,6 +142,7 @@ struct Figures {
     double addMs = 0;
     double kbPerRecord = 0;
     double themeMs = 0;
+    double themeTypingMs = 0;
 };
 
 double median(std::vector<double> values)
@@ -222,6 +226,34 @@ Figures measureOnce(int count, PaintWatch& watch)
     view->setThemeId(0);
     figures.themeMs = watch.waitForPaint(timer);
 
+    // The user clicks the rename icon of the top entry and types; the host turns white on again.
+    // Finding the icon is left out, as above.
+    QLabel* renameIcon = nullptr;
+    for (QLabel* label : list->findChildren<QLabel*>()) {
+        if (label->objectName().endsWith(QLatin1String("#editor")) && label->isVisible()
+            && (!renameIcon || label->mapTo(list, QPoint()).y() < renameIcon->mapTo(list, QPoint()).y()))
+            renameIcon = label;
+    }
+    if (renameIcon) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, QPointF(2, 2), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(renameIcon, &click);
+        }
+    }
+    const QList<QLineEdit*> editors = list->findChildren<QLineEdit*>();
+    const bool typing = std::any_of(editors.begin(), editors.end(), [](QLineEdit* e) { return e->isVisible(); });
+    if (typing) {
+        // The editor's own paints are not the theme's.
+        QCoreApplication::processEvents();
+        watch.arm(list);
+        timer.restart();
+        view->setThemeId(1);
+        figures.themeTypingMs = watch.waitForPaint(timer);
+    } else {
+        figures.themeTypingMs = -1;
+    }
+
     delete view;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return figures;
@@ -230,7 +262,7 @@ Figures measureOnce(int count, PaintWatch& watch)
 Figures measure(int count, int rounds, PaintWatch& watch)
 {
     fillRecordDirectory(count);
-    std::vector<double> build, show, refresh, switchTo, switchBack, add, memory, theme;
+    std::vector<double> build, show, refresh, switchTo, switchBack, add, memory, theme, themeTyping;
     for (int round = 0; round < rounds; ++round) {
         const Figures f = measureOnce(count, watch);
         build.push_back(f.buildMs);
@@ -241,9 +273,10 @@ Figures measure(int count, int rounds, PaintWatch& watch)
         add.push_back(f.addMs);
         memory.push_back(f.kbPerRecord);
         theme.push_back(f.themeMs);
+        themeTyping.push_back(f.themeTypingMs);
     }
     return {median(build), median(show), median(refresh), median(switchTo), median(switchBack), median(add),
-            median(memory), median(theme)};
+            median(memory), median(theme), median(themeTyping)};
 }
 
 } // namespace
@@ -263,12 +296,13 @@ int main(int argc, char** argv)
     PaintWatch watch;
 
     std::printf("record list, half the records of each of two apps, median of %d rounds each\n", rounds);
-    std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec    theme\n");
+    std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec    theme  theme, typing\n");
     const int only = qEnvironmentVariableIntValue("TARVIK_BENCH_RECORDS");
     if (only > 0) {
         const Figures f = measure(only, rounds, watch);
-        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f %8.1f\n", only, f.buildMs, f.buildMs / only,
-                    f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord, f.themeMs);
+        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f %8.1f %14.1f\n", only, f.buildMs,
+                    f.buildMs / only, f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord,
+                    f.themeMs, f.themeTypingMs);
         QDir(recordDirectory()).removeRecursively();
         return 0;
     }
@@ -277,9 +311,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i) {
         figures[i] = measure(counts[i], rounds, watch);
         const Figures& f = figures[i];
-        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f %8.1f\n", counts[i], f.buildMs,
+        std::printf("%7d %8.1f %7.3f %9.1f %9.1f %7.1f %12.1f %8.1f %8.1f %8.1f %14.1f\n", counts[i], f.buildMs,
                     f.buildMs / counts[i], f.showMs, f.refreshMs, f.switchMs, f.switchBackMs, f.addMs, f.kbPerRecord,
-                    f.themeMs);
+                    f.themeMs, f.themeTypingMs);
         std::fflush(stdout);
     }
     std::printf("(all times in ms; show, switch, add and theme until painted)\n");

@@ -173,6 +173,8 @@ private:
     bool filterThemeChange(QEvent* event);
     void showNamePage(const QString& fileName, RecordEntry::Part page);
     void endEditingOnPressElsewhere(QObject* watched);
+    // The user is typing a new name: the list is never hidden meanwhile (that takes the focus).
+    bool isEditingName() const;
     bool dropsUnseenUpdate(QObject* watched) const;
 
     QWidget* m_frameView = nullptr;

@@ -236,9 +236,10 @@ void RecordView::setThemeId(int themeId)
     const QColor background = themeValue(FrameColourColumn).value<QColor>();
     // Out of sight meanwhile: each entry given a palette on screen, in sight or scrolled away, is
     // kept for the next paint, which for every one of them looks through all the entries made
-    // after it.
-    const bool listVisible = m_frameView->isVisible();
-    if (listVisible)
+    // after it. Not while a name is being typed: hiding the list takes the editor's focus, and
+    // the focus-out would commit what is typed so far.
+    const bool hideList = m_frameView->isVisible() && !isEditingName();
+    if (hideList)
         m_frameView->hide();
     for (const RecordEntryInfo& entry : m_entries.entries()) {
         const RecordEntryWidgets& w = entry.widgets;
@@ -252,7 +253,7 @@ void RecordView::setThemeId(int themeId)
         m_lookBehind.insert(w.frame);
     }
     buildEntriesNearView();
-    if (listVisible)
+    if (hideList)
         m_frameView->show();
 
     for (QWidget* container : {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})

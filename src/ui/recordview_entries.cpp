@@ -385,8 +385,10 @@ void RecordView::applyFilter()
     if (toShow.isEmpty() && toHide.isEmpty())
         return;
 
+    // Hidden, the list would take the focus from a name being typed and commit it half typed:
+    // then the entries come and go in sight.
     const bool listVisible = m_frameView->isVisible();
-    if (!listVisible) {
+    if (!listVisible || isEditingName()) {
         setEntriesVisible(toHide, toShow);
         buildEntriesNearView();
         return;

@@ -156,6 +156,13 @@ void RecordView::endEditingOnPressElsewhere(QObject* watched)
     showNamePage(RecordEntry::parseName(editor->objectName()).path, Part::NameRow);
 }
 
+bool RecordView::isEditingName() const
+{
+    // A focus-out closes the editor before anything else sees it, so an editor still shown is
+    // one the user is typing into.
+    return m_openEditor && m_openEditor->isVisible();
+}
+
 void RecordView::showNamePage(const QString& fileName, Part page)
 {
     const RecordEntryInfo* entry = m_entries.find(fileName);

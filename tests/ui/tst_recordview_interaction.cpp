@@ -68,6 +68,8 @@ private slots:
     void escapeRestoresTheName();
     void pressElsewhereEndsEditing_data();
     void pressElsewhereEndsEditing();
+    void restylingKeepsTheEditorOpen_data();
+    void restylingKeepsTheEditorOpen();
     void panelFollowsItsRecordAcrossARename();
     void untouchedEditorRenamesNothing();
     void renameWhileTheStepFileIsMissing();
@@ -426,6 +428,85 @@ void TestRecordViewInteraction::pressElsewhereEndsEditing()
     QVERIFY(!QFileInfo::exists(m_game));
     QCOMPARE(nameStack(renamed)->currentWidget(), m_view->findChild<QWidget*>("WidgetRecord#" + renamed));
     QCOMPARE(m_view->findChild<QLabel*>(renamed + "#labelRecordName")->text(), QStringLiteral("Race"));
+}
+
+void TestRecordViewInteraction::restylingKeepsTheEditorOpen_data()
+{
+    QTest::addColumn<QString>("restyle");
+    QTest::newRow("theme posted to the application") << "posted";
+    QTest::newRow("theme sent to the list") << "sent";
+    QTest::newRow("theme sent to the editor") << "editor";
+    QTest::newRow("same theme again") << "same";
+    QTest::newRow("sizes applied again on a resize") << "resize";
+    QTest::newRow("refresh listing a new record") << "refresh";
+    QTest::newRow("refresh listing another app's record") << "refresh other";
+}
+
+// The list re-styles its entries (a theme change, the scale factor taken again on a resize, a
+// refresh) while the user types a new name: the editor stays open, focused, with the text and
+// the cursor where they were, and only Return commits the whole name.
+void TestRecordViewInteraction::restylingKeepsTheEditorOpen()
+{
+    QFETCH(QString, restyle);
+    writeRecord("Other");
+    QVERIFY(makeView());
+    QVERIFY(openEditor(m_game));
+    // "Rae", then back one: the cursor sits before the "e".
+    typeName(m_game, "Rae");
+    QTest::keyClick(editor(m_game), Qt::Key_Left);
+    QCOMPARE(editor(m_game)->cursorPosition(), 2);
+    QSignalSpy focusChanges(qApp, &QApplication::focusChanged);
+
+    auto themeEvent = [](int code) {
+        auto* event = new TarvikPluginEvent(QEvent::Type(THEME_CHANGED));
+        event->setMessageType(code);
+        return event;
+    };
+    if (restyle == "posted") {
+        QCoreApplication::postEvent(qApp, themeEvent(THEME_BLACK));
+    } else if (restyle == "sent") {
+        std::unique_ptr<TarvikPluginEvent> event(themeEvent(THEME_BLACK));
+        QCoreApplication::sendEvent(m_view.get(), event.get());
+    } else if (restyle == "editor") {
+        std::unique_ptr<TarvikPluginEvent> event(themeEvent(THEME_BLACK));
+        QCoreApplication::sendEvent(editor(m_game), event.get());
+    } else if (restyle == "same") {
+        QCoreApplication::postEvent(qApp, themeEvent(getThemeId()));
+    } else if (restyle == "resize") {
+        m_view->resize(m_view->width(), m_view->height() + 40);
+    } else {
+        writeRecord("Third", restyle == "refresh" ? QJsonObject{}
+                                                  : QJsonObject{{keyPackageName, QStringLiteral("com.example.other")}});
+        m_view->refresh();
+    }
+    QCoreApplication::processEvents();
+    if (restyle == "posted" || restyle == "sent" || restyle == "editor")
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->property("white").toString(), QStringLiteral("false"), 5000);
+    const bool refreshed = restyle.startsWith("refresh");
+    if (refreshed)
+        QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, recordDir() + "Third.config"), 5000);
+
+    // Nothing was committed, and the editor is as the user left it.
+    QCOMPARE(recordFiles(), (QStringList{"Game.config", "Game.record", "Other.config", "Other.record"}
+                             + (refreshed ? QStringList{"Third.config", "Third.record"} : QStringList{})));
+    QCOMPARE(nameStack(m_game)->currentWidget(), editor(m_game));
+    QVERIFY(editor(m_game)->hasFocus());
+    QCOMPARE(focusChanges.count(), 0);
+    QCOMPARE(editor(m_game)->text(), QStringLiteral("Rae"));
+    QCOMPARE(editor(m_game)->cursorPosition(), 2);
+
+    QTest::sendKeyEvent(QTest::Press, editor(m_game), Qt::Key_unknown, QStringLiteral("c"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, editor(m_game), Qt::Key_unknown, QStringLiteral("c"), Qt::NoModifier);
+    QTest::keyClick(editor(m_game), Qt::Key_Return);
+
+    const QString renamed = recordDir() + "Race.config";
+    QCOMPARE(recordFiles(), (QStringList{"Other.config", "Other.record", "Race.config", "Race.record"}
+                             + (refreshed ? QStringList{"Third.config", "Third.record"} : QStringList{})));
+    QCOMPARE(m_view->findChild<QLabel*>(renamed + "#labelRecordName")->text(), QStringLiteral("Race"));
+    QCOMPARE(nameStack(renamed)->currentWidget(), m_view->findChild<QWidget*>("WidgetRecord#" + renamed));
+    // Renamed once: the host heard of no duplicate, and a second commit has nothing left to do.
+    deliver();
+    QVERIFY(m_host->events.isEmpty());
 }
 
 void TestRecordViewInteraction::panelFollowsItsRecordAcrossARename()
