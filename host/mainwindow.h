@@ -80,6 +80,8 @@ private:
     // Answers, one per plugin event (mainwindow_events.cpp).
     void handlePluginEvent(const TarvikPluginEvent& event);
     void answerDeleteRequest(const TarvikPluginEvent& event);
+    // What a delete or a rename of the record being replayed is told.
+    void informRecordInUse();
     void answerResolutionCheck(const TarvikPluginEvent& event);
     void answerSettingsRequest(const TarvikPluginEvent& event);
     void startReplay(const QString& descriptionPath);

@@ -15,7 +15,7 @@
 bool MainWindow::event(QEvent* event)
 {
     const int type = int(event->type());
-    if (type >= APPLY_RECORD_SETTING && type <= JSON_PARSE_ERROR) {
+    if (type >= APPLY_RECORD_SETTING && type <= RECORD_IN_USE) {
         if (const auto* pluginEvent = dynamic_cast<const TarvikPluginEvent*>(event)) {
             handlePluginEvent(*pluginEvent);
             return true;
@@ -29,6 +29,10 @@ void MainWindow::handlePluginEvent(const TarvikPluginEvent& event)
     switch (int(event.type())) {
     case DELETE_RECORDFILE:
         answerDeleteRequest(event);
+        break;
+    case RECORD_IN_USE:
+        // The list kept the name of the record being replayed.
+        informRecordInUse();
         break;
     case CHECK_RESOLUTION_REQUEST:
         answerResolutionCheck(event);
@@ -60,13 +64,18 @@ void MainWindow::answerDeleteRequest(const TarvikPluginEvent& event)
 {
     const QString path = event.text();
     if (m_activity == Activity::Replaying && path == m_replayPath) {
-        m_prompts->inform(this, tr("Record in use"), tr("This record is being replayed. Stop the replay first."));
+        informRecordInUse();
         return;
     }
     if (!m_prompts->confirmDelete(this, path))
         return;
     m_client.deleteRecord(path);
     showStatus(tr("Deleted %1").arg(QFileInfo(path).completeBaseName()));
+}
+
+void MainWindow::informRecordInUse()
+{
+    m_prompts->inform(this, tr("Record in use"), tr("This record is being replayed. Stop the replay first."));
 }
 
 void MainWindow::answerResolutionCheck(const TarvikPluginEvent& event)

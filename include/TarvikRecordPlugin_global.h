@@ -66,7 +66,16 @@ enum RECORD_PLUGIN_EVENT {
     DUPLICATED_RECORDNAME = 6568,
     PAUSE_PLAYRECORD = 6569,
     WRONG_RECORD_FORMAT = 6570,
-    JSON_PARSE_ERROR = 6571
+    JSON_PARSE_ERROR = 6571,
+    // The record list refused to rename a record because a replay of it runs: the replay, its
+    // bar, GET_RUNS and the host all know the record by its description path, which a rename
+    // would take away from under them. Text: the description path, which keeps its name;
+    // package name and instance id: the list's, as for DUPLICATED_RECORDNAME. A host tells the
+    // user what it tells for a delete of that record while it plays; a host that ignores the
+    // event loses nothing, the entry simply shows its old name again. Posted when the rename
+    // icon is clicked during the replay, and when a name typed before the replay began is
+    // committed while it runs.
+    RECORD_IN_USE = 6572
 };
 
 // Answer of GET_RUNNING_TYPE.

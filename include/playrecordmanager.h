@@ -51,6 +51,9 @@ public:
 
     // True while any replay runs; paused while one that runs is paused from its bar.
     bool isRunning() const;
+    // True from the record's PLAY_RECORD until its replay's end is handled; the record list asks
+    // it before a rename.
+    bool isReplaying(const QString& fileName) const;
     bool isPaused() const;
     // The replays going on, by description path.
     RunTable* runs() const;

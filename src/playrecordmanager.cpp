@@ -30,6 +30,9 @@ PlayRecordManager::~PlayRecordManager()
     // As for recordings: finished threads are deleted here so that they do not outlive the
     // manager when no event loop runs any more; their bars go with their queued deleteLater, or
     // here when they were never handed to a thread.
+    // The list outlives us; it must not ask a manager that is gone.
+    if (m_viewWidget)
+        m_viewWidget->setRecordInUse(nullptr);
     endAllRuns();
     for (PlayRecordThread* thread : qAsConst(m_playRecordThreadMap))
         delete thread;
@@ -215,7 +218,12 @@ RecordBar* PlayRecordManager::getBarWidget(const QString& fileName)
 
 void PlayRecordManager::setViewWidget(RecordView* widget)
 {
+    // Nothing is asked of the list held so far: it may be on its way out (its destroyed signal).
     m_viewWidget = widget;
+    // A replay knows its record by the description path, and so do its bar, GET_RUNS and the
+    // host: the list keeps a record's name while it plays.
+    if (widget)
+        widget->setRecordInUse([this](const QString& fileName) { return isReplaying(fileName); });
 }
 
 RecordView* PlayRecordManager::getViewWidget(const QString& fileName) const
@@ -242,6 +250,11 @@ void PlayRecordManager::setTarvikId(int tarvikId)
 bool PlayRecordManager::isRunning() const
 {
     return m_bIsRunning;
+}
+
+bool PlayRecordManager::isReplaying(const QString& fileName) const
+{
+    return m_packageRunningMap.value(fileName);
 }
 
 bool PlayRecordManager::isPaused() const

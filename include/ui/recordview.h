@@ -22,6 +22,8 @@
 
 #include "ui/recordentry.h"
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -73,6 +75,10 @@ public:
     // Commits the name typed into the entry's editor: renames both files of the pair, or puts the
     // old name back when the name is refused.
     void slotChangeRecordName(const QString& fileName);
+
+    // Asked before a record is renamed: true while a replay of the description path runs. The
+    // replay runs install it; a rename is then refused with RECORD_IN_USE.
+    void setRecordInUse(std::function<bool(const QString&)> inUse);
 
 Q_SIGNALS:
     void sigStartRecord(const QString& recordName);
@@ -175,6 +181,8 @@ private:
     void endEditingOnPressElsewhere(QObject* watched);
     // The user is typing a new name: the list is never hidden meanwhile (that takes the focus).
     bool isEditingName() const;
+    // True, after telling the host, when the record is in use and must keep its name.
+    bool refusesRenameInUse(const QString& fileName);
     bool dropsUnseenUpdate(QObject* watched) const;
 
     QWidget* m_frameView = nullptr;
@@ -198,6 +206,7 @@ private:
     QElapsedTimer m_firstDirectoryChange;
     // The name editor that is open, if any.
     QPointer<QLineEdit> m_openEditor;
+    std::function<bool(const QString&)> m_recordInUse;
     QStackedWidget* m_stackedWidget = nullptr;
     int m_themeId = 1;
     // Set by the first theme change: entries built later take its text colour as well.

@@ -27,6 +27,7 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <algorithm>
+#include <utility>
 
 using RecordEntry::Part;
 
@@ -163,8 +164,27 @@ bool RecordView::isEditingName() const
     return m_openEditor && m_openEditor->isVisible();
 }
 
+void RecordView::setRecordInUse(std::function<bool(const QString&)> inUse)
+{
+    m_recordInUse = std::move(inUse);
+}
+
+bool RecordView::refusesRenameInUse(const QString& fileName)
+{
+    if (!m_recordInUse || !m_recordInUse(fileName))
+        return false;
+    qCDebug(lcRecord).noquote() << "Record in use, not renamed:" << fileName;
+    TarvikPluginEvent* event = listEvent(RECORD_IN_USE);
+    event->setText(fileName);
+    postToHost(event);
+    return true;
+}
+
 void RecordView::showNamePage(const QString& fileName, Part page)
 {
+    // A record that is replayed keeps its name: no editor to type a name that cannot be used.
+    if (page == Part::NameEditor && refusesRenameInUse(fileName))
+        return;
     const RecordEntryInfo* entry = m_entries.find(fileName);
     if (!entry)
         return;
@@ -259,6 +279,11 @@ void RecordView::slotChangeRecordName(const QString& fileName)
         return;
 
     const QString oldBase = RecordStore::baseName(fileName);
+    // A replay that began while the name was typed holds the record by its path, as the host does.
+    if (refusesRenameInUse(fileName)) {
+        lineEdit->setText(oldBase);
+        return;
+    }
     const RecordStore::RenameResult result = RecordStore::renameRecord(fileName, lineEdit->text());
     switch (result.status) {
     case RecordStore::RenameResult::Unchanged:

@@ -39,7 +39,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() >= QEvent::Type(APPLY_RECORD_SETTING) && e->type() <= QEvent::Type(JSON_PARSE_ERROR)) {
+        if (e->type() >= QEvent::Type(APPLY_RECORD_SETTING) && e->type() <= QEvent::Type(RECORD_IN_USE)) {
             if (auto* pe = dynamic_cast<TarvikPluginEvent*>(e)) {
                 // Posted from a worker thread: what it wrote into the event is ours to read now.
                 TARVIK_HANDOFF_ACQUIRE(pe);

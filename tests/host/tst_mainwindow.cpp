@@ -194,6 +194,28 @@ private slots:
             QCOMPARE(m_plugin->lastArguments(DELETE_RECORD), QVariantList{path});
     }
 
+    void tellsTheSameForADeleteAndARenameOfTheRecordItReplays_data()
+    {
+        QTest::addColumn<int>("event");
+        QTest::newRow("delete requested") << int(DELETE_RECORDFILE);
+        QTest::newRow("rename refused by the list") << int(RECORD_IN_USE);
+    }
+
+    void tellsTheSameForADeleteAndARenameOfTheRecordItReplays()
+    {
+        QFETCH(int, event);
+        const QString path = QStringLiteral("/records/Sketchpad操作录制.config");
+        deliver(pluginEvent(CHECK_RESOLUTION_REQUEST, path, 720, 1280));
+        QCOMPARE(m_window->activity(), MainWindow::Activity::Replaying);
+        m_plugin->forget();
+        deliver(pluginEvent(event, path));
+        QCOMPARE(m_plugin->actions(), QVector<int>{});
+        QCOMPARE(m_prompts->asked, QStringList{});
+        QCOMPARE(m_prompts->notices,
+                 QStringList{QStringLiteral("Record in use: This record is being replayed. Stop the replay first.")});
+        QCOMPARE(m_window->activity(), MainWindow::Activity::Replaying);
+    }
+
     void refusesASecondRunWhileOneGoesOn()
     {
         m_plugin->runningType = TYPE_RECORDING;
