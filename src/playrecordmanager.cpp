@@ -27,12 +27,12 @@ PlayRecordManager::PlayRecordManager(QObject* parent)
 
 PlayRecordManager::~PlayRecordManager()
 {
-    // As for recordings: finished threads are deleted here so that they do not outlive the
-    // manager when no event loop runs any more; their bars go with their queued deleteLater, or
-    // here when they were never handed to a thread.
     // The list outlives us; it must not ask a manager that is gone.
     if (m_viewWidget)
         m_viewWidget->setRecordInUse(nullptr);
+    // As for recordings: finished threads are deleted here so that they do not outlive the
+    // manager when no event loop runs any more; their bars go with their queued deleteLater, or
+    // here when they were never handed to a thread.
     endAllRuns();
     for (PlayRecordThread* thread : qAsConst(m_playRecordThreadMap))
         delete thread;

@@ -9,6 +9,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStackedWidget>
 
+#include <memory>
+
 namespace {
 QVariant pointer(PushEventCallback callback)
 {
@@ -175,6 +177,31 @@ private slots:
         QCOMPARE(host.window.count(RECORD_IN_USE), 0);
         host.op(STOP_RUNNING);
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+    }
+
+    // The list belongs to the host and outlives the plugin object and its replay runs; renaming
+    // then asks nobody.
+    void listRenamesAfterThePluginIsGone()
+    {
+        auto fixture = std::make_unique<PluginFixture>();
+        fixture->plugin->init();
+        std::unique_ptr<QWidget> view(fixture->plugin->widget(RECORD_VIEW));
+        HostWindow window;
+        fixture->plugin->operate(SET_MAINUI, {QVariant::fromValue<void*>(&window)});
+        fixture.reset();
+
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QLabel* renameIcon = view->findChild<QLabel*>(m_game + "#editor");
+        QVERIFY(renameIcon);
+        QTest::mouseClick(renameIcon, Qt::LeftButton);
+        auto* edit = view->findChild<QLineEdit*>(m_game + "#lineEdit");
+        QVERIFY(edit && edit->hasFocus());
+        typeInto(edit, QStringLiteral("Race"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(recordFiles(), (QStringList{"Race.config", "Race.record"}));
+        QCOMPARE(window.count(RECORD_IN_USE), 0);
     }
 };
 
