@@ -1,0 +1,76 @@
+// Push callbacks of several instances for tests: plain functions (the host contract has no
+// context argument), one per instance slot, that record every call in one sequence in the order
+// the calls happened, with the slot that received it. Safe from any thread.
+#ifndef TARVIK_INSTANCEPUSHES_H
+#define TARVIK_INSTANCEPUSHES_H
+
+#include "interface.h"
+
+#include <QtCore/QVariant>
+#include <QtCore/QVector>
+
+#include <mutex>
+
+struct InstancePush {
+    int slot;
+    QVector<int> event; // type, code, value, eventType
+};
+
+class InstancePushes
+{
+public:
+    static constexpr int slotCount = 8;
+
+    static InstancePushes& instance()
+    {
+        static InstancePushes pushes;
+        return pushes;
+    }
+
+    static PushEventCallback callback(int slot)
+    {
+        static const PushEventCallback callbacks[slotCount] = {&push<0>, &push<1>, &push<2>, &push<3>,
+                                                               &push<4>, &push<5>, &push<6>, &push<7>};
+        return callbacks[slot];
+    }
+    static QVariant pointer(int slot) { return QVariant::fromValue(reinterpret_cast<void*>(callback(slot))); }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_all.clear();
+    }
+
+    QVector<InstancePush> all() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_all;
+    }
+
+    QVector<QVector<int>> of(int slot) const
+    {
+        QVector<QVector<int>> events;
+        for (const InstancePush& p : all()) {
+            if (p.slot == slot)
+                events << p.event;
+        }
+        return events;
+    }
+
+    int count(int slot) const { return of(slot).size(); }
+
+private:
+    template <int Slot>
+    static void* push(int type, int code, int value, int eventType)
+    {
+        InstancePushes& self = instance();
+        std::lock_guard<std::mutex> lock(self.m_mutex);
+        self.m_all.push_back({Slot, {type, code, value, eventType}});
+        return nullptr;
+    }
+
+    mutable std::mutex m_mutex;
+    QVector<InstancePush> m_all;
+};
+
+#endif // TARVIK_INSTANCEPUSHES_H
