@@ -43,14 +43,19 @@ public:
 
     QVector<InstancePush> all() const
     {
+        // A copy of its own, made under the lock: a shared one would be detached later, outside
+        // it, while the replay thread appends.
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_all;
+        QVector<InstancePush> copy = m_all;
+        copy.detach();
+        return copy;
     }
 
     QVector<QVector<int>> of(int slot) const
     {
         QVector<QVector<int>> events;
-        for (const InstancePush& p : all()) {
+        const QVector<InstancePush> pushes = all();
+        for (const InstancePush& p : pushes) {
             if (p.slot == slot)
                 events << p.event;
         }
