@@ -9,6 +9,7 @@
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
 
+#include <condition_variable>
 #include <mutex>
 
 struct InstancePush {
@@ -64,18 +65,50 @@ public:
 
     int count(int slot) const { return of(slot).size(); }
 
+    // Holds the pushing thread inside slot's callback when it receives value, after recording it,
+    // until release(): a test makes a command arrive while a step is on its way.
+    void holdAt(int slot, int value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdSlot = slot;
+        m_holdValue = value;
+        m_holding = false;
+    }
+    bool holding() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_holding;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_holdSlot = -1;
+            m_holding = false;
+        }
+        m_released.notify_all();
+    }
+
 private:
     template <int Slot>
     static void* push(int type, int code, int value, int eventType)
     {
         InstancePushes& self = instance();
-        std::lock_guard<std::mutex> lock(self.m_mutex);
+        std::unique_lock<std::mutex> lock(self.m_mutex);
         self.m_all.push_back({Slot, {type, code, value, eventType}});
+        if (self.m_holdSlot == Slot && self.m_holdValue == value) {
+            self.m_holding = true;
+            self.m_released.wait(lock, [&self] { return self.m_holdSlot != Slot; });
+        }
         return nullptr;
     }
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_released;
     QVector<InstancePush> m_all;
+    int m_holdSlot = -1;
+    int m_holdValue = 0;
+    bool m_holding = false;
 };
 
 #endif // TARVIK_INSTANCEPUSHES_H

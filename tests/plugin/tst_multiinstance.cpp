@@ -322,6 +322,40 @@ private slots:
             QCOMPARE(pushes.of(1).at(i).at(2), (first.at(i).at(2) + 1) / 2); // half of 0..9, halves up
     }
 
+    // A pause that arrives while a step is on its way, between the first instance and the others:
+    // the step still reaches every instance, then all stand still until the resume.
+    void pauseDuringAStepLeavesNoInstanceBehind()
+    {
+        QVector<FixtureStep> steps;
+        for (uint32_t i = 0; i < 10; ++i)
+            steps.push_back({3, 0x35, i, i * 5000, 0});
+        const QString config = writeRecord(QStringLiteral("HeldStep"), steps, 50000, {{keySecond, 0}});
+        HostHarness host;
+        registerAll(host, config, {1, 2, 3});
+        InstancePushes& pushes = InstancePushes::instance();
+        pushes.holdAt(0, 3);
+        QVERIFY(host.op(PLAY_RECORD_ON, {config, QVariantList{target(1), target(2), target(3)}}).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(pushes.holding(), 10000);
+        QVERIFY(host.op(PAUSE_RUN, {config}).toBool());
+        QVERIFY(host.waitFor(PAUSE_PLAYRECORD));
+        QCOMPARE(pushes.count(1), 3); // the replay thread still waits inside instance 1's callback
+        pushes.release();
+        QTRY_COMPARE_WITH_TIMEOUT(pushes.count(2), 4, 5000);
+        QTest::qWait(60); // longer than the rest of the record: nothing may go out while paused
+        QCOMPARE(pushes.count(0), 4);
+        QCOMPARE(pushes.count(1), 4);
+        QCOMPARE(pushes.count(2), 4);
+
+        QVERIFY(host.op(RESUME_RUN, {config}).toBool());
+        QVERIFY(host.waitFor(STOP_PLAYRECORDING));
+        const QVector<InstancePush> all = pushes.all();
+        QCOMPARE(all.size(), 30);
+        for (int i = 0; i < all.size(); ++i) {
+            QCOMPARE(all.at(i).slot, i % 3);
+            QCOMPARE(all.at(i).event.at(2), i / 3);
+        }
+    }
+
     // A stop while two fingers and a key are down: each instance gets its own release frames,
     // after its last step and before the end is reported.
     void releaseFramesReachEveryInstance()
