@@ -14,9 +14,16 @@
 // (own_*); end is the end against the recorded end; cpu is the replaying thread's CPU per wall
 // second. Table replay.<record>.ratio holds our figure over each reference's from this run.
 //
+// Table replay.instances: the "instances" record (2,000 position steps 2 ms apart) replayed into
+// 1, 3 and 8 instances at once (PLAY_RECORD_ON, each instance of another size) through the
+// reference host's own push callbacks, each run beside a single-instance replay (PLAY_RECORD) of
+// the same record: the lateness of the last instance (last_*) against the single replay's
+// (single_*), their p99 ratio, and the skew of one step across the instances, first to last (skew_*).
+//
 //   bench_replay [--sparse-seconds N] [--only RECORD]
 #include "benchfigures.h"
 #include "interface.h"
+#include "pushchannel.h"
 #include "record/stepfile.h"
 #include "recordfixture.h"
 #include "TarvikRecordPlugin_global.h"
@@ -25,6 +32,8 @@
 #include <QtCore/QPluginLoader>
 #include <QtCore/QDir>
 #include <QtCore/QThread>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -475,11 +484,139 @@ void benchRecord(const Record& record, const QString& directory, OurReplay* ours
     printSummaries(record, rows);
 }
 
+// --- several instances ----------------------------------------------------------------------
+
+Record instancesRecord()
+{
+    Record r;
+    r.name = QStringLiteral("instances");
+    for (uint32_t i = 0; i < 2000; ++i)
+        r.steps.push_back({3, uint16_t(i % 2 == 0 ? 0x35 : 0x36), 100 + i % 500, 2000u + i * 2000u, 1});
+    r.durationUs = r.steps.last().stepId + 2000u;
+    return r;
+}
+
+// The run managers' replays, as the reference host starts them, with the host's push channel.
+class InstanceReplays
+{
+public:
+    InstanceReplays(TarvikPluginInterface* plugin, QWidget* window)
+        : m_plugin(plugin)
+    {
+        m_plugin->widget(RECORD_VIEW);
+        m_plugin->operate(SET_MAINUI, {QVariant::fromValue<void*>(window)});
+        QObject::connect(&m_channel, &PushChannel::pushed, [this](const QVector<PushedEvent>& events) {
+            for (const PushedEvent& e : events) {
+                if (e.instance >= 0 && e.instance < int(m_at.size()))
+                    m_at[size_t(e.instance)].push_back(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(e.at.time_since_epoch()).count());
+            }
+        });
+    }
+
+    // Push times per instance, in nanoseconds of the steady clock; empty when the run failed.
+    std::vector<std::vector<qint64>> replay(const QString& description, int instances, size_t steps)
+    {
+        m_at.assign(size_t(std::max(1, instances)), {});
+        g_ours.reset(0);
+        bool started = false;
+        if (instances == 0) {
+            m_plugin->operate(REGISTER_PUSHCALLBACK, {QVariant::fromValue(PushChannel::callbackAddress()), description});
+            started = m_plugin->operate(PLAY_RECORD, {description}).toBool();
+        } else {
+            static const QSize sizes[] = {{720, 1280}, {1080, 1920}, {540, 960}, {1440, 2560},
+                                          {480, 854},  {900, 1600},  {600, 1024}, {1200, 1920}};
+            QVariantList targets;
+            for (int i = 0; i < instances; ++i) {
+                m_plugin->operate(REGISTER_INSTANCE_PUSHCALLBACK,
+                                  {QVariant::fromValue(PushChannel::instanceCallbackAddress(i)), description, 10 + i});
+                targets << QVariantMap{{"id", 10 + i}, {"width", sizes[i].width()}, {"height", sizes[i].height()}};
+            }
+            started = m_plugin->operate(PLAY_RECORD_ON, {description, targets}).toBool();
+        }
+        if (!started)
+            return {};
+        // Every push drained to this thread, and the run released, before the next one starts.
+        const qint64 until = nowNs() + 60000000000LL;
+        auto done = [&] {
+            for (const auto& at : m_at) {
+                if (at.size() < steps)
+                    return false;
+            }
+            return g_ours.endNs != 0 && m_plugin->operate(GET_RUNNING_TYPE, {}).toInt() == TYPE_NONE;
+        };
+        while (!done() && nowNs() < until) {
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
+        QThread::msleep(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_at;
+    }
+
+private:
+    TarvikPluginInterface* m_plugin;
+    PushChannel m_channel;
+    std::vector<std::vector<qint64>> m_at;
+};
+
+// Lateness of each step against its due time from the replay's own start, in microseconds, sorted.
+std::vector<double> latenessUs(const std::vector<qint64>& atNs, const std::vector<qint64>& dueUs, qint64 startNs)
+{
+    std::vector<double> late;
+    for (size_t i = 0; i < std::min(atNs.size(), dueUs.size()); ++i)
+        late.push_back(double(atNs[i] - startNs - dueUs[i] * 1000) / 1000.0);
+    std::sort(late.begin(), late.end());
+    return late;
+}
+
+void benchInstances(TarvikPluginInterface* plugin, const QString& directory)
+{
+    QWidget window;
+    InstanceReplays replays(plugin, &window);
+    const Record record = instancesRecord();
+    const QString description = writeRecordPair(directory, record.name, record.steps, record.durationUs,
+                                                {{keyRepeatTimes, 1}, {keySecond, 0}});
+    const std::vector<qint64> dueUs = record.dueTimesUs();
+    for (int instances : {1, 3, 8}) {
+        const QString row = QStringLiteral("replay.instances.n%1.").arg(instances);
+        const std::vector<std::vector<qint64>> single = replays.replay(description, 0, dueUs.size());
+        const qint64 singleStart = g_ours.startNs;
+        const std::vector<std::vector<qint64>> several = replays.replay(description, instances, dueUs.size());
+        const qint64 severalStart = g_ours.startNs;
+        if (single.empty() || several.empty()) {
+            std::fprintf(stderr, "the replay into %d instances did not run\n", instances);
+            continue;
+        }
+        const std::vector<double> singleLate = latenessUs(single.front(), dueUs, singleStart);
+        const std::vector<double> lastLate = latenessUs(several.back(), dueUs, severalStart);
+        std::vector<double> skew;
+        for (size_t i = 0; i < std::min(several.front().size(), several.back().size()); ++i)
+            skew.push_back(double(several.back()[i] - several.front()[i]) / 1000.0);
+        std::sort(skew.begin(), skew.end());
+        figure(row + QStringLiteral("single_p50"), percentile(singleLate, 0.5), "us");
+        figure(row + QStringLiteral("single_p99"), percentile(singleLate, 0.99), "us");
+        figure(row + QStringLiteral("last_p50"), percentile(lastLate, 0.5), "us");
+        figure(row + QStringLiteral("last_p99"), percentile(lastLate, 0.99), "us");
+        figure(row + QStringLiteral("last_max"), percentile(lastLate, 1.0), "us");
+        const double singleP99 = percentile(singleLate, 0.99);
+        if (singleP99 > 0)
+            figure(row + QStringLiteral("last_per_single_p99"), percentile(lastLate, 0.99) / singleP99, "x");
+        figure(row + QStringLiteral("skew_p50"), percentile(skew, 0.5), "us");
+        figure(row + QStringLiteral("skew_p99"), percentile(skew, 0.99), "us");
+        figure(row + QStringLiteral("skew_max"), percentile(skew, 1.0), "us");
+        figure(row + QStringLiteral("pushed"), double(several.back().size()), "steps");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The run managers' replays come with their bars: widgets, on no screen unless one is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     qInstallMessageHandler(messageHandler);
     int sparseSeconds = 600;
     QString only;
@@ -514,6 +651,8 @@ int main(int argc, char** argv)
         if (only.isEmpty() || only == entry.first.name)
             benchRecord(entry.first, directory, &ours, entry.second, &random);
     }
+    if (only.isEmpty() || only == QLatin1String("instances"))
+        benchInstances(plugin, directory);
     plugin->stop();
     QDir(directory).removeRecursively();
     return 0;

@@ -39,6 +39,16 @@ HostOptions HostOptions::parse(const QStringList& arguments)
         } else if (name == QLatin1String("--output")) {
             if (!value(options.outputFolder))
                 return options;
+        } else if (name == QLatin1String("--instances")) {
+            QString count;
+            if (!value(count))
+                return options;
+            bool isNumber = false;
+            options.instances = count.toInt(&isNumber);
+            if (!isNumber || options.instances < 1 || options.instances > maxInstances) {
+                options.error = QStringLiteral("--instances takes a number from 1 to %1, not %2").arg(maxInstances).arg(count);
+                return options;
+            }
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.mode = Mode::Help;
         } else if (arg == QLatin1String("--version")) {
@@ -61,11 +71,14 @@ HostOptions HostOptions::parse(const QStringList& arguments)
 QString HostOptions::usage()
 {
     return QStringLiteral(
-        "Usage: host [--plugin FILE] [--demo [--output FOLDER]]\n"
+        "Usage: host [--plugin FILE] [--instances N] [--demo [--output FOLDER]]\n"
         "  --plugin FILE    load this plugin library instead of looking next to the host,\n"
         "                   below its installation prefix and in Qt's plugin folders\n"
+        "  --instances N    show N instances side by side (1 to 8), each of another screen\n"
+        "                   size; \"Play on all instances\" replays a record on every one\n"
         "  --demo           run the scripted session: record a drawn gesture, replay it for two\n"
-        "                   rounds, check every replayed event, print a report and write\n"
+        "                   rounds, check every replayed event, replay it on three instances\n"
+        "                   of different sizes, print a report and write\n"
         "                   screenshots; it runs in a copy of the host in FOLDER/sandbox, so no\n"
         "                   record of yours is touched\n"
         "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n");

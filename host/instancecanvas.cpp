@@ -34,7 +34,23 @@ InstanceCanvas::InstanceCanvas(QWidget* parent)
 
 QSize InstanceCanvas::sizeHint() const
 {
-    return QSize(400, 750);
+    // Side by side, a larger instance screen asks for a wider canvas: 400 pixels per 720.
+    return QSize(std::max(160, 400 * m_screen.width() / instanceSize().width()), 750);
+}
+
+void InstanceCanvas::setScreenSize(const QSize& size)
+{
+    if (size.isEmpty())
+        return;
+    m_screen = size;
+    updateGeometry();
+    update();
+}
+
+void InstanceCanvas::setInstanceId(int id)
+{
+    m_instanceId = id;
+    update();
 }
 
 QSize InstanceCanvas::minimumSizeHint() const
@@ -44,14 +60,14 @@ QSize InstanceCanvas::minimumSizeHint() const
 
 qreal InstanceCanvas::scale() const
 {
-    const QSize phone = instanceSize() + QSize(2 * bezelSide, 2 * bezelEnd);
+    const QSize phone = m_screen + QSize(2 * bezelSide, 2 * bezelEnd);
     return std::min(qreal(width()) / phone.width(), qreal(height()) / phone.height());
 }
 
 QRectF InstanceCanvas::phoneRect() const
 {
     const qreal s = scale();
-    const QSizeF phone = QSizeF(instanceSize() + QSize(2 * bezelSide, 2 * bezelEnd)) * s;
+    const QSizeF phone = QSizeF(m_screen + QSize(2 * bezelSide, 2 * bezelEnd)) * s;
     return QRectF(QPointF((width() - phone.width()) / 2, (height() - phone.height()) / 2), phone);
 }
 
@@ -59,14 +75,14 @@ QRect InstanceCanvas::screenRect() const
 {
     const qreal s = scale();
     const QRectF phone = phoneRect();
-    return QRectF(phone.topLeft() + QPointF(bezelSide * s, bezelEnd * s), QSizeF(instanceSize()) * s)
+    return QRectF(phone.topLeft() + QPointF(bezelSide * s, bezelEnd * s), QSizeF(m_screen) * s)
         .toAlignedRect();
 }
 
 QPoint InstanceCanvas::toInstance(const QPointF& widgetPosition) const
 {
     const QRect screen = screenRect();
-    const QSize instance = instanceSize();
+    const QSize instance = m_screen;
     if (screen.isEmpty())
         return QPoint();
     // Outside the screen a finger stays at the edge, as on a device.
@@ -78,7 +94,7 @@ QPoint InstanceCanvas::toInstance(const QPointF& widgetPosition) const
 QPointF InstanceCanvas::toWidget(const QPoint& instancePosition) const
 {
     const QRect screen = screenRect();
-    const QSize instance = instanceSize();
+    const QSize instance = m_screen;
     return QPointF(screen.left() + (instancePosition.x() + 0.5) * screen.width() / instance.width(),
                    screen.top() + (instancePosition.y() + 0.5) * screen.height() / instance.height());
 }
@@ -242,10 +258,13 @@ void InstanceCanvas::paintEvent(QPaintEvent*)
     painter.setBrush(screenColour);
     painter.drawRect(screen);
     painter.setPen(QPen(gridColour, 1));
-    for (int x = 90; x < instanceSize().width(); x += 90)
-        painter.drawLine(toWidget(QPoint(x, 0)), toWidget(QPoint(x, instanceSize().height() - 1)));
-    for (int y = 160; y < instanceSize().height(); y += 160)
-        painter.drawLine(toWidget(QPoint(0, y)), toWidget(QPoint(instanceSize().width() - 1, y)));
+    // An eight by eight grid on every screen size, so the same gesture crosses the same cells.
+    for (int i = 1; i < 8; ++i) {
+        const int x = m_screen.width() * i / 8;
+        const int y = m_screen.height() * i / 8;
+        painter.drawLine(toWidget(QPoint(x, 0)), toWidget(QPoint(x, m_screen.height() - 1)));
+        painter.drawLine(toWidget(QPoint(0, y)), toWidget(QPoint(m_screen.width() - 1, y)));
+    }
 
     painter.setClipRect(screen);
     if (!m_appLabel.isEmpty()) {
@@ -285,6 +304,12 @@ void InstanceCanvas::paintEvent(QPaintEvent*)
     QFont legendFont = painter.font();
     legendFont.setPixelSize(std::max(8, int(24 * s)));
     painter.setFont(legendFont);
+    if (m_instanceId >= 0) {
+        painter.setPen(QColor(200, 200, 205));
+        const QRectF top(phone.left(), phone.top() + 64 * s, phone.width(), screen.top() - phone.top() - 64 * s);
+        painter.drawText(top, Qt::AlignCenter,
+                         tr("instance %1 · %2×%3").arg(m_instanceId).arg(m_screen.width()).arg(m_screen.height()));
+    }
     const QRectF legend(phone.left(), screen.bottom() + 8 * s, phone.width(), 28 * s);
     painter.setPen(liveColour.lighter(130));
     painter.drawText(legend.adjusted(0, 0, -phone.width() / 2 - 60 * s, 0), Qt::AlignRight | Qt::AlignVCenter, tr("input"));

@@ -18,7 +18,16 @@ class InstanceCanvas : public QWidget
 public:
     explicit InstanceCanvas(QWidget* parent = nullptr);
 
+    // The size of the first instance, the one records are made on.
     static QSize instanceSize() { return QSize(720, 1280); }
+
+    // This canvas's instance: its screen size in instance pixels and its id. A host with several
+    // instances shows canvases of different sizes side by side.
+    QSize screenSize() const { return m_screen; }
+    void setScreenSize(const QSize& size);
+    int instanceId() const { return m_instanceId; }
+    // Shown in the bezel above the screen with the size; negative shows nothing.
+    void setInstanceId(int id);
 
     // Where the instance screen sits in the widget, and the mapping both ways.
     QRect screenRect() const;
@@ -63,6 +72,8 @@ private:
     QRectF phoneRect() const;
     qreal scale() const;
 
+    QSize m_screen = instanceSize();
+    int m_instanceId = -1;
     TouchEncoder m_encoder;
     TouchTrails m_live;
     TouchTrails m_replayed;

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     }
 
     InteractivePrompts prompts;
-    MainWindow window(plugin, &prompts);
+    MainWindow window(plugin, &prompts, nullptr, options.instances);
     window.show();
     const int rc = app.exec();
     // The plugin's threads and bars go first, then what it lent the window.

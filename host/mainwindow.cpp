@@ -17,14 +17,14 @@
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QVBoxLayout>
 
-MainWindow::MainWindow(TarvikPluginInterface* plugin, HostPrompts* prompts, QWidget* parent)
+MainWindow::MainWindow(TarvikPluginInterface* plugin, HostPrompts* prompts, QWidget* parent, int instanceCount)
     : QMainWindow(parent)
     , m_client(plugin)
     , m_prompts(prompts)
     , m_apps(sampleApps())
 {
     m_channel = new PushChannel(this);
-    buildUi();
+    buildUi(qBound(1, instanceCount, int(PushChannel::maxInstances)));
     attachPlugin();
 }
 
@@ -33,14 +33,34 @@ MainWindow::~MainWindow()
     releasePanels();
 }
 
-void MainWindow::buildUi()
+QSize MainWindow::screenSizeOf(int index)
+{
+    static const QSize sizes[PushChannel::maxInstances] = {
+        InstanceCanvas::instanceSize(), QSize(1080, 1920), QSize(540, 960), QSize(1440, 2560),
+        QSize(480, 854), QSize(900, 1600), QSize(600, 1024), QSize(1200, 1920)};
+    return sizes[qBound(0, index, int(PushChannel::maxInstances) - 1)];
+}
+
+void MainWindow::buildUi(int instanceCount)
 {
     setWindowTitle(tr("Tarvik reference host"));
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
 
-    m_canvas = new InstanceCanvas(central);
-    layout->addWidget(m_canvas, 3);
+    // Side by side, each as wide as its screen asks, all as tall as the window.
+    auto* instances = new QHBoxLayout;
+    int totalWidth = 0;
+    for (int i = 0; i < instanceCount; ++i)
+        totalWidth += screenSizeOf(i).width();
+    for (int i = 0; i < instanceCount; ++i) {
+        auto* canvas = new InstanceCanvas(central);
+        canvas->setObjectName(QStringLiteral("instanceCanvas%1").arg(i));
+        canvas->setScreenSize(screenSizeOf(i));
+        instances->addWidget(canvas, instanceCount == 1 ? 1 : 30 * screenSizeOf(i).width() / totalWidth);
+        m_canvases << canvas;
+    }
+    m_canvas = m_canvases.first();
+    layout->addLayout(instances, instanceCount == 1 ? 3 : 3 + instanceCount);
 
     auto* side = new QVBoxLayout;
     auto* appRow = new QHBoxLayout;
@@ -59,6 +79,13 @@ void MainWindow::buildUi()
     buttons->addWidget(m_stopButton);
     buttons->addWidget(m_importButton);
     side->addLayout(buttons);
+    m_playAllButton = new QPushButton(tr("Play on all instances"), central);
+    m_playAllButton->setObjectName(QStringLiteral("playAllInstances"));
+    m_playAllButton->setCheckable(true);
+    m_playAllButton->setToolTip(tr("While on, a record's play icon replays it on every instance at once, "
+                                   "each at its own screen size"));
+    m_playAllButton->setVisible(instanceCount > 1);
+    side->addWidget(m_playAllButton);
 
     auto* themeRow = new QHBoxLayout;
     themeRow->addWidget(new QLabel(tr("Theme"), central));
@@ -101,7 +128,7 @@ void MainWindow::buildUi()
             [this](int index) { setTheme(m_themeChooser->itemData(index).toInt()); });
     connect(m_canvas, &InstanceCanvas::inputEvents, this, &MainWindow::feedInput);
     connect(m_channel, &PushChannel::pushed, this, &MainWindow::showReplayed);
-    resize(1120, 860);
+    resize(instanceCount == 1 ? 1120 : 620 + 260 * instanceCount, 860);
 }
 
 void MainWindow::attachPlugin()
@@ -110,7 +137,8 @@ void MainWindow::attachPlugin()
     m_themeChooser->blockSignals(true);
     m_themeChooser->setCurrentIndex(m_themeChooser->findData(m_theme));
     m_themeChooser->blockSignals(false);
-    m_canvas->setDark(m_theme == THEME_BLACK);
+    for (InstanceCanvas* canvas : qAsConst(m_canvases))
+        canvas->setDark(m_theme == THEME_BLACK);
     HostTheme::apply(this, m_theme);
     if (!m_client.isValid())
         return;
@@ -146,7 +174,9 @@ void MainWindow::selectApp(int index)
         m_appChooser->setCurrentIndex(index);
         m_appChooser->blockSignals(false);
     }
-    m_canvas->setAppLabel(app.appName);
+    for (InstanceCanvas* canvas : qAsConst(m_canvases))
+        canvas->setAppLabel(app.appName);
+    updateInstanceIds();
     m_client.setAppPackage(app.packageName, app.tarvikId, 0);
     showStatus(tr("%1 is in front").arg(app.appName));
 }
@@ -212,7 +242,8 @@ void MainWindow::setTheme(int themeCode)
 {
     m_theme = themeCode;
     m_themeChosen = true;
-    m_canvas->setDark(themeCode == THEME_BLACK);
+    for (InstanceCanvas* canvas : qAsConst(m_canvases))
+        canvas->setDark(themeCode == THEME_BLACK);
     HostTheme::apply(this, themeCode);
     const int index = m_themeChooser->findData(themeCode);
     if (index >= 0 && index != m_themeChooser->currentIndex()) {
@@ -246,11 +277,34 @@ void MainWindow::feedInput(const InputEvents& events)
 
 void MainWindow::showReplayed(const QVector<PushedEvent>& events)
 {
-    InputEvents values;
-    values.reserve(events.size());
-    for (const PushedEvent& e : events)
-        values << e.event;
-    m_canvas->showReplayed(values);
+    QVector<InputEvents> perInstance(m_canvases.size());
+    for (const PushedEvent& e : events) {
+        if (e.instance >= 0 && e.instance < perInstance.size())
+            perInstance[e.instance] << e.event;
+    }
+    for (int i = 0; i < m_canvases.size(); ++i) {
+        if (!perInstance.at(i).isEmpty())
+            m_canvases.at(i)->showReplayed(perInstance.at(i));
+    }
+}
+
+void MainWindow::updateInstanceIds()
+{
+    // The first instance runs the app in front; the others are further instances of it, with
+    // ids of their own.
+    const int first = currentApp().tarvikId;
+    for (int i = 0; i < m_canvases.size(); ++i)
+        m_canvases.at(i)->setInstanceId(m_canvases.size() == 1 ? -1 : first + 100 * i);
+}
+
+bool MainWindow::playsOnAllInstances() const
+{
+    return m_canvases.size() > 1 && m_playAllButton->isChecked();
+}
+
+void MainWindow::setPlayOnAllInstances(bool all)
+{
+    m_playAllButton->setChecked(all && m_canvases.size() > 1);
 }
 
 void MainWindow::setActivity(Activity activity)

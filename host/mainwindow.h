@@ -30,10 +30,18 @@ public:
     enum class Activity { Idle, Recording, Replaying };
 
     // The plugin must be initialised; prompts answer the questions (not owned).
-    MainWindow(TarvikPluginInterface* plugin, HostPrompts* prompts, QWidget* parent = nullptr);
+    // instanceCount canvases side by side, each an instance of its own size and id.
+    MainWindow(TarvikPluginInterface* plugin, HostPrompts* prompts, QWidget* parent = nullptr, int instanceCount = 1);
     ~MainWindow() override;
 
+    // The first instance, where records are made; canvases() holds every instance in order.
     InstanceCanvas* canvas() const { return m_canvas; }
+    const QVector<InstanceCanvas*>& canvases() const { return m_canvases; }
+    // The screen sizes the instances get, in order, for instanceCount up to PushChannel::maxInstances.
+    static QSize screenSizeOf(int index);
+    // Whether a play click on a record replays it on every instance.
+    bool playsOnAllInstances() const;
+    void setPlayOnAllInstances(bool all);
     QWidget* recordList() const { return m_recordList; }
     BarPlacement* bars() const { return m_bars; }
     PushChannel* pushChannel() const { return m_channel; }
@@ -62,6 +70,7 @@ Q_SIGNALS:
     // Events handed to the plugin with WATCH_EVENT, with the time they were handed over.
     void inputWatched(const InputEvents& events, std::chrono::steady_clock::time_point at);
     void replayRequested(const QString& descriptionPath);
+    void replayOnAllRequested(const QString& descriptionPath);
 
 protected:
     bool event(QEvent* event) override;
@@ -69,7 +78,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void buildUi();
+    void buildUi(int instanceCount);
     void attachPlugin();
     void feedInput(const InputEvents& events);
     void showReplayed(const QVector<PushedEvent>& events);
@@ -85,6 +94,8 @@ private:
     void answerResolutionCheck(const TarvikPluginEvent& event);
     void answerSettingsRequest(const TarvikPluginEvent& event);
     void startReplay(const QString& descriptionPath);
+    void startReplayOnAll(const QString& descriptionPath);
+    void updateInstanceIds();
     void reportRunEvent(const TarvikPluginEvent& event);
     void reportFault(const TarvikPluginEvent& event);
 
@@ -92,6 +103,8 @@ private:
     HostPrompts* m_prompts;
     PushChannel* m_channel = nullptr;
     InstanceCanvas* m_canvas = nullptr;
+    QVector<InstanceCanvas*> m_canvases;
+    QPushButton* m_playAllButton = nullptr;
     QWidget* m_recordList = nullptr;
     BarPlacement* m_bars = nullptr;
     QComboBox* m_appChooser = nullptr;

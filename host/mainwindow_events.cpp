@@ -85,6 +85,11 @@ void MainWindow::answerResolutionCheck(const TarvikPluginEvent& event)
         m_prompts->inform(this, tr("Run in progress"), tr("A recording or replay is running already."));
         return;
     }
+    if (playsOnAllInstances()) {
+        // Every instance gets the record at its own size: the plugin moves the positions.
+        startReplayOnAll(path);
+        return;
+    }
     const QSize recorded(event.getWindowWidth(), event.getWindowHeight());
     const QSize screen = InstanceCanvas::instanceSize();
     if (recorded != screen && !m_prompts->confirmResolution(this, recorded, screen)) {
@@ -111,6 +116,28 @@ void MainWindow::startReplay(const QString& descriptionPath)
     postTheme();
     showStatus(tr("Starting the replay of %1…").arg(QFileInfo(descriptionPath).completeBaseName()));
     Q_EMIT replayRequested(descriptionPath);
+}
+
+void MainWindow::startReplayOnAll(const QString& descriptionPath)
+{
+    for (InstanceCanvas* canvas : qAsConst(m_canvases))
+        canvas->clearTrails();
+    setActivity(Activity::Replaying);
+    m_replayPath = descriptionPath;
+    QVector<PluginClient::Instance> instances;
+    for (int i = 0; i < m_canvases.size(); ++i)
+        instances << PluginClient::Instance{m_canvases.at(i)->instanceId(), PushChannel::instanceCallbackAddress(i),
+                                            m_canvases.at(i)->screenSize()};
+    m_bars->add(m_client.bar(PluginClient::PlayBar, descriptionPath));
+    const QString name = QFileInfo(descriptionPath).completeBaseName();
+    if (!m_client.playRecordOn(descriptionPath, instances)) {
+        setActivity(Activity::Idle);
+        showStatus(tr("The plugin refused to replay %1 on all instances").arg(name));
+        return;
+    }
+    postTheme();
+    showStatus(tr("Starting the replay of %1 on %n instance(s)…", nullptr, instances.size()).arg(name));
+    Q_EMIT replayOnAllRequested(descriptionPath);
 }
 
 void MainWindow::answerSettingsRequest(const TarvikPluginEvent& event)

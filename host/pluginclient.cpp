@@ -82,6 +82,21 @@ bool PluginClient::playRecord(const QString& descriptionPath) const
     return m_plugin && startedBy(m_plugin->operate(PLAY_RECORD, {descriptionPath}));
 }
 
+bool PluginClient::playRecordOn(const QString& descriptionPath, const QVector<Instance>& instances) const
+{
+    if (!m_plugin)
+        return false;
+    QVariantList targets;
+    for (const Instance& instance : instances) {
+        m_plugin->operate(REGISTER_INSTANCE_PUSHCALLBACK,
+                          {QVariant::fromValue<void*>(instance.callback), descriptionPath, instance.id});
+        targets << QVariantMap{{QStringLiteral("id"), instance.id},
+                               {QStringLiteral("width"), instance.screen.width()},
+                               {QStringLiteral("height"), instance.screen.height()}};
+    }
+    return m_plugin->operate(PLAY_RECORD_ON, {descriptionPath, targets}).toBool();
+}
+
 bool PluginClient::pauseRun(const QString& key) const
 {
     return m_plugin && m_plugin->operate(PAUSE_RUN, {key}).toBool();

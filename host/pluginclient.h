@@ -50,6 +50,16 @@ public:
     void registerPushCallback(void* callback, const QString& descriptionPath) const;
     bool playRecord(const QString& descriptionPath) const;
 
+    // One instance a replay pushes into, and its screen size.
+    struct Instance {
+        int id = 0;
+        void* callback = nullptr;
+        QSize screen;
+    };
+    // One replay into every instance at once, each at its size; false when the plugin refused it
+    // (a plugin without the command refuses it too).
+    bool playRecordOn(const QString& descriptionPath, const QVector<Instance>& instances) const;
+
     // Runs by key, without their bars: true when the plugin acted on the run.
     bool pauseRun(const QString& key) const;
     bool resumeRun(const QString& key) const;

@@ -76,12 +76,23 @@ PushChannel::~PushChannel()
 
 void* PushChannel::callback(int type, int code, int value, int eventType)
 {
+    return receive(0, type, code, value, eventType);
+}
+
+template <int Instance>
+void* PushChannel::instanceCallback(int type, int code, int value, int eventType)
+{
+    return receive(Instance, type, code, value, eventType);
+}
+
+void* PushChannel::receive(int instance, int type, int code, int value, int eventType)
+{
     const auto now = std::chrono::steady_clock::now();
     ChannelState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.receiver)
         return nullptr;
-    s.pending.push_back(PushedEvent{InputEvent{type, code, value, eventType}, now});
+    s.pending.push_back(PushedEvent{InputEvent{type, code, value, eventType}, now, instance});
     // One wake-up per batch: a replay pushing every millisecond does not flood the event loop.
     if (!s.wakeSent) {
         s.wakeSent = true;
@@ -96,6 +107,16 @@ void* PushChannel::callbackAddress()
 {
     PushEventCallback function = &PushChannel::callback;
     return reinterpret_cast<void*>(function);
+}
+
+void* PushChannel::instanceCallbackAddress(int instance)
+{
+    static const PushEventCallback functions[maxInstances] = {
+        &instanceCallback<0>, &instanceCallback<1>, &instanceCallback<2>, &instanceCallback<3>,
+        &instanceCallback<4>, &instanceCallback<5>, &instanceCallback<6>, &instanceCallback<7>};
+    if (instance < 0 || instance >= maxInstances)
+        return nullptr;
+    return reinterpret_cast<void*>(functions[instance]);
 }
 
 void PushChannel::drain()

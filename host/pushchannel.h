@@ -17,6 +17,7 @@
 struct PushedEvent {
     InputEvent event;
     std::chrono::steady_clock::time_point at; // taken on the pushing thread
+    int instance = 0;                         // which instance's callback received it
 };
 
 class QSocketNotifier;
@@ -30,14 +31,23 @@ public:
     ~PushChannel() override;
 
     // The function handed to the plugin (REGISTER_PUSHCALLBACK); safe to call from any thread.
+    // It is the first instance's.
     static void* callback(int type, int code, int value, int eventType);
     static void* callbackAddress();
+
+    // One function per instance a replay may push into (REGISTER_INSTANCE_PUSHCALLBACK): the
+    // plain callback carries no context, so the instance is told by which function is called.
+    static constexpr int maxInstances = 8;
+    static void* instanceCallbackAddress(int instance);
 
 Q_SIGNALS:
     // GUI thread, in push order; every batch holds what arrived since the last one.
     void pushed(const QVector<PushedEvent>& events);
 
 private:
+    template <int Instance>
+    static void* instanceCallback(int type, int code, int value, int eventType);
+    static void* receive(int instance, int type, int code, int value, int eventType);
     void drain();
 
     int m_wakeFd = -1;

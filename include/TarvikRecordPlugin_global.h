@@ -45,7 +45,38 @@ enum API_SCHEMA {
     RESUME_RUN = 28,
     STOP_RUN = 29,
     STOP_ALL_RUNS = 30,
-    GET_RUNS = 31
+    GET_RUNS = 31,
+    // One record replayed into several instances at once (docs/multi-instance.md). A host that
+    // never sends these two codes sees every other code behave as before.
+    //
+    // REGISTER_INSTANCE_PUSHCALLBACK: [0] callback (void*, a PushEventCallback, as for
+    // REGISTER_PUSHCALLBACK), [1] description path (QString), [2] instance id (int).
+    // Result: bool, true when kept. The callback is kept for the next replay of that description
+    // that targets that instance (PLAY_RECORD_ON), which takes it when it starts; registering the
+    // same instance again replaces it. Refused (false, one log line) with another number of
+    // arguments, a null callback, an empty path or an id that is no int. Posts no event.
+    REGISTER_INSTANCE_PUSHCALLBACK = 32,
+    // PLAY_RECORD_ON: [0] description path (QString), [1] targets (QVariantList of QVariantMap,
+    // each {"id": int, "width": int, "height": int}; width and height are optional but go
+    // together, missing means the recorded size).
+    // Result: bool, true when the run started. It is one replay keyed by the description path,
+    // as PLAY_RECORD: its bar from GET_RECORDBAR (0, path), rounds, interval, speed, pause and
+    // stop by bar, STOP_RUNNING and PAUSE_RUN to GET_RUNS act on it and so on every instance.
+    // Each step goes to every target's callback at its time, in the listed order; a later step
+    // reaches no instance before every instance has had the earlier ones. Where a target's size
+    // differs from the description's "width"/"height", ABS_MT_POSITION_X and ABS_X values are
+    // multiplied by target width / recorded width, ABS_MT_POSITION_Y and ABS_Y by target height /
+    // recorded height, rounded to the nearest integer with halves away from zero; nothing else
+    // changes, and a description without a size replays unscaled. The end (cut short, or a record
+    // that ends holding input) pushes each target the frames that release what it holds, before
+    // STOP_PLAYRECORDING. GET_RUNS lists the target ids under "instances".
+    // Events: START_WORKING, PAUSE_PLAYRECORD and STOP_PLAYRECORDING as for PLAY_RECORD, naming the
+    // first listed instance. Refused as a whole (false, one log line, nothing pushed, and
+    // STOP_PLAYRECORDING as for PLAY_RECORD without a callback): no targets, a target that is no
+    // map or has no id, a duplicate id, a target without a registered callback, a width or height
+    // alone, a size of 0 or less. A replay of that description already running refuses it with
+    // false and the log line "A work instance running already!" but no event, as PLAY_RECORD does.
+    PLAY_RECORD_ON = 33
 };
 
 // Event types of TarvikPluginEvent, all above QEvent::User.

@@ -12,8 +12,10 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class PlayRecordThread;
@@ -31,6 +33,11 @@ public:
     // False when the replay is refused (it runs already, no record list, no description).
     bool playRecord(const QString& fileName);
     void registerCallback(PushEventCallback callback, const QString& fileName);
+    // The callback of one instance, kept for the next replay of fileName that targets it.
+    void registerInstanceCallback(PushEventCallback callback, const QString& fileName, int tarvikId);
+    // One replay of fileName into every listed instance ({"id", "width", "height"} maps) in
+    // lockstep, each at its size. False when refused as a whole or when it cannot run.
+    bool playRecordOn(const QString& fileName, const QVariantList& targets);
     void stopPlayRecord();
     void applyRecordSettings(const QString& fileName);
     QJsonObject getRecordInfo(const QString& fileName);
@@ -76,12 +83,19 @@ private slots:
 private:
     // Tells the host that a replay of fileName cannot run (STOP_PLAYRECORDING).
     void refusePlay(const QString& fileName);
+    void refusePlay(const QString& fileName, int tarvikId);
+    // Starts the replay thread and bar of fileName; giveTargets hands the thread what it pushes
+    // into, instances are the ids it reports.
+    bool startRun(const QString& fileName, const std::function<void(PlayRecordThread*)>& giveTargets,
+                  const QList<int>& instances);
 
     RecordView* m_viewWidget = nullptr;
     QMap<QString, PlayRecordThread*> m_playRecordThreadMap;
     QMap<QString, RecordView*> m_playRecordViewMap;
     QMap<QString, RecordBar*> m_playRecordBarMap;
     QMap<QString, void* (*)(int, int, int, int)> m_callbackMap;
+    // Per description path, the callbacks registered per instance id for its next replay.
+    QMap<QString, QMap<int, PushEventCallback>> m_instanceCallbackMap;
     QMap<QString, bool> m_packageRunningMap;
     QString m_currentPackageName;
     QString m_curFileName;

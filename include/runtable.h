@@ -27,6 +27,8 @@ public:
     // The run was asked to end another way than through its bar.
     void markStopping(const QString& key);
     void setRound(const QString& key, int round);
+    // The instances a replay pushes into, as its description lists them.
+    void setInstances(const QString& key, const QList<int>& instances);
 
     // True when a run of that key is going on (started, not asked to stop).
     bool contains(const QString& key) const;
@@ -40,7 +42,8 @@ public:
     // The number of runs stopped.
     int stopAll();
 
-    // One map per run going on: "kind", "key", "package", "paused", "round", "rounds", "elapsedMs".
+    // One map per run going on: "kind", "key", "package", "paused", "round", "rounds", "elapsedMs";
+    // a replay's also "instances", the list of instance ids it pushes into.
     QVariantList describe() const;
 
 private:
@@ -51,6 +54,7 @@ private:
         bool stopping = false;
         int round = 0;
         int rounds = 0;
+        QVariantList instances;
         QElapsedTimer clock;
         qint64 pausedMs = 0;
         qint64 pauseStartMs = 0;

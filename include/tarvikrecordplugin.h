@@ -38,6 +38,7 @@ private:
     QVariant operateEngine(int schema, const QVariantList& args);
     QVariant operateManagers(int schema, const QVariantList& args);
     QVariant operateRuns(int schema, const QVariantList& args);
+    QVariant operateInstances(int schema, const QVariantList& args);
 
     PlayRecordThread* m_playThread = nullptr;
     RecordThread* m_recordThread = nullptr;

@@ -84,14 +84,22 @@ bool PlayRecordManager::playRecord(const QString& fileName)
     }
     // The registration belongs to this run now; the next run needs one of its own.
     m_callbackMap.remove(fileName);
+    return startRun(fileName, [callback](PlayRecordThread* thread) { thread->registerCallback(callback); },
+                    {m_tarvikId});
+}
+
+bool PlayRecordManager::startRun(const QString& fileName, const std::function<void(PlayRecordThread*)>& giveTargets,
+                                 const QList<int>& instances)
+{
     m_packageRunningMap[fileName] = true;
 
     PlayRecordThread* thread = getThread(fileName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
-    thread->registerCallback(callback);
+    giveTargets(thread);
     if (QWidget* mainUI = m_viewWidget->mainUI())
         thread->setMainUI(mainUI);
-    thread->setTarvikId(m_tarvikId);
+    // The run's events name its first instance: the one in front for a replay from the list.
+    thread->setTarvikId(instances.value(0, m_tarvikId));
     RecordBar* barWidget = getBarWidget(fileName);
 
     connect(thread, &QThread::finished, barWidget, &RecordBar::stopRecord, uniqueQueued);
@@ -133,6 +141,7 @@ bool PlayRecordManager::playRecord(const QString& fileName)
         const int repeatTimes = info.value(keyRepeatTimes).toInt();
         const bool endless = info.value(keyManualStops).toBool() || repeatTimes < 1;
         m_runs->add(fileName, info.value(keyPackageName).toString(), barWidget, endless ? 0 : repeatTimes);
+        m_runs->setInstances(fileName, instances);
         connect(thread, &PlayRecordThread::roundComplete, m_runs,
                 [this, fileName](int round) { m_runs->setRound(fileName, round); });
     }
@@ -155,13 +164,18 @@ void PlayRecordManager::registerCallback(PushEventCallback callback, const QStri
 
 void PlayRecordManager::refusePlay(const QString& fileName)
 {
+    refusePlay(fileName, m_tarvikId);
+}
+
+void PlayRecordManager::refusePlay(const QString& fileName, int tarvikId)
+{
     QWidget* mainUI = m_viewWidget->mainUI();
     if (!mainUI)
         return;
     auto* event = new TarvikPluginEvent(QEvent::Type(STOP_PLAYRECORDING));
     if (QFile::exists(fileName))
         event->setPackageName(getRecordInfo(fileName).value(keyPackageName).toString());
-    event->setTarvikId(m_tarvikId);
+    event->setTarvikId(tarvikId);
     QCoreApplication::postEvent(mainUI, event);
 }
 

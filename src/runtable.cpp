@@ -45,6 +45,16 @@ void RunTable::setRound(const QString& key, int round)
         it->round = round;
 }
 
+void RunTable::setInstances(const QString& key, const QList<int>& instances)
+{
+    auto it = m_runs.find(key);
+    if (it == m_runs.end())
+        return;
+    it->instances.clear();
+    for (int id : instances)
+        it->instances << id;
+}
+
 bool RunTable::contains(const QString& key) const
 {
     auto it = m_runs.constFind(key);
@@ -116,6 +126,8 @@ QVariantList RunTable::describe() const
         map.insert(QStringLiteral("round"), run.round);
         map.insert(QStringLiteral("rounds"), run.rounds);
         map.insert(QStringLiteral("elapsedMs"), run.clock.elapsed() - pausedMs);
+        if (m_kind == QLatin1String("replay"))
+            map.insert(QStringLiteral("instances"), run.instances);
         list << map;
     }
     return list;

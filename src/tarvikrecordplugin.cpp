@@ -147,13 +147,15 @@ QVariant TarvikRecordPlugin::operate(int schema, const QVariantList& args)
 {
     QVariant result;
     TARVIK_REFUSE_UNLESS(m_inited, "m_inited", result);
-    if (uint(schema) > uint(GET_RUNS) || schema == REGISTER_POST_PLAYRECORDCALLBACK
+    if (uint(schema) > uint(PLAY_RECORD_ON) || schema == REGISTER_POST_PLAYRECORDCALLBACK
         || schema == REGISTER_POST_RECORDCALLBACK) {
         qCWarning(lcRecord) << "Q_UNREACHABLE was reached";
         return result;
     }
     if (schema <= STOP_RECORD)
         return operateEngine(schema, args);
+    if (schema >= REGISTER_INSTANCE_PUSHCALLBACK)
+        return operateInstances(schema, args);
     if (schema >= PAUSE_RUN)
         return operateRuns(schema, args);
     return operateManagers(schema, args);

@@ -31,6 +31,8 @@ HEADLINES = [
     ('Replay lateness p99 from own start, bursts', 'replay.bursts.lateness.ours.own_p99', 'replay.bursts.lateness.floor.own_p99', 'floor'),
     ('Replay lateness p99 from own start, sparse record', 'replay.sparse.lateness.ours.own_p99', 'replay.sparse.lateness.deadline.own_p99', 'deadline loop'),
     ('Replay end against the recorded end, 3 rounds', 'replay.rounds.timing.ours.end', 'replay.rounds.timing.deadline.end', 'deadline loop'),
+    ('Replay into 8 instances: lateness p99 of the last one', 'replay.instances.n8.last_p99', 'replay.instances.n8.single_p99', 'one instance'),
+    ('Replay into 8 instances: skew of one step, p99', 'replay.instances.n8.skew_p99', None, ''),
     ('Capture: GUI thread per event through operate(), paced 2 kHz', 'capture_gui_thread_per_event_2khz', None, ''),
     ('Capture: GUI thread per event through operate(), back to back', 'capture_gui_thread_per_event_back_to_back', None, ''),
     ('Capture: capture-thread CPU per event, paced 2 kHz', 'capture_thread_per_event_2khz', None, ''),

@@ -26,7 +26,10 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QSpinBox>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 // Generous bounds: a shared machine with two cores may be slow, a hung plugin must still end us.
@@ -57,7 +60,8 @@ int DemoSession::run()
         std::fprintf(stderr, "Cannot write the session log in %s\n", qPrintable(m_output));
     m_startedMs = QDateTime::currentMSecsSinceEpoch();
 
-    const bool passed = showWindow() && recordGesture() && setRounds() && replay() && deleteRecord();
+    const bool passed =
+        showWindow() && recordGesture() && setRounds() && replay() && replayOnInstances() && deleteRecord();
     Q_UNUSED(passed)
     finish();
 
@@ -73,7 +77,7 @@ int DemoSession::run()
 
 bool DemoSession::showWindow()
 {
-    m_window.reset(new MainWindow(m_connection.plugin(), &m_prompts));
+    m_window.reset(new MainWindow(m_connection.plugin(), &m_prompts, nullptr, instanceCount));
     connect(m_window.get(), &MainWindow::pluginEventHandled, this,
             [this](int type, const QString&, const QString&, int) { m_events << type; });
     connect(m_window.get(), &MainWindow::inputWatched, this,
@@ -81,11 +85,17 @@ bool DemoSession::showWindow()
                 for (const InputEvent& e : events)
                     m_fed << TimedEvent{e, at};
             });
+    m_instancePushes.resize(instanceCount);
     connect(m_window->pushChannel(), &PushChannel::pushed, this, [this](const QVector<PushedEvent>& events) {
-        for (const PushedEvent& e : events)
-            m_pushed << TimedEvent{e.event, e.at};
+        for (const PushedEvent& e : events) {
+            // The single replay's pushes; the multi-instance phase keeps its own.
+            if (!m_window->playsOnAllInstances())
+                m_pushed << TimedEvent{e.event, e.at};
+            if (e.instance >= 0 && e.instance < m_instancePushes.size())
+                m_instancePushes[e.instance] << TimedEvent{e.event, e.at};
+        }
     });
-    m_window->resize(1120, 860);
+    m_window->resize(1400, 860);
     m_window->show();
     if (!waitUntil([this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); },
                    eventTimeoutMs, QStringLiteral("the window to show")))
@@ -208,6 +218,91 @@ bool DemoSession::replay()
     return true;
 }
 
+bool DemoSession::replayOnInstances()
+{
+    QWidget* toggle = m_window->findChild<QWidget*>(QStringLiteral("playAllInstances"));
+    if (!toggle || !toggle->isVisible())
+        return fail(QStringLiteral("the window offers no \"Play on all instances\""));
+    click(toggle);
+    if (!m_window->playsOnAllInstances())
+        return fail(QStringLiteral("\"Play on all instances\" did not switch on"));
+    step(QStringLiteral("\"Play on all instances\" switched on"));
+    for (QVector<TimedEvent>& pushes : m_instancePushes)
+        pushes.clear();
+    const int before = seen(STOP_PLAYRECORDING);
+    if (!clickEntryIcon(QStringLiteral("#play")))
+        return false;
+    if (!waitUntil([&] { return seen(STOP_PLAYRECORDING) > before; }, replayTimeoutMs,
+                   QStringLiteral("the replay on every instance to end")))
+        return false;
+    // The last pushes may still be on their way to this thread.
+    const int expected = m_fed.size() * replayRounds;
+    waitUntil(
+        [&] {
+            for (const QVector<TimedEvent>& pushes : m_instancePushes) {
+                if (pushes.size() < expected)
+                    return false;
+            }
+            return true;
+        },
+        eventTimeoutMs, QStringLiteral("every instance's pushes"));
+    snapshot(QStringLiteral("instances"));
+
+    // Each instance must have had every recorded event, its positions at that instance's size.
+    const QSize recorded = InstanceCanvas::instanceSize();
+    bool allLanded = true;
+    m_instanceChecks.clear();
+    for (int i = 0; i < m_instancePushes.size(); ++i) {
+        const InstanceCanvas* canvas = m_window->canvases().at(i);
+        InstanceCheck check;
+        check.id = canvas->instanceId();
+        check.screen = canvas->screenSize();
+        check.received = m_instancePushes.at(i).size();
+        check.expected = expected;
+        bool sameEvents = check.received == expected;
+        for (int k = 0; sameEvents && k < expected; ++k) {
+            const InputEvent& fed = m_fed.at(k % m_fed.size()).event;
+            const InputEvent& got = m_instancePushes.at(i).at(k).event;
+            sameEvents = fed.type == got.type && fed.code == got.code && fed.kind == got.kind;
+            const bool horizontal = fed.type == 3 && (fed.code == 0x35 || fed.code == 0x00);
+            const bool vertical = fed.type == 3 && (fed.code == 0x36 || fed.code == 0x01);
+            if (horizontal || vertical) {
+                const double factor = horizontal ? double(check.screen.width()) / recorded.width()
+                                                 : double(check.screen.height()) / recorded.height();
+                check.largestOffsetPx = std::max(check.largestOffsetPx, std::abs(got.value - fed.value * factor));
+            } else {
+                sameEvents = sameEvents && fed.value == got.value;
+            }
+        }
+        check.landed = sameEvents && check.largestOffsetPx <= 1.0;
+        allLanded = allLanded && check.landed;
+        m_instanceChecks << check;
+    }
+
+    // Skew: how far apart the instances received the same step.
+    std::vector<double> skew;
+    for (int k = 0; k < expected; ++k) {
+        auto first = m_instancePushes.first().value(k).at;
+        auto last = first;
+        for (const QVector<TimedEvent>& pushes : m_instancePushes) {
+            if (k >= pushes.size())
+                continue;
+            first = std::min(first, pushes.at(k).at);
+            last = std::max(last, pushes.at(k).at);
+        }
+        skew.push_back(std::chrono::duration<double, std::micro>(last - first).count());
+    }
+    std::sort(skew.begin(), skew.end());
+    if (!skew.empty()) {
+        m_skewMedianUs = skew.at(skew.size() / 2);
+        m_skewMaxUs = skew.back();
+    }
+    step(QStringLiteral("replay on %1 instances ended").arg(m_instancePushes.size()));
+    if (!allLanded)
+        return fail(QStringLiteral("an instance did not receive the gesture at its scaled places"));
+    return true;
+}
+
 bool DemoSession::deleteRecord()
 {
     if (!clickEntryIcon(QStringLiteral("#del")))
@@ -277,15 +372,48 @@ bool DemoSession::clickEntryIcon(const QString& suffix)
     QWidget* icon = entryIcon(suffix);
     if (!icon)
         return fail(QStringLiteral("the record list has no %1 icon").arg(suffix));
-    // A left click as the mouse makes it: press and release on the icon.
-    const QPointF centre(icon->width() / 2.0, icon->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, icon->mapToGlobal(centre.toPoint()), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(icon, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, icon->mapToGlobal(centre.toPoint()), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(icon, &release);
+    click(icon);
     return true;
+}
+
+void DemoSession::click(QWidget* widget)
+{
+    // A left click as the mouse makes it: press and release on the widget.
+    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre.toPoint()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre.toPoint()), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+QStringList DemoSession::instanceReport() const
+{
+    QStringList lines;
+    if (m_instanceChecks.isEmpty())
+        return lines;
+    lines << QStringLiteral("replay on %1 instances at once, recorded at %2×%3:")
+                 .arg(m_instanceChecks.size())
+                 .arg(InstanceCanvas::instanceSize().width())
+                 .arg(InstanceCanvas::instanceSize().height());
+    for (const InstanceCheck& c : m_instanceChecks) {
+        lines << QStringLiteral("  instance %1 (%2×%3): %4 of %5 events received, gesture at the scaled places "
+                                "within 1 px: %6 (largest offset %7 px)")
+                     .arg(c.id)
+                     .arg(c.screen.width())
+                     .arg(c.screen.height())
+                     .arg(c.received)
+                     .arg(c.expected)
+                     .arg(c.landed ? QStringLiteral("yes") : QStringLiteral("no"))
+                     .arg(c.largestOffsetPx, 0, 'f', 2);
+    }
+    if (m_skewMaxUs >= 0) {
+        lines << QStringLiteral("  skew between instances for one step: median %1 us, max %2 us")
+                     .arg(m_skewMedianUs, 0, 'f', 1)
+                     .arg(m_skewMaxUs, 0, 'f', 1);
+    }
+    return lines;
 }
 
 void DemoSession::snapshot(const QString& name, QWidget* window)
@@ -337,6 +465,7 @@ QString DemoSession::report() const
                      .arg(milliseconds(m_check.medianLatenessMs), milliseconds(m_check.maxLatenessMs))
               + QStringLiteral(" (record times have 1 ms steps)");
     }
+    lines << instanceReport();
     lines << QStringLiteral("CPU per wall second: recording %1, replaying %2")
                  .arg(m_cpuRecording, 0, 'f', 3)
                  .arg(m_cpuReplaying, 0, 'f', 3);

@@ -22,6 +22,8 @@ class DemoSession : public QObject
     Q_OBJECT
 public:
     static constexpr int replayRounds = 2;
+    // The multi-instance phase replays on this many instances of different sizes.
+    static constexpr int instanceCount = 3;
 
     DemoSession(PluginConnection& connection, const QString& outputFolder);
     ~DemoSession() override;
@@ -34,6 +36,7 @@ private:
     bool recordGesture();
     bool setRounds();
     bool replay();
+    bool replayOnInstances();
     bool deleteRecord();
     void finish();
 
@@ -41,6 +44,8 @@ private:
     void pauseFor(int milliseconds);
     QWidget* entryIcon(const QString& suffix) const;
     bool clickEntryIcon(const QString& suffix);
+    static void click(QWidget* widget);
+    QStringList instanceReport() const;
     void snapshot(const QString& name, QWidget* window = nullptr);
     void step(const QString& text);
     bool fail(const QString& text);
@@ -59,6 +64,19 @@ private:
     QStringList m_shots;
     QString m_failure;
     ReplayCheck m_check;
+    // What each instance received in the multi-instance phase, and what the phase found.
+    QVector<QVector<TimedEvent>> m_instancePushes;
+    struct InstanceCheck {
+        int id = 0;
+        QSize screen;
+        int received = 0;
+        int expected = 0;
+        bool landed = false;
+        double largestOffsetPx = 0;
+    };
+    QVector<InstanceCheck> m_instanceChecks;
+    double m_skewMedianUs = -1;
+    double m_skewMaxUs = -1;
     bool m_deleted = false;
     double m_cpuRecording = 0;
     double m_cpuReplaying = 0;

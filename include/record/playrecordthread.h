@@ -3,12 +3,14 @@
 #define TARVIK_PLAYRECORDTHREAD_H
 
 #include "record/playrecordthreadprivate.h"
+#include "record/replaytarget.h"
 
 #include <QtCore/QString>
 #include <QtCore/QThread>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -25,6 +27,10 @@ public:
     void setTarvikId(int tarvikId);
     void setMainUI(QWidget* mainUI);
     void registerCallback(PushEventCallback callback);
+    // The instances the next run pushes into, in this order, instead of the one callback: each
+    // step reaches every target before the next step reaches any, its positions moved to the
+    // target's size, and the end releases what each target holds. Set before start().
+    void setTargets(const std::vector<ReplayTarget>& targets);
 
     // Hides QThread::start (not virtual): the pause and stop state of a run is set up here, on the
     // owner's thread, before the replay thread exists, so a pause or stop that arrives while the

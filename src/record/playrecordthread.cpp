@@ -115,6 +115,12 @@ void PlayRecordThread::registerCallback(PushEventCallback callback)
     d->m_callback = callback;
 }
 
+void PlayRecordThread::setTargets(const std::vector<ReplayTarget>& targets)
+{
+    std::lock_guard<std::mutex> lock(d->m_mutex);
+    d->m_targets = targets;
+}
+
 void PlayRecordThread::start(Priority priority)
 {
     if (!isRunning()) {
@@ -267,6 +273,7 @@ void PlayRecordThread::run()
     d->post(START_WORKING, QString());
     d->m_data.swap(steps);
     d->m_pressed.clear();
+    d->prepareTargets();
 
 #ifdef Q_OS_LINUX
     // The kernel may otherwise defer each wake-up by its default slack of 50 µs to batch timers;
@@ -292,4 +299,5 @@ void PlayRecordThread::run()
         d->m_threadRunning = false;
     }
     std::vector<Step>().swap(d->m_data);
+    d->m_pushTargets.clear();
 }

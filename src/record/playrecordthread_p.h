@@ -82,6 +82,15 @@ public:
     // What the replay holds down in the instance; replay thread only.
     PressedInput m_pressed;
     std::atomic<PushEventCallback> m_callback{nullptr};
+    // The instances of a run with targets (guarded by m_mutex), and what the replay thread pushes
+    // with during that run: each target with its factors and what it holds down.
+    std::vector<ReplayTarget> m_targets;
+    struct PushTarget {
+        PushEventCallback callback;
+        ReplayScaling::Factors factors;
+        PressedInput pressed;
+    };
+    std::vector<PushTarget> m_pushTargets;
     std::atomic<int> m_i32tarvikId{0};
     HostWindowChannel m_hostWindow;
     std::atomic<int> m_latestRound{1};
@@ -164,11 +173,37 @@ public:
         const int code = int(step.code);
         const int value = int(int32_t(step.value));
         const int eventType = int(int32_t(step.eventType));
-        if (PushEventCallback callback = m_callback) {
+        if (!m_pushTargets.empty()) {
+            // All targets get this step now, a pause or stop arriving meanwhile included: no
+            // instance is ever a step ahead of another.
+            for (PushTarget& target : m_pushTargets) {
+                const int targetValue = target.factors.apply(type, code, value);
+                target.callback(type, code, targetValue, eventType);
+                target.pressed.track(type, code, targetValue, eventType);
+            }
+        } else if (PushEventCallback callback = m_callback) {
             callback(type, code, value, eventType);
             m_pressed.track(type, code, value, eventType);
         }
         return true;
+    }
+
+    // The run's targets with the factors of the record just loaded.
+    void prepareTargets()
+    {
+        std::vector<ReplayTarget> targets;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            targets = m_targets;
+        }
+        const int width = int(m_recordInfo->width);
+        const int height = int(m_recordInfo->height);
+        m_pushTargets.clear();
+        m_pushTargets.reserve(targets.size());
+        for (const ReplayTarget& t : targets) {
+            if (t.callback)
+                m_pushTargets.push_back({t.callback, ReplayScaling::factorsFor(width, height, t.width, t.height), {}});
+        }
     }
 
     // Pushes what releases everything the replay still holds down; the callback is not subject
@@ -181,6 +216,12 @@ public:
                 callback(e.type, e.code, e.value, e.eventType);
         }
         m_pressed.clear();
+        // Each instance in turn gets the frames that lift what it holds; they carry no positions.
+        for (PushTarget& target : m_pushTargets) {
+            for (const PressedInput::Event& e : target.pressed.releaseEvents())
+                target.callback(e.type, e.code, e.value, e.eventType);
+            target.pressed.clear();
+        }
     }
 
     // One report outstanding at a time: a round that begins while one is queued only updates the

@@ -37,6 +37,16 @@ private slots:
             << HostOptions::Mode::DemoSandboxed << "/p.so" << "/o" << QStringList{"host"} << QString();
         QTest::newRow("a value missing") << QStringList{"host", "--plugin"} << HostOptions::Mode::Window << QString()
                                          << QString() << QStringList{"host"} << "--plugin needs a value";
+        QTest::newRow("three instances") << QStringList{"host", "--instances", "3"} << HostOptions::Mode::Window
+                                         << QString() << QString() << QStringList{"host"} << QString();
+        QTest::newRow("no instance") << QStringList{"host", "--instances=0"} << HostOptions::Mode::Window << QString()
+                                     << QString() << QStringList{"host"} << "--instances takes a number from 1 to 8, not 0";
+        QTest::newRow("more instances than callbacks")
+            << QStringList{"host", "--instances", "9"} << HostOptions::Mode::Window << QString() << QString()
+            << QStringList{"host"} << "--instances takes a number from 1 to 8, not 9";
+        QTest::newRow("instances that are no number")
+            << QStringList{"host", "--instances", "many"} << HostOptions::Mode::Window << QString() << QString()
+            << QStringList{"host"} << "--instances takes a number from 1 to 8, not many";
         QTest::newRow("an unknown argument") << QStringList{"host", "--fly"} << HostOptions::Mode::Window << QString()
                                              << QString() << QStringList{"host"} << "Unknown argument: --fly";
     }
@@ -57,6 +67,7 @@ private slots:
         QCOMPARE(options.pluginPath, plugin);
         QCOMPARE(options.outputFolder, output);
         QCOMPARE(options.qtArguments, qtArguments);
+        QCOMPARE(options.instances, arguments.contains(QStringLiteral("--instances")) ? 3 : 1);
     }
 
     void choosesOffscreenOnlyWithoutADisplay_data()

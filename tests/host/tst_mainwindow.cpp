@@ -10,6 +10,7 @@
 #include "settingsdialog.h"
 #include "testenv.h"
 
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 
 namespace {
@@ -56,6 +57,8 @@ public:
         case RECORD_EVENT:
         case PLAY_RECORD:
             return startAnswer;
+        case PLAY_RECORD_ON:
+            return true;
         default:
             return QVariant();
         }
@@ -497,6 +500,107 @@ private slots:
         m_plugin->bar.hide();
         QVERIFY(m_window->bars()->visibleBars().isEmpty());
     }
+
+    // Several instances side by side, driven through the window's named children.
+    void canvasesSideBySideAtTheirSizes()
+    {
+        FakePlugin plugin;
+        ScriptedPrompts prompts;
+        MainWindow window(&plugin, &prompts, nullptr, 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QSize> sizes{{720, 1280}, {1080, 1920}, {540, 960}};
+        QVector<QRect> rects;
+        QSet<int> ids;
+        for (int i = 0; i < 3; ++i) {
+            auto* canvas = window.findChild<InstanceCanvas*>(QStringLiteral("instanceCanvas%1").arg(i));
+            QVERIFY(canvas);
+            QCOMPARE(canvas, window.canvases().at(i));
+            QCOMPARE(canvas->screenSize(), sizes.at(i));
+            ids << canvas->instanceId();
+            const QRect screen = canvas->screenRect().translated(canvas->mapTo(&window, QPoint()));
+            QVERIFY(canvas->rect().contains(canvas->screenRect()));
+            // Drawn to fit, in the shape of its own screen.
+            QVERIFY(qAbs(double(screen.width()) / screen.height() - double(sizes.at(i).width()) / sizes.at(i).height())
+                    < 0.02);
+            rects << screen;
+        }
+        QCOMPARE(ids.size(), 3);
+        QVERIFY(!ids.contains(-1));
+        QVERIFY(rects.at(0).right() < rects.at(1).left());
+        QVERIFY(rects.at(1).right() < rects.at(2).left());
+        QVERIFY(rects.at(1).width() > rects.at(0).width());
+        QVERIFY(rects.at(0).width() > rects.at(2).width());
+        QVERIFY(window.findChild<QPushButton*>(QStringLiteral("playAllInstances"))->isVisible());
+    }
+
+    void oneInstanceOffersNoPlayOnAll()
+    {
+        FakePlugin plugin;
+        ScriptedPrompts prompts;
+        MainWindow window(&plugin, &prompts);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.canvases().size(), 1);
+        QVERIFY(!window.findChild<QPushButton*>(QStringLiteral("playAllInstances"))->isVisible());
+        QVERIFY(!window.playsOnAllInstances());
+    }
+
+    // With "Play on all instances" on, the play icon's request replays on every canvas at its size
+    // without asking about the size; each canvas draws what its own callback received.
+    void playOnAllInstances()
+    {
+        FakePlugin plugin;
+        ScriptedPrompts prompts;
+        MainWindow window(&plugin, &prompts, nullptr, 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* button = window.findChild<QPushButton*>(QStringLiteral("playAllInstances"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(window.playsOnAllInstances());
+        plugin.forget();
+
+        const QString path = QStringLiteral("/records/Sketchpad操作录制.config");
+        QCoreApplication::postEvent(&window, pluginEvent(CHECK_RESOLUTION_REQUEST, path, 720, 1280));
+        QCoreApplication::sendPostedEvents(&window);
+        QCOMPARE(plugin.actions(), (QVector<int>{GET_RECORDBAR, REGISTER_INSTANCE_PUSHCALLBACK, REGISTER_INSTANCE_PUSHCALLBACK,
+                                                 REGISTER_INSTANCE_PUSHCALLBACK, PLAY_RECORD_ON}));
+        QVERIFY(prompts.asked.isEmpty());
+        QVariantList targets;
+        int registration = 0;
+        for (int i = 0; i < plugin.commands.size(); ++i) {
+            if (plugin.commands.at(i) != REGISTER_INSTANCE_PUSHCALLBACK)
+                continue;
+            const InstanceCanvas* canvas = window.canvases().at(registration);
+            QCOMPARE(plugin.arguments.at(i),
+                     (QVariantList{QVariant::fromValue(PushChannel::instanceCallbackAddress(registration)), path,
+                                   canvas->instanceId()}));
+            targets << QVariantMap{{"id", canvas->instanceId()},
+                                   {"width", canvas->screenSize().width()},
+                                   {"height", canvas->screenSize().height()}};
+            ++registration;
+        }
+        QCOMPARE(plugin.lastArguments(PLAY_RECORD_ON), (QVariantList{path, targets}));
+        QCOMPARE(window.activity(), MainWindow::Activity::Replaying);
+
+        // A tap at each instance's own centre, pushed through that instance's callback only.
+        for (int i = 0; i < 3; ++i) {
+            const QSize screen = window.canvases().at(i)->screenSize();
+            auto push = reinterpret_cast<PushEventCallback>(PushChannel::instanceCallbackAddress(i));
+            for (const QVector<int>& e : QVector<QVector<int>>{{3, 0x2f, 0}, {3, 0x39, 40 + i}, {3, 0x35, screen.width() / 2},
+                                                             {3, 0x36, screen.height() / 2}, {0, 0, 0}})
+                push(e.at(0), e.at(1), e.at(2), 0);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const InstanceCanvas* canvas = window.canvases().at(i);
+            QTRY_COMPARE_WITH_TIMEOUT(canvas->replayTrails().trails().size(), 1, 5000);
+            QCOMPARE(canvas->replayTrails().trails().first().trackingId, 40 + i);
+            QCOMPARE(canvas->replayTrails().trails().first().points.first(),
+                     QPoint(canvas->screenSize().width() / 2, canvas->screenSize().height() / 2));
+            QCOMPARE(canvas->liveTrails().trails().size(), 0);
+        }
+    }
+
 };
 
 TARVIK_TEST_MAIN(TestMainWindow)

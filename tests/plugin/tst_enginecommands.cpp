@@ -50,7 +50,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("post play record callback") << 6;
         QTest::newRow("post record callback") << 7;
-        QTest::newRow("one past the last code") << 32;
+        QTest::newRow("one past the last code") << 34;
         QTest::newRow("negative") << -1;
         QTest::newRow("int min") << std::numeric_limits<int>::min();
     }

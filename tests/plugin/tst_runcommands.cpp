@@ -262,7 +262,9 @@ private slots:
         QCOMPARE(record.value("rounds").toInt(), 0);
         QVERIFY(record.value("elapsedMs").toLongLong() >= 0);
         QVariantMap replay = runs.at(1).toMap();
-        QCOMPARE(replay.keys(), (QStringList{"elapsedMs", "key", "kind", "package", "paused", "round", "rounds"}));
+        QCOMPARE(replay.keys(),
+                 (QStringList{"elapsedMs", "instances", "key", "kind", "package", "paused", "round", "rounds"}));
+        QCOMPARE(replay.value("instances").toList(), QVariantList{7}); // the instance declared
         QCOMPARE(replay.value("kind").toString(), QStringLiteral("replay"));
         QCOMPARE(replay.value("key").toString(), config);
         QCOMPARE(replay.value("package").toString(), package);
