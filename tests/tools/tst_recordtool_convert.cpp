@@ -22,8 +22,8 @@ void TestRecordToolConvert::exportText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("errPart");
 
-    QTest::newRow("touch swipe to standard output")
-        << QStringList{"export", "@swipe.config"} << 0 << ""
+    QTest::newRow("touch swipe to standard output, events only")
+        << QStringList{"export", "--events-only", "@swipe.config"} << 0 << ""
         << "# tarvik-record export of @swipe.config\n"
            "# E: <seconds> <type> <code> <value>, type and code in hex; times from the start of the record\n"
            "# name: Notes\n"
@@ -43,8 +43,8 @@ void TestRecordToolConvert::exportText_data()
            "E: 0.700000 0001 014a 0\t# EV_KEY / BTN_TOUCH / kind 0\n"
            "E: 0.700000 0000 0000 0\t# EV_SYN / SYN_REPORT / kind 0\n"
         << "";
-    QTest::newRow("key press to a file")
-        << QStringList{"export", "@key.record", "-o", "@key.txt"} << 0 << "@key.txt"
+    QTest::newRow("key press to a file, events only")
+        << QStringList{"export", "@key.record", "-o", "@key.txt", "--events-only"} << 0 << "@key.txt"
         << "# tarvik-record export of @key.config\n"
            "# E: <seconds> <type> <code> <value>, type and code in hex; times from the start of the record\n"
            "# name: Notes\n# package: com.example.notes\n# size: 720x1280\n# instance: 3\n# duration: 0.500000\n"
@@ -54,8 +54,8 @@ void TestRecordToolConvert::exportText_data()
            "E: 0.300000 0001 001e 0\t# EV_KEY / KEY_A / kind 1\n"
            "E: 0.300000 0000 0000 0\t# EV_SYN / SYN_REPORT / kind 1\n"
         << "";
-    QTest::newRow("unnamed codes by number")
-        << QStringList{"export", "@odd.config", "--output=-"} << 0 << ""
+    QTest::newRow("unnamed codes by number, events only")
+        << QStringList{"export", "@odd.config", "--output=-", "--events-only"} << 0 << ""
         << "# tarvik-record export of @odd.config\n"
            "# E: <seconds> <type> <code> <value>, type and code in hex; times from the start of the record\n"
            "# name: Notes\n# package: com.example.notes\n# size: 720x1280\n# instance: 3\n# duration: 0.000010\n"
@@ -163,10 +163,10 @@ void TestRecordToolConvert::importText_data()
         << "crlf.txt"
         << QStringLiteral("# %1\r\nE: 0.5 0x0001 0X1e 1\r\nE: 0.5 0000 0000 0 # kind 3\r\n")
                .arg(QString(5000, QLatin1Char('c')))
-        << QStringList{} << false << 0 << "crlf.config"
+        << QStringList{"--package", "p"} << false << 0 << "crlf.config"
         << "0 1 30 1 1\n0 0 0 0 3\n"
-        << "crlf||0|0|0"
-        << "crlf.config: no package name (--package)";
+        << "crlf|p|0|0|0"
+        << "";
     QTest::newRow("an event line too long to be one")
         << "long.txt" << QStringLiteral("E: 0.5 0001 001e 1 # %1\n").arg(QString(5000, QLatin1Char('c')))
         << QStringList{} << false << 2 << ""
