@@ -428,6 +428,17 @@ void TestRecordToolConvert::importText_data()
                                                        << ""
                                                        << ""
                                                        << "@in/bad.txt:2: the time 5000.0 lies beyond";
+    QTest::newRow("a time of 24 digits is no time, judged before any digit is taken")
+        << "bad.txt" << "E: 123456789012345678901234.1 0000 0000 0\n" << QStringList{} << false << 2 << ""
+        << ""
+        << ""
+        << "@in/bad.txt:1: \"123456789012345678901234.1\" is no time in seconds";
+    QTest::newRow("a time of 40 decimals is no time")
+        << "bad.txt" << "E: 1.1234567890123456789012345678901234567890 0000 0000 0\n" << QStringList{} << false << 2
+        << ""
+        << ""
+        << ""
+        << "@in/bad.txt:1: \"1.1234567890123456789012345678901234567890\" is no time in seconds";
     QTest::newRow("no event lines") << "empty.txt"
                                     << "# nothing\nN: x\n"
                                     << QStringList{} << false << 2 << ""
