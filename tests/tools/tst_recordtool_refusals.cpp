@@ -22,7 +22,9 @@ enum class Setup {
     FifoNamedBeside,  // odd/far.config names a FIFO in odd/elsewhere/, its step file lies beside it
     FifoStepFile,     // odd/fifo.config names odd/fifo.record, a FIFO
     LinkedStepFile,   // odd/link.record: a symbolic link to the swipe's step file
-    LinkedDescription // odd/linkdesc.config: a symbolic link to the swipe's description
+    LinkedDescription, // odd/linkdesc.config: a symbolic link to the swipe's description
+    LinkedFolder       // odd/folder: a link to odd/real/, where game.config names game(1).record
+                       // and game.record beside it holds other steps
 };
 
 const QVector<FixtureStep> twoSteps = {{1, 30, 1, 0, 1}, {0, 0, 0, 0, 1}};
@@ -68,6 +70,14 @@ bool prepare(const ToolWorld& world, Setup setup)
         return QFile::link(world.path(QStringLiteral("swipe.record")), odd + QStringLiteral("link.record"));
     case Setup::LinkedDescription:
         return QFile::link(world.path(QStringLiteral("swipe.config")), odd + QStringLiteral("linkdesc.config"));
+    case Setup::LinkedFolder: {
+        const QString real = odd + QStringLiteral("real/");
+        QDir().mkpath(real);
+        writeRecordPair(real, QStringLiteral("game"), Fixture::swipe(), 1000000,
+                        QJsonObject{{keyFileName, real + QStringLiteral("game(1).record")}});
+        return writeBytes(real + QStringLiteral("game(1).record"), encodeSteps(twoSteps))
+            && QFile::link(real, odd + QStringLiteral("folder"));
+    }
     }
     return false;
 }
@@ -176,6 +186,8 @@ void TestRecordToolRefusals::reading_data()
         << Setup::FifoStepFile << QStringList{"verify", "@odd/fifo.config"} << 1
         << "@odd/fifo.config: error: step file @odd/fifo.record: is a FIFO: a replay reads only regular files\n"
         << "";
+    QTest::newRow("description through a linked folder: the step file it names, not the one beside it")
+        << Setup::LinkedFolder << QStringList{"dump", "--raw", "@odd/folder/game.config"} << 0 << twoStepsDump << "";
     QTest::newRow("step file through a symbolic link")
         << Setup::LinkedStepFile << QStringList{"info", "@odd/link.record"} << 2 << ""
         << "tarvik-record info: @odd/link.record: is a symbolic link: a replay reads no step file through a link";

@@ -35,15 +35,19 @@ StepFileChoice chooseStepFile(const QString& descriptionPath, const QJsonObject&
 {
     StepFileChoice choice;
     const QString named = description.value(keyFileName).toString();
-    const QString folder = QFileInfo(descriptionPath).absolutePath();
+    const QString folder = QDir::cleanPath(QFileInfo(descriptionPath).absolutePath());
     const QString beside = RecordFiles::stepFileOf(descriptionPath);
-    // Compared as text, never resolved: "fileName" is what a hostile description controls. A
-    // relative "fileName" ties nothing: the record list skips it, and read from here it would name
-    // a file below the current folder.
+    // Only the folder is compared, as text or as the folder it resolves to (the user may have
+    // named the description through a linked folder, the capture wrote the real one); the file
+    // itself is opened later without following a link. A relative "fileName" ties nothing: the
+    // record list skips it, and read from here it would name a file below the current folder.
     const QFileInfo namedInfo(named);
-    const bool namedInFolder = namedInfo.isAbsolute() && QDir::cleanPath(named) == named
-        && namedInfo.absolutePath() == folder && named.endsWith(stepExtension)
-        && namedInfo.fileName().size() > stepExtension.size();
+    const QString namedFolder = namedInfo.absolutePath();
+    const bool sameFolder = namedFolder == folder
+        || (!QFileInfo(folder).canonicalFilePath().isEmpty()
+            && QFileInfo(namedFolder).canonicalFilePath() == QFileInfo(folder).canonicalFilePath());
+    const bool namedInFolder = namedInfo.isAbsolute() && QDir::cleanPath(named) == named && sameFolder
+        && named.endsWith(stepExtension) && namedInfo.fileName().size() > stepExtension.size();
     if (namedInFolder && entryExists(named)) {
         choice.outcome = StepFileChoice::Named;
         choice.path = named;
