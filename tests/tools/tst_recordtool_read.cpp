@@ -217,8 +217,11 @@ void TestRecordToolRead::dump_data()
         << QStringList{"dump", "@odd.config"} << 0
         << "0.000000 32 5 -7 -2\n0.000001 EV_ABS 62 1 0\n0.000002 EV_MSC MSC_SCAN 458756 1\n0.000003 EV_SYN 9 0 0\n"
         << "";
-    QTest::newRow("torn step file: its whole steps, then the fault")
-        << QStringList{"dump", "@torn.config"} << 2
+    QTest::newRow("torn step file: refused before a line")
+        << QStringList{"dump", "@torn.config"} << 2 << ""
+        << "tarvik-record dump: @torn.record: size 33 is not a multiple of 16";
+    QTest::newRow("torn step file with --force: its whole steps, then the fault")
+        << QStringList{"dump", "--force", "@torn.config"} << 2
         << "0.500000 EV_ABS ABS_MT_TRACKING_ID 0 0\n0.500000 EV_ABS ABS_MT_POSITION_X 100 0\n"
         << "tarvik-record dump: @torn.record: size 33 is not a multiple of 16";
     QTest::newRow("missing file") << QStringList{"dump", "@gone.record"} << 2 << ""

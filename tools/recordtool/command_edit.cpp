@@ -54,7 +54,7 @@ template <typename Edit> int editRecord(const Arguments& arguments, const Consol
 {
     RecordSource source;
     std::vector<StepStream::Step> steps;
-    if (!readAllSteps(arguments.files().first(), console, &source, &steps))
+    if (!readAllSteps(arguments.files().first(), console, &source, &steps, arguments.has(forceOption.name)))
         return RecordTool::BadInput;
     RecordEdit::Edited edited;
     QString problem;
@@ -112,7 +112,7 @@ const Command& retimeCommand()
     static const Command command{
         "retime",
         "a new record pair that plays faster or slower",
-        "Usage: tarvik-record retime FILE --speed X [-o DIR]\n"
+        "Usage: tarvik-record retime FILE --speed X [-o DIR] [--force]\n"
         "Writes a new record pair whose step times and duration are those of the record FILE\n"
         "divided by X (2 plays twice as fast, 0.5 half as fast), under the first free name made\n"
         "from FILE's name. The original is not changed. What the record leaves pressed at its end\n"
@@ -120,9 +120,10 @@ const Command& retimeCommand()
         "\n"
         "  --speed X          above 0\n"
         "  -o, --output DIR   the directory of the new pair (default: FILE's directory)\n"
+        TARVIK_FORCE_HELP
         "\n"
         "Exit status: 0 ok, 2 bad usage, unreadable input or a pair not written.\n",
-        {OptionSpec{QStringLiteral("speed"), QChar(), true}, outputOption},
+        {OptionSpec{QStringLiteral("speed"), QChar(), true}, outputOption, forceOption},
         runRetime,
     };
     return command;
@@ -133,7 +134,7 @@ const Command& trimCommand()
     static const Command command{
         "trim",
         "a new record pair of the steps between two times",
-        "Usage: tarvik-record trim FILE [--from S] [--to S] [-o DIR]\n"
+        "Usage: tarvik-record trim FILE [--from S] [--to S] [-o DIR] [--force]\n"
         "Writes a new record pair of the steps of the record FILE from S to S seconds (both\n"
         "included), moved to start at 0, under the first free name made from FILE's name. The\n"
         "original is not changed. Touches and keys already down at --from are put down again at\n"
@@ -143,10 +144,11 @@ const Command& trimCommand()
         "  --from S           start of the cut in seconds (default 0)\n"
         "  --to S             end of the cut in seconds (default: the end of the record)\n"
         "  -o, --output DIR   the directory of the new pair (default: FILE's directory)\n"
+        TARVIK_FORCE_HELP
         "\n"
         "Exit status: 0 ok, 2 bad usage, unreadable input or a pair not written.\n",
         {OptionSpec{QStringLiteral("from"), QChar(), true}, OptionSpec{QStringLiteral("to"), QChar(), true},
-         outputOption},
+         outputOption, forceOption},
         runTrim,
     };
     return command;

@@ -155,16 +155,17 @@ const Command& infoCommand()
     static const Command command{
         "info",
         "what a record is and holds: name, app, size, steps, length, settings, inputs",
-        "Usage: tarvik-record info [--json] FILE\n"
+        "Usage: tarvik-record info [--json] [--force] FILE\n"
         "Tells what the record FILE (its description or its step file) is and holds: name, package,\n"
         "instance, size, date, steps, recorded length, the time of the last step, rounds, manual\n"
         "stop, loop interval, speed, the event types and kinds with their counts, the touch slots\n"
         "and keys used, and what is still pressed when the record ends.\n"
         "\n"
-        "  --json   one JSON object with the same values (times in microseconds)\n"
+        "  --json    one JSON object with the same values (times in microseconds)\n"
+        TARVIK_FORCE_HELP
         "\n"
         "Exit status: 0 ok, 2 bad usage or unreadable input.\n",
-        {OptionSpec{QStringLiteral("json"), QChar(), false}},
+        {OptionSpec{QStringLiteral("json"), QChar(), false}, forceOption},
         runInfo,
     };
     return command;

@@ -16,7 +16,7 @@ int runVerify(const Arguments& arguments, const Console& console)
     }
     int status = RecordTool::Ok;
     for (const QString& file : arguments.files()) {
-        const CheckResult result = checkRecord(file);
+        const CheckResult result = checkRecord(file, arguments.has(QStringLiteral("force")));
         if (!result.readable) {
             console.fileProblem(file, result.problem);
             status = RecordTool::BadInput;
@@ -49,7 +49,7 @@ const Command& verifyCommand()
     static const Command command{
         "verify",
         "checks record pairs: description keys and types, step file, times, frames",
-        "Usage: tarvik-record verify FILE...\n"
+        "Usage: tarvik-record verify [--force] FILE...\n"
         "Checks each record pair that a FILE (its description or its step file) belongs to:\n"
         "  - the description is a JSON object with the keys of the format and the right JSON types\n"
         "  - \"fileName\" names an existing step file\n"
@@ -58,11 +58,14 @@ const Command& verifyCommand()
         "  - every frame is closed by SYN_REPORT\n"
         "  - nothing is left pressed at the end (a warning)\n"
         "Prints one line per finding (\"FILE: error: ...\" or \"FILE: warning: ...\") and one\n"
-        "line per FILE with the outcome.\n"
+        "line per FILE with the outcome. The step file is read as a replay reads it: only from the\n"
+        "description's folder, a regular file and no symbolic link, at most 2 GiB - 16 bytes.\n"
+        "\n"
+        "  --force   check a FILE that is neither a \".config\" nor a \".record\" file as a step file\n"
         "\n"
         "Exit status: 0 no errors (warnings allowed), 1 an error was found, 2 bad usage or a FILE\n"
         "that cannot be read.\n",
-        {},
+        {OptionSpec{QStringLiteral("force"), QChar(), false}},
         runVerify,
     };
     return command;

@@ -62,23 +62,33 @@ bool isDigit(char c)
 // Seconds with up to six decimals, as microseconds; false for anything else.
 bool parseSeconds(Span text, qint64* microseconds)
 {
-    const char* p = text.begin;
-    qint64 whole = 0;
-    int digits = 0;
-    for (; p < text.end && isDigit(*p); ++p, ++digits)
-        whole = whole * 10 + (*p - '0');
+    // The lengths are checked before any digit is taken: twelve digits and six decimals fit in
+    // 64 bits, a longer run of digits would overflow them.
+    const char* wholeEnd = text.begin;
+    while (wholeEnd < text.end && isDigit(*wholeEnd))
+        ++wholeEnd;
+    const int digits = int(wholeEnd - text.begin);
     if (digits == 0 || digits > 12)
         return false;
-    qint64 fraction = 0;
-    int decimals = 0;
-    if (p < text.end && *p == '.') {
-        for (++p; p < text.end && isDigit(*p); ++p, ++decimals)
-            fraction = fraction * 10 + (*p - '0');
-        if (decimals == 0 || decimals > 6)
+    const char* fractionBegin = wholeEnd;
+    const char* fractionEnd = wholeEnd;
+    if (wholeEnd < text.end && *wholeEnd == '.') {
+        fractionBegin = wholeEnd + 1;
+        fractionEnd = fractionBegin;
+        while (fractionEnd < text.end && isDigit(*fractionEnd))
+            ++fractionEnd;
+        if (fractionEnd == fractionBegin || fractionEnd - fractionBegin > 6)
             return false;
     }
-    if (p != text.end)
+    if (fractionEnd != text.end)
         return false;
+    qint64 whole = 0;
+    for (const char* p = text.begin; p < wholeEnd; ++p)
+        whole = whole * 10 + (*p - '0');
+    qint64 fraction = 0;
+    int decimals = 0;
+    for (const char* p = fractionBegin; p < fractionEnd; ++p, ++decimals)
+        fraction = fraction * 10 + (*p - '0');
     for (; decimals < 6; ++decimals)
         fraction *= 10;
     *microseconds = whole * 1000000 + fraction;
@@ -188,7 +198,7 @@ void readHeaderLine(const QByteArray& line, Parsed* parsed, bool* hasStart, qint
 }
 
 // Frames of keyboard keys belong to the keyboard (kind 1), all others to the touch screen (0).
-void assignDeviceKinds(std::vector<Step>* steps, const std::vector<bool>& hasKind)
+void assignKinds(std::vector<Step>* steps, const std::vector<bool>& hasKind)
 {
     size_t frameStart = 0;
     for (size_t i = 0; i < steps->size(); ++i) {
@@ -212,7 +222,58 @@ void assignDeviceKinds(std::vector<Step>* steps, const std::vector<bool>& hasKin
     }
 }
 
+// One of the numbers of an axis line, in decimal, within 32 bits.
+bool parseDecimal(Span text, qint32* number)
+{
+    quint32 bits = 0;
+    if (!parseValue(text, &bits) || (text.size() > 0 && *text.begin != '-' && bits > 0x7fffffffu))
+        return false;
+    *number = qint32(bits);
+    return true;
+}
+
 } // namespace
+
+void assignDeviceKinds(std::vector<Step>* steps, const std::vector<bool>& hasKind)
+{
+    assignKinds(steps, hasKind);
+}
+
+void readAxisLine(const QByteArray& text, Parsed* parsed)
+{
+    const Span line = trimmed(spanOf(text));
+    if (line.size() < 2 || std::memcmp(line.begin, "A:", 2) != 0)
+        return;
+    Span parts[6];
+    if (split(Span{line.begin + 2, line.end}, parts, 6) < 3)
+        return;
+    quint16 code = 0;
+    qint32 minimum = 0;
+    qint32 maximum = 0;
+    if (!parseHex16(parts[0], &code) || !parseDecimal(parts[1], &minimum) || !parseDecimal(parts[2], &maximum)
+        || maximum < 0 || maximum == std::numeric_limits<qint32>::max())
+        return;
+    const int size = maximum + 1;
+    switch (code) {
+    case ABS_MT_POSITION_X:
+        parsed->axisWidth = size;
+        break;
+    case ABS_MT_POSITION_Y:
+        parsed->axisHeight = size;
+        break;
+    // A device without multi-touch axes tells its size by the single-touch ones.
+    case ABS_X:
+        if (parsed->axisWidth == 0)
+            parsed->axisWidth = size;
+        break;
+    case ABS_Y:
+        if (parsed->axisHeight == 0)
+            parsed->axisHeight = size;
+        break;
+    default:
+        break;
+    }
+}
 
 void writeHeader(LineWriter& line, const RecordSource& source)
 {
@@ -275,6 +336,10 @@ bool parse(QIODevice* device, Parsed* parsed, qint64* lineNumber, QString* probl
             readHeaderLine(QByteArray(line.begin, line.size()), parsed, &hasStart, &startUs);
             continue;
         }
+        if (line.size() >= 2 && std::memcmp(line.begin, "A:", 2) == 0) {
+            readAxisLine(QByteArray(line.begin, line.size()), parsed);
+            continue;
+        }
         if (line.size() < 2 || std::memcmp(line.begin, "E:", 2) != 0)
             continue;
         const char* hash = static_cast<const char*>(std::memchr(line.begin, '#', size_t(line.size())));
@@ -317,7 +382,7 @@ bool parse(QIODevice* device, Parsed* parsed, qint64* lineNumber, QString* probl
         hasKind.push_back(kindGiven);
         parsed->steps.push_back(step);
     }
-    assignDeviceKinds(&parsed->steps, hasKind);
+    assignKinds(&parsed->steps, hasKind);
     return true;
 }
 

@@ -34,10 +34,21 @@ struct Parsed {
     int width = 0;
     int height = 0;
     int instance = 0;
+    // From an evemu device header: the maximum + 1 of the A: lines of ABS_MT_POSITION_X and _Y
+    // (ABS_X and ABS_Y when there are none); 0 when it gives none.
+    int axisWidth = 0;
+    int axisHeight = 0;
     bool hasHeader = false; // any of the header lines above was found
     bool hasDuration = false;
     quint32 durationUs = 0;
 };
+
+// Takes an evemu axis line ("A: 35 0 719 0 0 0") into parsed; other lines are left alone.
+void readAxisLine(const QByteArray& line, Parsed* parsed);
+
+// The kinds of the steps whose kind no comment gave (hasKind false), by the device each frame
+// comes from; see Parsed.
+void assignDeviceKinds(std::vector<Step>* steps, const std::vector<bool>& hasKind);
 
 // Reads the text from device. Times become microseconds from "# start:" when given, else from
 // the first event. False, with the line number and the reason, for a malformed "E:" line, a time

@@ -5,6 +5,7 @@
 #include "record/recordfiles.h"
 #include "recordtool/labels.h"
 #include "recordtool/linewriter.h"
+#include "recordtool/recordsource.h"
 #include "recordtool/stepsummary.h"
 #include "recordtool/stepstream.h"
 
@@ -206,10 +207,14 @@ void checkSteps(const QString& stepFilePath, const QJsonObject* description, Che
 {
     StepStream stream;
     QString problem;
-    if (!stream.open(stepFilePath, &problem)) {
+    // A torn or text file is a finding here, told with what else is wrong with it.
+    if (!stream.open(stepFilePath, &problem, StepStream::Content::Anything)) {
         result->findings.append(error(QStringLiteral("step file %1: %2").arg(stepFilePath, problem)));
         return;
     }
+    if (stream.beginsWithText())
+        result->findings.append(
+            error(QStringLiteral("step file %1 begins with text, not with a step: no step file").arg(stepFilePath)));
     const bool knowsDuration = description && isInt32(description->value(keyDuration));
     StepChecks checks(knowsDuration, knowsDuration ? quint32(description->value(keyDuration).toInt()) : 0);
     for (auto* block = &stream.next(); !block->empty(); block = &stream.next()) {
@@ -229,28 +234,34 @@ void checkSteps(const QString& stepFilePath, const QJsonObject* description, Che
     checks.report(&result->findings);
 }
 
-// The step file that "fileName" ties the description to, or, when that is gone, the one beside it
-// so that its steps are still checked; empty when there is none.
+// The step file that "fileName" ties the description to, or, when that is gone or lies where a
+// replay does not read, the one beside it so that its steps are still checked; empty when there is
+// none.
 QString stepFileToCheck(const QString& descriptionPath, const QJsonObject& description, QVector<Finding>* findings)
 {
     const QJsonValue named = description.value(keyFileName);
     if (!named.isString())
         return QString();
+    const StepFileChoice choice = chooseStepFile(descriptionPath, description);
+    if (choice.outcome == StepFileChoice::Named)
+        return choice.path;
     const QString path = named.toString();
-    if (!QFileInfo(path).isAbsolute()) {
+    const QFileInfo info(path);
+    if (!info.isAbsolute()) {
         findings->append(error(
             QStringLiteral("\"fileName\" \"%1\" is not an absolute path: the record list does not show the record")
                 .arg(path)));
-    } else if (QFileInfo(path).isFile()) {
-        return path;
+    } else if (info.exists() || info.isSymLink()) {
+        findings->append(error(QStringLiteral("\"fileName\" names %1, which is no step file of the description's "
+                                              "folder: a replay does not read it")
+                                   .arg(path)));
     } else {
         findings->append(error(QStringLiteral("\"fileName\" names no existing step file: %1").arg(path)));
     }
-    const QString beside = RecordFiles::stepFileOf(descriptionPath);
-    if (beside != descriptionPath && QFileInfo(beside).isFile()) {
+    if (choice.outcome == StepFileChoice::Beside) {
         findings->append(
-            warning(QStringLiteral("checking the step file beside the description instead: %1").arg(beside)));
-        return beside;
+            warning(QStringLiteral("checking the step file beside the description instead: %1").arg(choice.path)));
+        return choice.path;
     }
     return QString();
 }
@@ -291,13 +302,19 @@ QVector<Finding> checkDescription(const QJsonObject& d)
     return findings;
 }
 
-CheckResult checkRecord(const QString& path)
+CheckResult checkRecord(const QString& path, bool force)
 {
     CheckResult result;
     const QFileInfo info(path);
     if (!info.exists()) {
         result.readable = false;
         result.problem = QStringLiteral("no such file");
+        return result;
+    }
+    if (!force && !path.endsWith(QLatin1String(".config")) && !path.endsWith(QLatin1String(".record"))) {
+        result.readable = false;
+        result.problem = QStringLiteral("is neither a record description (.config) nor a step file (.record) "
+                                        "(--force checks it as a step file)");
         return result;
     }
     if (!info.isFile()) {

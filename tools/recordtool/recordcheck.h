@@ -28,8 +28,9 @@ struct CheckResult {
     int count(Finding::Severity severity) const;
 };
 
-// Checks the pair that path (a description or a step file) belongs to.
-CheckResult checkRecord(const QString& path);
+// Checks the pair that path (a description or a step file) belongs to. Any other file is not
+// readable, unless force is set: then it is checked as a step file.
+CheckResult checkRecord(const QString& path, bool force = false);
 
 // The description checks alone: keys, JSON types, and the ranges the settings panel keeps.
 QVector<Finding> checkDescription(const QJsonObject& description);

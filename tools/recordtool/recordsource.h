@@ -1,7 +1,9 @@
-// The record a command was given: a description or a step file, and what belongs to it. A
-// description names its step file by "fileName"; a pair copied elsewhere still names the old
-// place, so the step file beside the description stands in when the named one is gone. A step file
-// given alone takes the description beside it, when there is one, for its name, size and settings.
+// The record a command was given: a description or a step file, and what belongs to it. The tool
+// reads a record as a replay would: the step file a description names by "fileName" only from the
+// description's own folder, and the step file beside the description (same base name, ".record")
+// when the named one is gone or lies elsewhere, as it does for a pair copied from another machine.
+// A step file given alone takes the description beside it, when there is one, for its name, size
+// and settings.
 #ifndef TARVIK_TOOL_RECORDSOURCE_H
 #define TARVIK_TOOL_RECORDSOURCE_H
 
@@ -21,9 +23,28 @@ struct RecordSource {
     quint32 durationUs() const;
 };
 
-// ".config" paths are descriptions, anything else a step file. False, with the reason in
-// *problem, when the description cannot be read or holds no record, or no step file is found.
-bool openRecordSource(const QString& path, RecordSource* source, QString* problem);
+// Which step file a description at descriptionPath is read with.
+struct StepFileChoice {
+    enum Outcome {
+        // "fileName" names a step file of the description's folder.
+        Named,
+        // The one beside the description stands in; note says why.
+        Beside,
+        // Neither: problem says why.
+        None,
+    };
+    Outcome outcome = None;
+    QString path;
+    QString note;
+    QString problem;
+};
+
+StepFileChoice chooseStepFile(const QString& descriptionPath, const QJsonObject& description);
+
+// ".config" paths are descriptions, ".record" paths step files; anything else is refused unless
+// force is set (then it is read as a step file). False, with the reason in *problem, when the
+// description cannot be read or holds no record, or no step file is found.
+bool openRecordSource(const QString& path, RecordSource* source, QString* problem, bool force = false);
 
 // The description of the record at path, as a record reader sees it, or the reason it is none.
 bool readRecordDescription(const QString& path, QJsonObject* description, QString* problem);

@@ -1,15 +1,19 @@
 #include "recordtool/stepreading.h"
 
-bool openForReading(const QString& file, const Console& console, RecordSource* source, StepStream* stream)
+const OptionSpec forceOption{QStringLiteral("force"), QChar(), false};
+
+bool openForReading(const QString& file, const Console& console, RecordSource* source, StepStream* stream,
+                    bool force)
 {
     QString problem;
-    if (!openRecordSource(file, source, &problem)) {
+    if (!openRecordSource(file, source, &problem, force)) {
         console.fileProblem(file, problem);
         return false;
     }
     if (!source->note.isEmpty())
         console.fileProblem(file, source->note);
-    if (!stream->open(source->stepFilePath, &problem)) {
+    if (!stream->open(source->stepFilePath, &problem,
+                      force ? StepStream::Content::Anything : StepStream::Content::Steps)) {
         console.fileProblem(source->stepFilePath, problem);
         return false;
     }
@@ -22,7 +26,7 @@ bool openOneRecord(const Arguments& arguments, const Console& console, RecordSou
         console.message(QStringLiteral("needs one FILE (see tarvik-record %1 --help)").arg(console.command));
         return false;
     }
-    return openForReading(arguments.files().first(), console, source, stream);
+    return openForReading(arguments.files().first(), console, source, stream, arguments.has(forceOption.name));
 }
 
 bool finishedWhole(const StepStream& stream, const RecordSource& source, const Console& console)
@@ -43,10 +47,10 @@ bool finishedWhole(const StepStream& stream, const RecordSource& source, const C
 }
 
 bool readAllSteps(const QString& file, const Console& console, RecordSource* source,
-                  std::vector<StepStream::Step>* steps)
+                  std::vector<StepStream::Step>* steps, bool force)
 {
     StepStream stream;
-    if (!openForReading(file, console, source, &stream))
+    if (!openForReading(file, console, source, &stream, force))
         return false;
     steps->clear();
     steps->reserve(size_t(stream.fileSize() / qint64(sizeof(StepStream::Step))));
