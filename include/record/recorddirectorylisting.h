@@ -66,6 +66,9 @@ public:
 
     // CLOCK_REALTIME in nanoseconds when the listing started.
     qint64 startedNs() const { return m_startedNs; }
+    // When the directory last changed (an entry made, removed or renamed), as it was before the
+    // listing; 0 when the directory changed while it was listed, or could not be read.
+    qint64 directoryChangedNs() const { return m_directoryChangedNs; }
 
 private:
     QByteArray m_encodedDirectory;
@@ -73,6 +76,7 @@ private:
     QStringList m_sidecars;
     QHash<QByteArray, bool> m_stepFileIsRegular;
     qint64 m_startedNs = 0;
+    qint64 m_directoryChangedNs = 0;
 };
 
 #endif // TARVIK_RECORDDIRECTORYLISTING_H

@@ -174,6 +174,8 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
     const int fd = ::open(listing.m_encodedDirectory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return listing;
+    struct stat before;
+    const bool datedBefore = ::fstat(fd, &before) == 0;
     DIR* stream = ::fdopendir(fd);
     if (!stream) {
         ::close(fd);
@@ -213,6 +215,10 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
     }
 
     dateAll(fd, &candidates);
+    struct stat after;
+    if (datedBefore && ::fstat(fd, &after) == 0 && nanoseconds(after.st_mtim) == nanoseconds(before.st_mtim)
+        && nanoseconds(after.st_ctim) == nanoseconds(before.st_ctim))
+        listing.m_directoryChangedNs = std::max(nanoseconds(before.st_mtim), nanoseconds(before.st_ctim));
     ::closedir(stream);
 
     listing.m_stepFileIsRegular.reserve(int(stepFiles.size()));
