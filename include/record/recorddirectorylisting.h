@@ -57,6 +57,10 @@ public:
     const std::vector<Description>& descriptionsNewestFirst() const { return m_descriptions; }
     // Hidden ".<base>.capture" names that are regular files, in directory order.
     const QStringList& sidecarNames() const { return m_sidecars; }
+    // Hidden ".<base>.capture.XXXXXX" names: sidecars being made, or left by a host killed then.
+    const QStringList& sidecarTemporaryNames() const { return m_sidecarTemporaries; }
+    // Every ".record" name the listing saw, with its inode number from the directory entry.
+    const QHash<QByteArray, quint64>& stepFileInodes() const { return m_stepFileInodes; }
 
     // The name of path inside the directory, as the file system spells it; empty when path does not
     // start with the directory.
@@ -74,7 +78,9 @@ private:
     QByteArray m_encodedDirectory;
     std::vector<Description> m_descriptions;
     QStringList m_sidecars;
+    QStringList m_sidecarTemporaries;
     QHash<QByteArray, bool> m_stepFileIsRegular;
+    QHash<QByteArray, quint64> m_stepFileInodes;
     qint64 m_startedNs = 0;
     qint64 m_directoryChangedNs = 0;
 };

@@ -49,6 +49,14 @@ bool endsWithIgnoringAsciiCase(const char* name, size_t length, const char* suff
     return true;
 }
 
+// ".<base>.capture.XXXXXX"
+bool isSidecarTemporary(const char* name, size_t length)
+{
+    constexpr size_t marker = sizeof sidecarExtension - 1 + 1 + 6;
+    return length > marker + 1 && name[0] == '.' && name[length - 7] == '.'
+        && std::memcmp(name + length - marker, sidecarExtension, sizeof sidecarExtension - 1) == 0;
+}
+
 // QDir's "*.config" filter matches without regard to case. Plain ASCII names are decided here;
 // any other name goes through QDir's own matching, so every spelling Unicode folds alike counts
 // as it does there.
@@ -183,6 +191,7 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
     }
     std::vector<Candidate> candidates;
     std::vector<std::pair<QByteArray, bool>> stepFiles;
+    std::vector<quint64> stepInodes;
     while (const dirent* entry = ::readdir(stream)) {
         const char* raw = entry->d_name;
         const size_t length = std::strlen(raw);
@@ -192,6 +201,7 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
         // Step files are looked up by the description that names them, hidden ones as well.
         if (endsWith(raw, length, stepExtension, sizeof stepExtension - 1)) {
             stepFiles.emplace_back(QByteArray(raw, int(length)), isRegularEntry(fd, entry));
+            stepInodes.push_back(quint64(entry->d_ino));
             continue;
         }
         QString name;
@@ -199,6 +209,8 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
             if (length > sizeof sidecarExtension && endsWith(raw, length, sidecarExtension, sizeof sidecarExtension - 1)
                 && decode(raw, length, &name) && isRegularEntry(fd, entry))
                 listing.m_sidecars.append(name);
+            else if (isSidecarTemporary(raw, length) && decode(raw, length, &name))
+                listing.m_sidecarTemporaries.append(name);
             continue;
         }
         if (!decode(raw, length, &name) || !matchesDescriptionFilter(raw, length, name)
@@ -222,8 +234,11 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
     ::closedir(stream);
 
     listing.m_stepFileIsRegular.reserve(int(stepFiles.size()));
-    for (std::pair<QByteArray, bool>& stepFile : stepFiles)
-        listing.m_stepFileIsRegular.insert(std::move(stepFile.first), stepFile.second);
+    listing.m_stepFileInodes.reserve(int(stepFiles.size()));
+    for (size_t i = 0; i < stepFiles.size(); ++i) {
+        listing.m_stepFileInodes.insert(stepFiles[i].first, stepInodes[i]);
+        listing.m_stepFileIsRegular.insert(std::move(stepFiles[i].first), stepFiles[i].second);
+    }
     listing.m_descriptions.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
         if (!candidate.notRegular)

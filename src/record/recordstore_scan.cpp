@@ -1,5 +1,6 @@
 #include "record/capturerecovery.h"
 #include "record/confinedfile.h"
+#include "record/leftovernames.h"
 #include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recorddirectorylisting.h"
@@ -139,9 +140,14 @@ QVector<RecordSummary> scanRecordDirectory()
     RecordSummaryCache::Scan cache(RecordSummaryCache::instance(), listing.startedNs());
     RecordSummaryCache::Entry read;
     QSet<QString> named;
+    QSet<QByteArray> namedEntries;
     for (const RecordDirectoryListing::Description& listed : descriptions) {
         const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
         named.insert(entry ? entry->summary.stepFilePath : stepFileOfUnusable(directory, listed));
+        if (!entry)
+            namedEntries.insert(listing.entryNameOf(stepFileOfUnusable(directory, listed)));
+        else if (entry->stepFileInDirectory)
+            namedEntries.insert(entry->stepFileEntryName);
         // The step file may come or go while its description stays as it is: checked every time.
         if (entry && namesAStepFile(listing, *entry))
             records.append(entry->summary);
@@ -150,6 +156,11 @@ QVector<RecordSummary> scanRecordDirectory()
     StepFileSweep::instance().look(
         listing.startedNs(), listing.directoryChangedNs(),
         [&named](const QString& stepFile) { return named.contains(stepFile); }, isPresent);
+    // Extra names a host killed in the middle of a rename or a recovery left behind.
+    QSet<QByteArray> doubtedEntries;
+    for (const QString& doubted : StepFileSweep::instance().doubted())
+        doubtedEntries.insert(listing.entryNameOf(doubted));
+    LeftoverNames::clean(directory, listing, namedEntries, doubtedEntries, StepFileSweep::instance().settleTime());
     return records;
 }
 
