@@ -59,8 +59,13 @@ public:
     const QStringList& sidecarNames() const { return m_sidecars; }
     // Hidden ".<base>.capture.XXXXXX" names: sidecars being made, or left by a host killed then.
     const QStringList& sidecarTemporaryNames() const { return m_sidecarTemporaries; }
-    // Every ".record" name the listing saw, with its inode number from the directory entry.
-    const QHash<QByteArray, quint64>& stepFileInodes() const { return m_stepFileInodes; }
+    struct StepFileEntry {
+        bool regular = false;
+        // From the directory entry.
+        quint64 inode = 0;
+    };
+    // Every ".record" name the listing saw.
+    const QHash<QByteArray, StepFileEntry>& stepFileEntries() const { return m_stepFiles; }
 
     // The name of path inside the directory, as the file system spells it; empty when path does not
     // start with the directory.
@@ -79,8 +84,7 @@ private:
     std::vector<Description> m_descriptions;
     QStringList m_sidecars;
     QStringList m_sidecarTemporaries;
-    QHash<QByteArray, bool> m_stepFileIsRegular;
-    QHash<QByteArray, quint64> m_stepFileInodes;
+    QHash<QByteArray, StepFileEntry> m_stepFiles;
     qint64 m_startedNs = 0;
     qint64 m_directoryChangedNs = 0;
 };

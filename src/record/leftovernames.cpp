@@ -119,21 +119,21 @@ QStringList clean(const QString& directory, const RecordDirectoryListing& listin
     const qint64 settledBeforeNs = listing.startedNs() - settleNs;
     removeStaleTemporaries(directory, listing, settledBeforeNs);
 
-    const QHash<QByteArray, quint64>& inodes = listing.stepFileInodes();
+    const QHash<QByteArray, RecordDirectoryListing::StepFileEntry>& stepFiles = listing.stepFileEntries();
     bool anyUnnamed = false;
-    for (auto it = inodes.constBegin(); it != inodes.constEnd() && !anyUnnamed; ++it)
+    for (auto it = stepFiles.constBegin(); it != stepFiles.constEnd() && !anyUnnamed; ++it)
         anyUnnamed = !namedEntries.contains(it.key());
     if (!anyUnnamed)
         return removed;
     QSet<quint64> namedInodes;
     for (const QByteArray& named : namedEntries) {
-        const auto found = inodes.constFind(named);
-        if (found != inodes.constEnd())
-            namedInodes.insert(found.value());
+        const auto found = stepFiles.constFind(named);
+        if (found != stepFiles.constEnd())
+            namedInodes.insert(found->inode);
     }
     const QSet<QByteArray> held = heldByCaptures(directory, listing);
     const QByteArray encodedDirectory = QFile::encodeName(directory);
-    for (auto it = inodes.constBegin(); it != inodes.constEnd(); ++it) {
+    for (auto it = stepFiles.constBegin(); it != stepFiles.constEnd(); ++it) {
         const QByteArray& name = it.key();
         if (namedEntries.contains(name) || doubtedEntries.contains(name) || held.contains(name)
             || listing.stepFile(name) != RecordDirectoryListing::StepFile::Regular || name.startsWith('.'))

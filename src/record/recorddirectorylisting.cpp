@@ -233,12 +233,9 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
         listing.m_directoryChangedNs = std::max(nanoseconds(before.st_mtim), nanoseconds(before.st_ctim));
     ::closedir(stream);
 
-    listing.m_stepFileIsRegular.reserve(int(stepFiles.size()));
-    listing.m_stepFileInodes.reserve(int(stepFiles.size()));
-    for (size_t i = 0; i < stepFiles.size(); ++i) {
-        listing.m_stepFileInodes.insert(stepFiles[i].first, stepInodes[i]);
-        listing.m_stepFileIsRegular.insert(std::move(stepFiles[i].first), stepFiles[i].second);
-    }
+    listing.m_stepFiles.reserve(int(stepFiles.size()));
+    for (size_t i = 0; i < stepFiles.size(); ++i)
+        listing.m_stepFiles.insert(std::move(stepFiles[i].first), StepFileEntry {stepFiles[i].second, stepInodes[i]});
     listing.m_descriptions.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
         if (!candidate.notRegular)
@@ -262,8 +259,8 @@ QByteArray RecordDirectoryListing::entryNameOf(const QString& path) const
 
 RecordDirectoryListing::StepFile RecordDirectoryListing::stepFile(const QByteArray& entryName) const
 {
-    const auto found = m_stepFileIsRegular.constFind(entryName);
-    if (found == m_stepFileIsRegular.constEnd())
+    const auto found = m_stepFiles.constFind(entryName);
+    if (found == m_stepFiles.constEnd())
         return StepFile::NotListed;
-    return found.value() ? StepFile::Regular : StepFile::NotRegular;
+    return found->regular ? StepFile::Regular : StepFile::NotRegular;
 }

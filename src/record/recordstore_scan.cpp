@@ -139,11 +139,19 @@ QVector<RecordSummary> scanRecordDirectory()
     records.reserve(int(descriptions.size()));
     RecordSummaryCache::Scan cache(RecordSummaryCache::instance(), listing.startedNs());
     RecordSummaryCache::Entry read;
-    QSet<QString> named;
+    // Step files in doubt that some description names again; usually there are none.
+    const QStringList doubtedList = StepFileSweep::instance().doubted();
+    const QSet<QString> doubted(doubtedList.cbegin(), doubtedList.cend());
+    QSet<QString> namedAgain;
     QSet<QByteArray> namedEntries;
+    namedEntries.reserve(int(descriptions.size()));
     for (const RecordDirectoryListing::Description& listed : descriptions) {
         const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
-        named.insert(entry ? entry->summary.stepFilePath : stepFileOfUnusable(directory, listed));
+        if (!doubted.isEmpty()) {
+            const QString stepFile = entry ? entry->summary.stepFilePath : stepFileOfUnusable(directory, listed);
+            if (doubted.contains(stepFile))
+                namedAgain.insert(stepFile);
+        }
         if (!entry)
             namedEntries.insert(listing.entryNameOf(stepFileOfUnusable(directory, listed)));
         else if (entry->stepFileInDirectory)
@@ -155,11 +163,11 @@ QVector<RecordSummary> scanRecordDirectory()
     // Step files whose description went outside the host: kept while any description names them.
     StepFileSweep::instance().look(
         listing.startedNs(), listing.directoryChangedNs(),
-        [&named](const QString& stepFile) { return named.contains(stepFile); }, isPresent);
+        [&namedAgain](const QString& stepFile) { return namedAgain.contains(stepFile); }, isPresent);
     // Extra names a host killed in the middle of a rename or a recovery left behind.
     QSet<QByteArray> doubtedEntries;
-    for (const QString& doubted : StepFileSweep::instance().doubted())
-        doubtedEntries.insert(listing.entryNameOf(doubted));
+    for (const QString& stepFile : doubtedList)
+        doubtedEntries.insert(listing.entryNameOf(stepFile));
     LeftoverNames::clean(directory, listing, namedEntries, doubtedEntries, StepFileSweep::instance().settleTime());
     return records;
 }
