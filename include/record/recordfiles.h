@@ -47,15 +47,26 @@ QString freeName(const QString& directory, const QString& name, const QString& s
 QString freeStepFileName(const QString& directory, const QString& name);
 
 // Atomic writes: the old file (if any) stays whole until the new contents are complete on disk.
-// On failure nothing at path changes and false is returned.
+// On failure nothing at path changes and false is returned. The contents go to a temporary file
+// beside path that then replaces it by rename: never written through a symbolic link (one at path
+// is refused, and one swapped in meanwhile is replaced, never followed), nor into a hard link's
+// other names.
 bool writeFileAtomically(const QString& path, const QByteArray& contents);
 bool writeFileAtomically(const QString& path, const char* data, qint64 size);
+// The same for a name that must be free: false, and nothing changed, when anything is at path
+// by the time the new file would take it.
+bool writeNewFileAtomically(const QString& path, const QByteArray& contents);
 bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format);
 
 // Gives the file at from a second name, to, which must be free: a hard link, so both names share
 // what is on disk at once; where the file system has no hard links for it, a copy. False when
 // neither worked (to is then left as it was).
 bool linkOrCopy(const QString& from, const QString& to);
+
+// Copies the first bytes (all when negative) of the regular file at from, never through a link,
+// to a new file at to (create-only, no link followed), synced. False, and no file at to, when it
+// cannot.
+bool copyToNewFile(const QString& from, const QString& to, qint64 bytes);
 
 } // namespace RecordFiles
 

@@ -160,6 +160,7 @@ private:
     void handleFileChanged(const QString& path);
     void handleDirectoryChanged(const QString& path);
     void listNewRecords();
+    void lookAgainWhenSettled();
 
     // Description access.
     QByteArray readJson(const QString& path) const;
@@ -197,6 +198,8 @@ private:
     RecordEntries m_entries;
     // Coalesces the changes of the record directory into one look at it.
     QTimer m_directoryScan;
+    // Step files whose description went outside: looked at again once the directory has settled.
+    QTimer m_settleScan;
     // The entries within reach of the screen that a scroll, a switch or an added record left for
     // after the next paint are built by a posted event; one is on its way.
     bool m_buildAheadPosted = false;

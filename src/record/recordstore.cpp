@@ -57,21 +57,6 @@ RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& descr
     return summary;
 }
 
-bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription)
-{
-    const QString directory = RecordFiles::recordDirectory();
-    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")}, QDir::Files | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QString other = directory + name;
-        if (other == exceptDescription)
-            continue;
-        const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(other, QIODevice::Text);
-        if (outcome.failure == RecordDescription::ReadOutcome::None && tiedStepFile(outcome.document.object()) == stepFile)
-            return true;
-    }
-    return false;
-}
-
 QString tiedStepFile(const QJsonObject& description)
 {
     const QString stepFile = description.value(keyFileName).toString();
