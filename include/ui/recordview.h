@@ -74,6 +74,10 @@ public:
     // old name back when the name is refused.
     void slotChangeRecordName(const QString& fileName);
 
+    // The entry the keyboard acts on (description path); empty when none is.
+    QString currentEntry() const;
+    void setCurrentEntry(const QString& fileName);
+
 Q_SIGNALS:
     void sigStartRecord(const QString& recordName);
     void sigCtrlFrameItemName(const QString& recordName, bool enabled = true);
@@ -95,6 +99,9 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void init();
@@ -175,6 +182,13 @@ private:
     void endEditingOnPressElsewhere(QObject* watched);
     bool dropsUnseenUpdate(QObject* watched) const;
 
+    // Keyboard (recordview_keyboard.cpp).
+    QVector<QFrame*> shownFrames() const;
+    void setCurrentFrame(QFrame* frame);
+    void moveCurrent(int step);
+    void showFocusRing();
+    void followPress(QObject* watched);
+
     QWidget* m_frameView = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
@@ -203,6 +217,8 @@ private:
     QVector<QList<QVariant> > m_themeVariables;
     // Guarded: a host that closes its main window must not leave the list posting to freed memory.
     QPointer<QWidget> m_mainWidget;
+    QPointer<QFrame> m_currentFrame;
+    QPointer<QWidget> m_focusRing;
 };
 
 #endif // TARVIK_RECORDVIEW_H
