@@ -184,6 +184,8 @@ void setElidedName(QLabel* label, const QString& name)
     const QString shown = elidedName(metrics, name, label->contentsRect().width());
     label->setText(shown);
     label->setToolTip(shown == name ? QString() : name);
+    // Assistive tools read the whole name, not the cut one.
+    label->setAccessibleName(name);
 }
 
 } // namespace TarvikStyle
