@@ -121,7 +121,9 @@ void RecordBar::configuration()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::NoFocus);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    // A tool window: X11 window managers learn whose window it is (WM_TRANSIENT_FOR, which Qt
+    // writes for tool windows only) and keep it above that one.
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
 
     // Reachable from the keyboard inside the bar and named for assistive tools; the window
     // itself still never asks for the focus.
