@@ -282,6 +282,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(currentEntry() != first, 5000);
         const QString second = currentEntry();
         shoot("3-list-focus-frame");
+        // The focus frame in the other theme too, on the same entry.
+        m_window->setTheme(THEME_BLACK);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(currentEntry(), second);
+        shoot("3b-list-focus-frame-black");
+        m_window->setTheme(THEME_WHITE);
+        QCoreApplication::sendPostedEvents();
         xdotool({QStringLiteral("key"), QStringLiteral("Up")});
         QTRY_COMPARE_WITH_TIMEOUT(currentEntry(), first, 5000);
 
@@ -293,7 +300,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->bars()->visibleBars().isEmpty(), 10000);
         QCOMPARE(activeWindow(), quint64(m_window->winId()));
         shoot("4-replay-from-keyboard");
-        Q_UNUSED(second)
     }
 
 private:
