@@ -9,6 +9,8 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <memory>
+
 class TestSettingsDialog : public QObject
 {
     Q_OBJECT
@@ -32,7 +34,9 @@ private slots:
         QFETCH(QString, focus);
         QFETCH(int, key);
         QFETCH(int, result);
-        auto* panel = new QWidget;
+        // The plugin's panel: the dialog gives it back when it goes, so it is deleted after it.
+        std::unique_ptr<QWidget> panelOwner(new QWidget);
+        QWidget* panel = panelOwner.get();
         auto* rounds = new QSpinBox(panel);
         rounds->setRange(1, 999);
         (new QVBoxLayout(panel))->addWidget(rounds);

@@ -15,6 +15,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
@@ -167,7 +168,8 @@ private slots:
         InstanceCanvas* canvas = m_window->canvas();
         clickOn(recordButton());
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->bars()->visibleBars().isEmpty(), 10000);
-        QWidget* bar = m_window->bars()->visibleBars().first();
+        // The plugin deletes the bar when its run ends.
+        QPointer<QWidget> bar = m_window->bars()->visibleBars().first();
         QVERIFY(QTest::qWaitForWindowExposed(bar));
         // The window manager has decided about the focus by the time the bar is on screen.
         QCOMPARE(activeWindow(), quint64(m_window->winId()));
@@ -231,7 +233,8 @@ private slots:
     {
         clickOn(recordButton());
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->bars()->visibleBars().isEmpty(), 10000);
-        QWidget* bar = m_window->bars()->visibleBars().first();
+        // The plugin deletes the bar when its run ends.
+        QPointer<QWidget> bar = m_window->bars()->visibleBars().first();
         QVERIFY(QTest::qWaitForWindowExposed(bar));
         const QPoint from = m_window->canvas()->rect().center();
         pointAt(m_window->canvas(), from);
