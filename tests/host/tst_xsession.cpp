@@ -119,6 +119,9 @@ class TestXSession : public QObject
 private slots:
     void initTestCase()
     {
+#ifndef TARVIK_PLUGIN_FILE
+        QSKIP("built without the plugin");
+#endif
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server with a window manager (the tests job's X stage)");
         bool ok = false;
@@ -134,7 +137,9 @@ private slots:
     {
         TestEnv::resetRecordDirectory();
         m_connection.reset(new PluginConnection);
+#ifdef TARVIK_PLUGIN_FILE
         QVERIFY2(m_connection->load(QStringLiteral(TARVIK_PLUGIN_FILE)), qPrintable(m_connection->errorString()));
+#endif
         m_connection->plugin()->init();
         m_window.reset(new MainWindow(m_connection->plugin(), &m_prompts));
         m_window->show();
