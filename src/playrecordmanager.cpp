@@ -122,7 +122,7 @@ bool PlayRecordManager::playRecord(const QString& fileName)
             barWidget->slotStartRecord(true);
         }
     } else {
-        qCWarning(lcRecord).noquote() << "Precondition failed: file.exists ()" << fileName;
+        qCWarning(lcRecord).noquote() << "Precondition failed: file.exists ()" << fileName + RefusalContext::suffix();
     }
 
     if (!info.isEmpty()) {
