@@ -58,17 +58,26 @@ HostOptions HostOptions::parse(const QStringList& arguments)
     return options;
 }
 
-QString HostOptions::usage()
+QString HostOptions::usage(const QString& program)
 {
     return QStringLiteral(
-        "Usage: host [--plugin FILE] [--demo [--output FOLDER]]\n"
+        "Usage: %1 [--plugin FILE] [--demo [--output FOLDER]]\n"
+        "The reference host of the Tarvik record plugin: a window with an instance canvas that\n"
+        "records and replays what is drawn on it through the plugin, as a real host does.\n"
+        "\n"
         "  --plugin FILE    load this plugin library instead of looking next to the host,\n"
         "                   below its installation prefix and in Qt's plugin folders\n"
         "  --demo           run the scripted session: record a drawn gesture, replay it for two\n"
         "                   rounds, check every replayed event, print a report and write\n"
         "                   screenshots; it runs in a copy of the host in FOLDER/sandbox, so no\n"
         "                   record of yours is touched\n"
-        "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n");
+        "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n"
+        "  --version        print the plugin found (name, type, version, file) and exit\n"
+        "  --help, -h       print this help and exit\n"
+        "\n"
+        "Records are kept in <host folder>/config/record/, or in the user's data folder\n"
+        "(~/.local/share/...) when the host is installed below /usr or cannot write there.\n")
+        .arg(program);
 }
 
 bool hasNoDisplay()
