@@ -13,6 +13,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QString>
 
+#include <thread>
+
 // The command being handled on this thread, for the refusal lines written meanwhile (also those of
 // the engine and the widgets that the command calls). Scoped: the previous one is back afterwards.
 class RefusalContext
@@ -28,7 +30,9 @@ public:
     static QString suffix();
 
 private:
-    const char* m_previous;
+    const char* m_previous = nullptr;
+    bool m_hadThread = false;
+    std::thread::id m_previousThread;
 };
 
 #define TARVIK_REFUSE_UNLESS(condition, checkText, ...)                                     \
