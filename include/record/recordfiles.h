@@ -7,13 +7,33 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace RecordFiles {
 
-// "<application dir>/config/record/", with the trailing slash; when that cannot be created or
-// written (a host installed where its user may not write), the user's data location
-// (QStandardPaths::AppDataLocation) + "/record/", with one log line. Chosen once per process.
+// The record directory, an absolute clean path with the trailing slash, chosen once per process by
+// chooseRecordDirectory() below; empty when there is none (refused with a log line), and then
+// nothing is recorded, listed or imported.
 QString recordDirectory();
+
+// Folders of installed programs: an application directory below one of them is never written,
+// whoever runs the program, since the package manager owns everything there.
+QStringList installedProgramPrefixes();
+
+// The user's data location for records (QStandardPaths::AppDataLocation + "/record/"), cleaned
+// and absolute; empty when it cannot be told: HOME unset (or "/") without an absolute
+// XDG_DATA_HOME, where Qt would answer "//.local/share/...".
+QString userRecordDirectory();
+
+// Where records are kept for a program in applicationDir:
+// - "<applicationDir>/config/record/" when applicationDir lies below none of installedPrefixes
+//   and that folder can be created and written (a build tree, a portable folder);
+// - also when it lies below one of them but "<applicationDir>/config/record/" holds records
+//   already, so that no record vanishes from a list (it is not created there otherwise);
+// - else userDirectory, with one log line; empty when userDirectory is empty, with one log line.
+// Every answer is clean, absolute and ends with "/".
+QString chooseRecordDirectory(const QString& applicationDir, const QStringList& installedPrefixes,
+                              const QString& userDirectory);
 
 // Creates the record directory when it is missing; false when it does not exist afterwards.
 bool ensureRecordDirectory();

@@ -112,29 +112,69 @@ bool writeThroughTemporary(const QString& path, const char* data, qint64 size, P
 
 namespace RecordFiles {
 
-QString recordDirectory()
+QStringList installedProgramPrefixes()
 {
-    // Decided once per process: records must not move between two directories while a host runs.
-    static const QString directory = [] {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+    return {QStringLiteral("/usr")};
+}
+
+QString userRecordDirectory()
+{
+    const QString xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+    if (!QDir::isAbsolutePath(xdgDataHome) && (home.isEmpty() || home == QStringLiteral("/")))
+        return QString();
+    const QString dataLocation = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (!QDir::isAbsolutePath(dataLocation) || dataLocation == QStringLiteral("/"))
+        return QString();
+    return dataLocation + QStringLiteral("/record/");
+}
+
+QString chooseRecordDirectory(const QString& applicationDir, const QStringList& installedPrefixes,
+                              const QString& userDirectory)
+{
+    const QString appDir = QDir::cleanPath(QDir(applicationDir).absolutePath());
+    const QString beside = appDir + QStringLiteral("/config/record/");
+    const bool installed = std::any_of(installedPrefixes.begin(), installedPrefixes.end(), [&](const QString& prefix) {
+        const QString clean = QDir::cleanPath(prefix);
+        return appDir == clean || appDir.startsWith(clean + QLatin1Char('/'));
+    });
+    if (installed) {
+        // Records an older version kept there stay in use; nothing new is made below the prefix.
+        if (!QDir(beside).entryList({QStringLiteral("*.config")}, QDir::Files | QDir::Hidden).isEmpty())
+            return beside;
+    } else {
         QDir().mkpath(beside);
         if (isUsableDirectory(beside))
             return beside;
-        // An installed host (in /usr/bin, say) run by a normal user cannot write beside itself.
-        const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (dataLocation.isEmpty())
-            return beside;
-        const QString own = dataLocation + QStringLiteral("/record/");
-        QDir().mkpath(own);
-        qCInfo(lcRecord).noquote() << "Record directory" << beside << "cannot be written, records are kept in" << own;
-        return own;
-    }();
+    }
+    const QString own = userDirectory.isEmpty() ? QString() : QDir::cleanPath(userDirectory) + QLatin1Char('/');
+    if (own.isEmpty() || !QDir::isAbsolutePath(own)) {
+        qCWarning(lcRecord).noquote() << "No record directory:" << beside
+                                      << (installed ? "lies below an installed program's folder"
+                                                    : "cannot be written")
+                                      << "and the user's data location is unknown (HOME unset); nothing is recorded";
+        return QString();
+    }
+    QDir().mkpath(own);
+    qCInfo(lcRecord).noquote() << "Record directory" << beside
+                               << (installed ? "lies below an installed program's folder," : "cannot be written,")
+                               << "records are kept in" << own;
+    return own;
+}
+
+QString recordDirectory()
+{
+    // Decided once per process: records must not move between two directories while a host runs.
+    static const QString directory = chooseRecordDirectory(QCoreApplication::applicationDirPath(),
+                                                           installedProgramPrefixes(), userRecordDirectory());
     return directory;
 }
 
 bool ensureRecordDirectory()
 {
     const QString directory = recordDirectory();
+    if (directory.isEmpty())
+        return false;
     QDir().mkpath(directory);
     return QFileInfo(directory).isDir();
 }

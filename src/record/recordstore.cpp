@@ -20,7 +20,7 @@ bool liesInRecordDirectory(const QString& path)
     // Compared as text, never resolved: "dir/link/../x" is refused rather than guessed at, since the
     // kernel would follow the link before going up.
     const QString directory = RecordFiles::recordDirectory();
-    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+    if (directory.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
         return false;
     if (!path.startsWith(directory) || path.size() == directory.size())
         return false;
