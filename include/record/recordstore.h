@@ -51,6 +51,11 @@ RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& descr
 // step files; empty otherwise (missing key, relative path, a path elsewhere, not a ".record" file).
 QString tiedStepFile(const QJsonObject& description);
 
+// The step file that plays with the description at descriptionPath (StepFileChoice): the one its
+// "fileName" ties, or, where nothing is at "fileName", the one beside it; empty when neither is a
+// step file of the record directory that exists.
+QString tiedStepFile(const QString& descriptionPath, const QJsonObject& description);
+
 // True when a description of the record directory other than exceptDescription ties stepFile by
 // its "fileName". Such a step file is never removed or moved away with another record.
 bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription);

@@ -3,6 +3,7 @@
 #include "TarvikRecordPlugin_global.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
+#include "record/stepfilechoice.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -66,7 +67,8 @@ bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription)
         if (other == exceptDescription)
             continue;
         const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(other, QIODevice::Text);
-        if (outcome.failure == RecordDescription::ReadOutcome::None && tiedStepFile(outcome.document.object()) == stepFile)
+        if (outcome.failure == RecordDescription::ReadOutcome::None
+            && tiedStepFile(other, outcome.document.object()) == stepFile)
             return true;
     }
     return false;
@@ -76,6 +78,12 @@ QString tiedStepFile(const QJsonObject& description)
 {
     const QString stepFile = description.value(keyFileName).toString();
     return isStepFilePath(stepFile) ? stepFile : QString();
+}
+
+QString tiedStepFile(const QString& descriptionPath, const QJsonObject& description)
+{
+    const StepFileChoice::Choice choice = StepFileChoice::choose(descriptionPath, description);
+    return choice.found() && isStepFilePath(choice.path) ? choice.path : QString();
 }
 
 } // namespace RecordStore

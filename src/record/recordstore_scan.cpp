@@ -1,33 +1,48 @@
+#include "TarvikRecordPlugin_global.h"
 #include "record/capturerecovery.h"
-#include "record/confinedfile.h"
 #include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recorddirectorylisting.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "record/recordsummarycache.h"
+#include "record/stepfilechoice.h"
 
 #include <QtCore/QDebug>
 
 namespace {
 
-// The pair is tied by "fileName": a step file of the record directory, no link and no special
-// file (a description may name any file, /proc/self/pagemap as well). A step file the listing saw
-// is judged by what it saw; one it did not see (made since, or named in another spelling) by the
-// file system.
-bool namesAStepFile(const RecordDirectoryListing& listing, const RecordSummaryCache::Entry& entry)
+// What lies at a step file path, as the listing saw it when it lies in the record directory: the
+// cost of a scan stays one pass over the directory. A path the listing did not see (made since,
+// named in another spelling, or elsewhere) is asked of the file system.
+StepFileChoice::Presence presenceIn(const RecordDirectoryListing& listing, const QByteArray& entryName, const QString& path)
 {
-    if (!entry.stepFileInDirectory)
-        return false;
-    switch (listing.stepFile(entry.stepFileEntryName)) {
-    case RecordDirectoryListing::StepFile::Regular:
-        return true;
-    case RecordDirectoryListing::StepFile::NotRegular:
-        return false;
-    case RecordDirectoryListing::StepFile::NotListed:
-        break;
+    if (!entryName.isEmpty()) {
+        switch (listing.stepFile(entryName)) {
+        case RecordDirectoryListing::StepFile::Regular:
+            return StepFileChoice::Presence::Regular;
+        case RecordDirectoryListing::StepFile::NotRegular:
+            return StepFileChoice::Presence::Other;
+        case RecordDirectoryListing::StepFile::NotListed:
+            break;
+        }
     }
-    return ConfinedFile::isRecordStepFile(entry.summary.stepFilePath);
+    return StepFileChoice::presenceOf(path);
+}
+
+// The pair is tied by "fileName": a step file of the record directory, no link and no special
+// file (a description may name any file, /proc/self/pagemap as well), or, where nothing is at
+// "fileName" (a pair copied from another machine), the step file beside the description. The step
+// file may come or go while its description stays as it is: chosen every time.
+StepFileChoice::Choice stepFileOf(const RecordDirectoryListing& listing, const RecordSummaryCache::Entry& entry)
+{
+    const RecordStore::RecordSummary& summary = entry.summary;
+    auto presence = [&](const QString& path) {
+        if (path == summary.stepFilePath)
+            return presenceIn(listing, entry.stepFileInDirectory ? entry.stepFileEntryName : QByteArray(), path);
+        return presenceIn(listing, RecordStore::isStepFilePath(path) ? listing.entryNameOf(path) : QByteArray(), path);
+    };
+    return StepFileChoice::choose(summary.descriptionPath, QJsonObject {{keyFileName, summary.stepFilePath}}, presence);
 }
 
 // What the description holds now: the last scan's reading while the file is the one it read,
@@ -85,9 +100,16 @@ QVector<RecordSummary> scanRecordDirectory()
     RecordSummaryCache::Entry read;
     for (const RecordDirectoryListing::Description& listed : descriptions) {
         const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
-        // The step file may come or go while its description stays as it is: checked every time.
-        if (entry && namesAStepFile(listing, *entry))
-            records.append(entry->summary);
+        if (!entry)
+            continue;
+        const StepFileChoice::Choice choice = stepFileOf(listing, *entry);
+        if (!choice.found()) {
+            qCDebug(lcRecord).noquote() << "Record not listed," << choice.explanation() + QLatin1Char(':')
+                                        << entry->summary.descriptionPath;
+            continue;
+        }
+        records.append(entry->summary);
+        records.last().stepFilePath = choice.path;
     }
     return records;
 }
