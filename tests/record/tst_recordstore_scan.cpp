@@ -1,4 +1,5 @@
 // Listing the record directory: order, what is read of each record, what is skipped.
+#include "logcapture.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "recordfixture.h"
@@ -203,6 +204,49 @@ private slots:
         QCOMPARE(listed, expected);
         for (const RecordStore::RecordSummary& record : records)
             QCOMPARE(record.stepFilePath, RecordFiles::stepFileOf(record.descriptionPath));
+    }
+
+    // A pair copied from another machine or another user's folder: "fileName" names a path that
+    // does not exist here. The step file beside it is listed, and the description stays as it is.
+    void copiedPairIsListedWithTheStepFileBesideIt_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("besideExists");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("another machine, step file beside it") << "/home/someone/config/record/Game.record" << true << "";
+        QTest::newRow("another machine, no step file beside it")
+            << "/home/someone/config/record/Game.record" << false
+            << "Record not listed, step file missing: neither \"fileName\" /home/someone/config/record/Game.record "
+               "nor <dir>Game.record beside the description exists: <dir>Game.config";
+        QTest::newRow("no fileName, no step file beside it")
+            << "" << false
+            << "Record not listed, step file missing: neither \"fileName\" (none) nor <dir>Game.record beside the "
+               "description exists: <dir>Game.config";
+    }
+
+    void copiedPairIsListedWithTheStepFileBesideIt()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, besideExists);
+        QFETCH(QString, logged);
+        const QString dir = TestEnv::recordDirectory();
+        const QByteArray description = QJsonDocument(captureDescription(named, 1000)).toJson(QJsonDocument::Compact);
+        QVERIFY(writeBytes(dir + "Game.config", description));
+        if (besideExists)
+            QVERIFY(writeBytes(dir + "Game.record", encodeSteps(oneStep)));
+
+        LogCapture log;
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+        QCOMPARE(records.size(), besideExists ? 1 : 0);
+        if (besideExists)
+            QCOMPARE(records.first().stepFilePath, dir + "Game.record");
+        QCOMPARE(readFile(dir + "Game.config"), description);
+        QStringList notListed;
+        for (const QString& line : log.lines()) {
+            if (line.startsWith(QLatin1String("Record not listed")))
+                notListed << line;
+        }
+        QCOMPARE(notListed, logged.isEmpty() ? QStringList() : QStringList {QString(logged).replace("<dir>", dir)});
     }
 
     void onlyDescriptionFilesAreRead()

@@ -3,6 +3,7 @@
 #include "TarvikRecordPlugin_global.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
+#include "record/stepfilechoice.h"
 
 #include <QtCore/QFileInfo>
 
@@ -55,21 +56,13 @@ bool openRecordSource(const QString& path, RecordSource* source, QString* proble
         if (!readRecordDescription(absolute, &source->description, problem))
             return false;
         source->descriptionPath = absolute;
-        const QString named = source->description.value(keyFileName).toString();
-        const QString beside = RecordFiles::stepFileOf(absolute);
-        // A relative "fileName" ties nothing: the record list skips it, and read from here it would
-        // name a file below the current folder.
-        if (QFileInfo(named).isAbsolute() && isRegularFile(named)) {
-            source->stepFilePath = named;
-        } else if (beside != absolute && isRegularFile(beside)) {
-            source->stepFilePath = beside;
-            source->note = QStringLiteral("\"fileName\" names no step file (%1): reading %2 beside it instead")
-                               .arg(named.isEmpty() ? QStringLiteral("empty") : named, beside);
-        } else {
-            *problem = QStringLiteral("its step file is missing: \"fileName\" is %1")
-                           .arg(named.isEmpty() ? QStringLiteral("empty") : named);
+        // The replay's own choice, so the tool reads what a replay would play.
+        const StepFileChoice::Choice choice = StepFileChoice::choose(absolute, source->description);
+        if (!choice.found()) {
+            *problem = choice.explanation();
             return false;
         }
+        source->stepFilePath = choice.path;
         return true;
     }
 
