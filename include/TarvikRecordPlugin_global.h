@@ -65,7 +65,12 @@ enum RECORD_PLUGIN_EVENT {
     BOSS_KEY_DISABLED = 6567,
     DUPLICATED_RECORDNAME = 6568,
     PAUSE_PLAYRECORD = 6569,
+    // An import refused for its step file (missing, or no regular file) or its file name.
+    // The event's text names the file and what was wrong with it; nothing was copied.
     WRONG_RECORD_FORMAT = 6570,
+    // An import refused for its description (not JSON, no JSON object, a key a record needs
+    // missing: "packageName") or because the copy failed. The event's text says which; the record directory is
+    // left as it was.
     JSON_PARSE_ERROR = 6571
 };
 
