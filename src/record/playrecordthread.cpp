@@ -225,7 +225,7 @@ void PlayRecordThread::init()
         loaded.tarvikId = d->m_i32tarvikId;
         const StepFileChoice::Choice choice = StepFileChoice::choose(QFileInfo(fileName).absoluteFilePath(), description);
         if (choice.kind != StepFileChoice::Choice::Named)
-            qCDebug(lcRecord).noquote() << "Replay of" << fileName << "takes the" << choice.explanation();
+            qCDebug(lcRecord).noquote() << "Replay of" << fileName + QLatin1Char(':') << choice.explanation();
         stepFile = choice.path;
     }
     {
