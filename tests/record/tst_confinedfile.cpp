@@ -167,6 +167,19 @@ private slots:
         QFile::remove(path);
     }
 
+    // A description as large as a step file may be, where the list scans (every start, every app
+    // switch, the watch): skipped with a log line, the other records listed.
+    void scanSkipsADescriptionAboveTheCap()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        const QString good = writeRecordPair(dir, QStringLiteral("Good"), {{3, 57, 1, 1000, 1}}, 2000);
+        QVERIFY(makeSparse(dir + QStringLiteral("Huge.config"), ConfinedFile::largestStepFile));
+        LogCapture log;
+        QVERIFY(isListed(good));
+        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Record description refused, it is too large: ") + dir
+                                                             + QStringLiteral("Huge.config")));
+    }
+
     // The file's name flips, by rename(), between a file of the record directory and a symbolic
     // link to an outside file, as fast as it can while the reader reads it again and again. What is
     // read is the record directory's file or nothing, never the outside file's bytes.
