@@ -57,8 +57,9 @@ Presence presenceOf(const QString& path);
 Choice choose(const QString& descriptionPath, const QJsonObject& description,
               const std::function<Presence(const QString&)>& presence = presenceOf);
 
-// True when path is a ".record" path with a base name directly in descriptionPath's folder or in the
-// record directory, absolute and without "." or ".." parts. Compared as text, never resolved.
+// True when path is an absolute ".record" path with a base name directly in descriptionPath's folder
+// or in the record directory: compared as text first, then, for a folder spelled otherwise (a link
+// to it, "./" or ".." parts), by the identity (device, inode) of the folder the kernel resolves.
 bool mayBeNamed(const QString& descriptionPath, const QString& path);
 
 } // namespace StepFileChoice

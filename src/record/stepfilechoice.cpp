@@ -34,6 +34,29 @@ QString cleanFolder(const QString& folder)
     return clean;
 }
 
+struct FolderIdentity {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FolderIdentity& other) const
+    {
+        return valid && other.valid && device == other.device && inode == other.inode;
+    }
+};
+
+FolderIdentity identityOf(const QString& folder)
+{
+    FolderIdentity identity;
+    struct stat status;
+    if (::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        identity.valid = true;
+        identity.device = status.st_dev;
+        identity.inode = status.st_ino;
+    }
+    return identity;
+}
+
 } // namespace
 
 namespace StepFileChoice {
@@ -48,11 +71,20 @@ Presence presenceOf(const QString& path)
 
 bool mayBeNamed(const QString& descriptionPath, const QString& path)
 {
-    if (!QDir::isAbsolutePath(path) || !hasNoDotParts(path) || RecordFiles::descriptionOf(path) == path)
+    if (!QDir::isAbsolutePath(path) || RecordFiles::descriptionOf(path) == path)
         return false;
-    const QString folder = cleanFolder(folderOf(path));
-    return folder == cleanFolder(folderOf(QFileInfo(descriptionPath).absoluteFilePath()))
-        || folder == cleanFolder(RecordFiles::recordDirectory());
+    const QString descriptionFolder = folderOf(QFileInfo(descriptionPath).absoluteFilePath());
+    const QString recordDirectory = RecordFiles::recordDirectory();
+    const QString folder = folderOf(path);
+    if (hasNoDotParts(path)) {
+        const QString clean = cleanFolder(folder);
+        if (clean == cleanFolder(descriptionFolder) || clean == cleanFolder(recordDirectory))
+            return true;
+    }
+    // The same folder spelled otherwise (through a link to it, with "./" or ".." parts, as a host
+    // may have named it for its capture): judged as the kernel resolves it, by the folder's identity.
+    const FolderIdentity named = identityOf(folder);
+    return named.valid && (named == identityOf(descriptionFolder) || named == identityOf(recordDirectory));
 }
 
 Choice choose(const QString& descriptionPath, const QJsonObject& description,

@@ -221,6 +221,9 @@ private slots:
         QTest::newRow("step file beside it") << "<folder>Game.record" << true;
         QTest::newRow("step file in the record directory") << "<records>Game.record" << true;
         QTest::newRow("another machine's path, its step file beside it") << "/home/someone/config/record/Game.record" << true;
+        QTest::newRow("its folder named through a link") << "<folderlink>Game.record" << true;
+        QTest::newRow("its folder named with ./ and ..") << "<folder>./../host records/Game.record" << true;
+        QTest::newRow("another folder named with ..") << "<folder>../other/Game.record" << false;
         QTest::newRow("/proc/self/pagemap") << "/proc/self/pagemap" << false;
         QTest::newRow("a FIFO beside it") << "<folder>Fifo.record" << false;
         QTest::newRow("a symbolic link beside it") << "<folder>Link.record" << false;
@@ -241,7 +244,8 @@ private slots:
         // Relative motion holds nothing down, so the replay adds no release frame.
         const QVector<FixtureStep> steps {{2, 0, 7, 0, 0}, {0, 0, 0, 0, 0}};
         const QByteArray stepBytes = encodeSteps(steps);
-        const bool besideIsNamed = named.startsWith(QLatin1String("<folder>Game.record"))
+        const bool besideIsNamed = named.endsWith(QLatin1String("host records/Game.record"))
+            || named == QLatin1String("<folder>Game.record") || named == QLatin1String("<folderlink>Game.record")
             || named.startsWith(QLatin1String("/home/someone"));
         if (besideIsNamed)
             QVERIFY(writeBytes(folder + QStringLiteral("Game.record"), stepBytes));
@@ -250,6 +254,10 @@ private slots:
         QVERIFY(writeBytes(other + QStringLiteral("Game.record"), stepBytes));
         QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("Fifo.record")).constData(), 0600), 0);
         QVERIFY(QFile::link(other + QStringLiteral("Game.record"), folder + QStringLiteral("Link.record")));
+        const QString folderLink = QDir::homePath() + QStringLiteral("/records link");
+        QFile::remove(folderLink);
+        QVERIFY(QFile::link(folder, folderLink));
+        named.replace(QLatin1String("<folderlink>"), folderLink + QLatin1Char('/'));
         named.replace(QLatin1String("<folder>"), folder);
         named.replace(QLatin1String("<records>"), TestEnv::recordDirectory());
         named.replace(QLatin1String("<other>"), other);
