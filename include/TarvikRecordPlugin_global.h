@@ -36,8 +36,9 @@ enum API_SCHEMA {
     // at once, on the calling thread, unless the engine replay is paused (PAUSE_RECORD).
     // Refused: not exactly four values, stop() was called.
     PUSH_EVENT = 1,
-    // [0] description path (QString). Starts the engine replay of that record through the
-    // REGISTER_CALLBACK callback, on the replay's own thread. Refused: no callback registered, not
+    // [0] description path (QString), wherever it lies. Starts the engine replay of that record
+    // through the REGISTER_CALLBACK callback, on the replay's own thread; the step file is taken
+    // from the description's folder or the record directory only (docs/record-files.md). Refused: no callback registered, not
     // exactly one value, an empty path, the engine replay still running.
     START_PLAYRECORD = 2,
     // [0] record directory (QString, ending in "/"). Where the next engine capture writes; created
@@ -81,9 +82,11 @@ enum API_SCHEMA {
     // the description gone (these two still post STOP_PLAYRECORDING with the record's package).
     PLAY_RECORD = 12,
     // []. Opens a file dialog (modal, on the GUI thread) and copies the chosen record file pair
-    // into the record directory under free names; the new record is listed at the top. Answer
-    // invalid. Posts WRONG_RECORD_FORMAT (no step file beside the chosen description) or
-    // JSON_PARSE_ERROR (no JSON object in it).
+    // into the record directory under free names; the new record is listed at the top. The pair is
+    // checked before anything is copied; a refused import leaves the record directory as it was.
+    // Answer invalid. Posts WRONG_RECORD_FORMAT (no regular step file beside the chosen
+    // description, or a bad file name) or JSON_PARSE_ERROR (not JSON, no JSON object, no
+    // "packageName", or the copy failed), its text saying what was wrong.
     IMPORT_RECORD = 13,
     // [0] mode (int: 0 replay, 1 recording), [1] run key (QString: the description path for mode
     // 0, the package name for mode 1). The run's bar, made when the key has none yet; its object
@@ -253,9 +256,13 @@ enum RECORD_PLUGIN_EVENT {
     // Replay: paused (messageType() 1) or resumed (0) from its bar or by PAUSE_RUN / RESUME_RUN.
     // package and id as STOP_PLAYRECORDING.
     PAUSE_PLAYRECORD = 6569,
-    // Import: no step file lies beside the chosen description. package and id = the list's.
+    // An import refused for its step file (missing, or no regular file) or its file name.
+    // The event's text names the file and what was wrong with it; nothing was copied. package and
+    // id = the list's.
     WRONG_RECORD_FORMAT = 6570,
-    // Import: the chosen description holds no JSON object. package and id = the list's.
+    // An import refused for its description (not JSON, no JSON object, a key a record needs
+    // missing: "packageName") or because the copy failed. The event's text says which; the record
+    // directory is left as it was. package and id = the list's.
     JSON_PARSE_ERROR = 6571,
     // The record list refused to rename a record because a replay of it runs: the replay, its
     // bar, GET_RUNS and the host all know the record by its description path, which a rename

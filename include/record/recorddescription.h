@@ -39,7 +39,8 @@ struct ReadOutcome {
 ReadOutcome read(const QString& path, QIODevice::OpenMode mode = QIODevice::NotOpen);
 
 // The same for a description of the record directory only: any other path, or one through a
-// symbolic link, is NotReadable (with a log line). The replay and the settings panel read so.
+// symbolic link, is NotReadable (with a log line). The settings panel, which rewrites what it
+// reads, reads so; the replay plays the description the host names wherever it lies (read()).
 ReadOutcome readRecord(const QString& path, QIODevice::OpenMode mode = QIODevice::NotOpen);
 
 // The list's readers, with its log lines.

@@ -51,8 +51,13 @@ RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& descr
 // step files; empty otherwise (missing key, relative path, a path elsewhere, not a ".record" file).
 QString tiedStepFile(const QJsonObject& description);
 
+// The step file that plays with the description at descriptionPath (StepFileChoice): the one its
+// "fileName" ties, or, where nothing is at "fileName", the one beside it; empty when neither is a
+// step file of the record directory that exists.
+QString tiedStepFile(const QString& descriptionPath, const QJsonObject& description);
+
 // Whether a description of the record directory other than exceptDescription ties stepFile by its
-// "fileName": Named when one read now does; MayBeNamed when none does but one that did when it was
+// "fileName" (or, for a copied pair whose "fileName" is gone, as the step file beside it): Named when one read now does; MayBeNamed when none does but one that did when it was
 // last read is no longer at its name (it may have moved while the directory was listed). The
 // descriptions are taken from the scan's cache where they did not change. Such a step file is
 // never removed or moved away with another record.
@@ -68,11 +73,12 @@ QVector<RecordSummary> scanRecordDirectory();
 struct ImportResult {
     enum Status {
         Imported,
-        // No step file beside the chosen description (or it is no description): nothing copied.
-        // The list posts WRONG_RECORD_FORMAT.
+        // No step file beside the chosen description (missing, or no regular file), or it is no
+        // description: nothing copied. The list posts WRONG_RECORD_FORMAT.
         WrongRecordFormat,
-        // The copied description holds no JSON object. Both copies stay in the record directory;
-        // the list posts JSON_PARSE_ERROR.
+        // The chosen description is not JSON, holds no JSON object, or lacks the key a record
+        // needs ("packageName"): nothing copied.
+        // The list posts JSON_PARSE_ERROR.
         JsonParseError,
         // A copy or the rewrite of the copied description failed, or the record directory is
         // unusable. Whatever had been copied is removed again; the list posts JSON_PARSE_ERROR, as
@@ -82,11 +88,14 @@ struct ImportResult {
     Status status = StoreFailed;
     // The new record when imported; its stepFilePath is the new step file.
     RecordSummary record;
+    // Why the import was refused, naming the file: for the log and the host's message.
+    QString problem;
 };
 
-// Copies the description at sourceDescription and the step file beside it into the record
-// directory under free names (each file its own), ties the copy to the new step file by
-// "fileName" and rewrites it indented; every other key is kept.
+// Checks the description at sourceDescription (JSON, an object, the keys a record needs) and the
+// step file beside it before anything reaches the record directory; then copies both into the
+// record directory under free names (each file its own), ties the copy to the new step file by
+// "fileName" and writes it indented; every other key is kept.
 ImportResult importRecord(const QString& sourceDescription);
 
 struct RemoveResult {

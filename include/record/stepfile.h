@@ -35,8 +35,13 @@ bool write(const QString& path, const std::vector<Step>& steps);
 // opened, or its size is not a multiple of 16.
 bool read(const QString& path, std::vector<Step>* steps);
 
-// The same for a step file of the record directory only (no symbolic link), as the replay reads:
-// a description may name any file. A file above 2 GiB - 16 bytes is refused with a log line.
+// The same without following a symbolic link at path: the file is opened first and judged by what
+// was opened, so a link swapped in at any moment is never read. A file above 2 GiB - 16 bytes, or
+// one whose steps do not fit in memory, is refused with a log line. Which folder path may lie in is
+// the caller's decision (StepFileChoice).
+bool readConfined(const QString& path, std::vector<Step>* steps);
+
+// readConfined for a step file of the record directory only, by its path's text.
 bool readRecordStepFile(const QString& path, std::vector<Step>* steps);
 
 } // namespace StepFile

@@ -7,10 +7,12 @@
 #include "record/recorddescription.h"
 #include "record/recordthread.h"
 #include "record/stepfile.h"
+#include "record/stepfilechoice.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtWidgets/QWidget>
@@ -28,9 +30,11 @@ using ReplayThreadDetail::Clock;
 using ReplayThreadDetail::noDeadline;
 using ReplayThreadDetail::Step;
 
+// The host names the description to replay, wherever it lies; only what its contents name is
+// confined (see StepFileChoice). Never through a symbolic link, never a special file.
 bool readDescription(const QString& path, QJsonObject* object)
 {
-    const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(path);
+    const RecordDescription::ReadOutcome outcome = RecordDescription::read(path);
     switch (outcome.failure) {
     case RecordDescription::ReadOutcome::None:
         break;
@@ -220,15 +224,22 @@ void PlayRecordThread::init()
     // earlier record behind for the replay to play.
     PlayRecordThreadPrivate loaded;
     QJsonObject description;
-    if (readDescription(d->fileName(), &description)) {
+    const QString fileName = d->fileName();
+    QString stepFile;
+    if (readDescription(fileName, &description)) {
         loaded = recordInfoFrom(description);
         loaded.tarvikId = d->m_i32tarvikId;
+        const StepFileChoice::Choice choice = StepFileChoice::choose(QFileInfo(fileName).absoluteFilePath(), description);
+        if (choice.kind != StepFileChoice::Choice::Named)
+            qCDebug(lcRecord).noquote() << "Replay of" << fileName + QLatin1Char(':') << choice.explanation();
+        stepFile = choice.path;
     }
     {
         std::lock_guard<std::mutex> lock(d->m_mutex);
         if (!d->m_recordInfo)
             d->m_recordInfo = std::make_shared<PlayRecordThreadPrivate>();
         *d->m_recordInfo = loaded;
+        d->m_stepFile = stepFile;
     }
     emit repeatTime(int(loaded.repeatTimes));
 }
@@ -263,7 +274,8 @@ void PlayRecordThread::run()
     const QString fileName = d->fileName();
 
     std::vector<Step> steps;
-    if (!StepFile::readRecordStepFile(d->m_recordInfo->dataFileName, &steps)) {
+    // m_stepFile is written by init() on this thread only.
+    if (d->m_stepFile.isEmpty() || !StepFile::readConfined(d->m_stepFile, &steps)) {
         qCDebug(lcRecord) << "Exception when read file.";
         emit sigThreadEnd(fileName);
         d->post(STOP_PLAYRECORDING, d->packageName());

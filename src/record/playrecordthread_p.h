@@ -60,6 +60,9 @@ public:
     // m_pauseAccounted, m_pauseReportPending), and every change of m_threadRunning, m_pausePlay,
     // m_pauseTime and m_wakeCount.
     QString m_fileName;
+    // The step file the loaded description plays ("fileName", or the one beside it), empty when
+    // none may be read.
+    QString m_stepFile;
     std::shared_ptr<PlayRecordThreadPrivate> m_recordInfo;
     Clock::time_point m_countTimer;
     std::function<qint64()> m_testNow;

@@ -3,6 +3,7 @@
 #include "TarvikRecordPlugin_global.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
+#include "record/stepfilechoice.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -61,6 +62,12 @@ QString tiedStepFile(const QJsonObject& description)
 {
     const QString stepFile = description.value(keyFileName).toString();
     return isStepFilePath(stepFile) ? stepFile : QString();
+}
+
+QString tiedStepFile(const QString& descriptionPath, const QJsonObject& description)
+{
+    const StepFileChoice::Choice choice = StepFileChoice::choose(descriptionPath, description);
+    return choice.found() && isStepFilePath(choice.path) ? choice.path : QString();
 }
 
 } // namespace RecordStore

@@ -51,26 +51,86 @@ QString sourceStepFileOf(const QString& sourceDescription)
     return RecordFiles::stepFileOf(sourceDescription);
 }
 
-// The record data of the chosen description, with the list's log lines for what it is not.
-QJsonObject parsedObject(const QByteArray& bytes)
+// The keys without which an imported record is no record: the app it belongs to, without which the
+// list shows it for no app. Every other key reads as 0 or empty, as it always has.
+const QStringList& requiredKeys()
+{
+    static const QStringList keys {keyPackageName};
+    return keys;
+}
+
+RecordStore::ImportResult refusal(RecordStore::ImportResult::Status status, const QString& problem)
+{
+    qCDebug(lcRecord).noquote() << "Import refused:" << problem;
+    RecordStore::ImportResult result = failure(status);
+    result.problem = problem;
+    return result;
+}
+
+// The record data of the chosen description, with the list's log lines for what it is not; empty
+// with the reason in *problem when it is no record.
+QJsonObject recordObject(const QString& sourceDescription, const QByteArray& bytes, QString* problem)
 {
     if (bytes.isEmpty()) {
         qCDebug(lcRecord).noquote() << "Read file exception";
+        qCDebug(lcRecord).noquote() << "Json is invalid";
+        *problem = QStringLiteral("The record description is empty: %1").arg(sourceDescription);
         return QJsonObject();
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         qCDebug(lcRecord).noquote() << QStringLiteral("Parse json exception: %1").arg(error.errorString());
+        qCDebug(lcRecord).noquote() << "Json is invalid";
+        *problem = QStringLiteral("The record description is not JSON (%1): %2").arg(error.errorString(), sourceDescription);
         return QJsonObject();
     }
-    return document.object();
+    const QJsonObject object = document.object();
+    if (object.isEmpty()) {
+        qCDebug(lcRecord).noquote() << "Json is invalid";
+        *problem = QStringLiteral("The record description holds no record data (no JSON object with keys): %1")
+                       .arg(sourceDescription);
+        return QJsonObject();
+    }
+    for (const QString& key : requiredKeys()) {
+        if (!object.contains(key)) {
+            *problem = QStringLiteral("The record description lacks the key \"%1\": %2").arg(key, sourceDescription);
+            return QJsonObject();
+        }
+    }
+    return object;
+}
+
+// A step file is there: a regular file. What it holds is judged where it is read, as for every
+// record.
+bool isStepFile(const QString& stepFile, QString* problem)
+{
+    const QFileInfo info(stepFile);
+    if (!info.exists()) {
+        *problem = QStringLiteral("No step file beside the record description: %1 is missing").arg(stepFile);
+        return false;
+    }
+    if (!info.isFile()) {
+        *problem = QStringLiteral("No step file beside the record description: %1 is no regular file").arg(stepFile);
+        return false;
+    }
+    return true;
+}
+
+// The store's own failures have their log lines where they happen.
+RecordStore::ImportResult storeFailure(const QString& problem)
+{
+    RecordStore::ImportResult result = failure(RecordStore::ImportResult::StoreFailed);
+    result.problem = problem;
+    return result;
 }
 
 } // namespace
 
 namespace RecordStore {
 
+// Everything is checked before anything reaches the record directory: a refused import leaves it
+// exactly as it was.
 ImportResult importRecord(const QString& sourceDescription)
 {
     TARVIK_REFUSE_UNLESS(QFileInfo(sourceDescription).isFile(), "originFile.exists ()",
@@ -79,22 +139,40 @@ ImportResult importRecord(const QString& sourceDescription)
     // Only the extension is swapped: a source below ~/.config/ keeps its folders. A chosen file
     // without the ".config" extension would be its own "step file", and one without a base name
     // would become a hidden pair that no listing shows: neither is a record to import.
-    const QString sourceStepFile = sourceStepFileOf(sourceDescription);
     const QString base = baseName(sourceDescription);
-    if (sourceStepFile == sourceDescription || base.isEmpty() || !QFileInfo(sourceStepFile).isFile()) {
+    if (RecordFiles::stepFileOf(sourceDescription) == sourceDescription || base.isEmpty()) {
         qCDebug(lcRecord).noquote() << "Invalid file format";
-        return failure(ImportResult::WrongRecordFormat);
+        return refusal(ImportResult::WrongRecordFormat,
+                       QStringLiteral("No record description (a named \".config\" file): %1").arg(sourceDescription));
+    }
+
+    QByteArray sourceBytes;
+    switch (ConfinedFile::read(sourceDescription, ConfinedFile::largestDescription, &sourceBytes,
+                               ConfinedFile::Links::Followed)) {
+    case ConfinedFile::Outcome::Read:
+        break;
+    case ConfinedFile::Outcome::TooLarge:
+        return refusal(ImportResult::JsonParseError,
+                       QStringLiteral("The record description is larger than a description can be: %1").arg(sourceDescription));
+    case ConfinedFile::Outcome::Missing:
+    case ConfinedFile::Outcome::NotRegular:
+        return refusal(ImportResult::JsonParseError,
+                       QStringLiteral("The record description cannot be read: %1").arg(sourceDescription));
+    }
+    QString problem;
+    QJsonObject object = recordObject(sourceDescription, sourceBytes, &problem);
+    if (object.isEmpty())
+        return refusal(ImportResult::JsonParseError, problem);
+
+    const QString sourceStepFile = sourceStepFileOf(sourceDescription);
+    if (!isStepFile(sourceStepFile, &problem)) {
+        qCDebug(lcRecord).noquote() << "Invalid file format";
+        return refusal(ImportResult::WrongRecordFormat, problem);
     }
 
     if (!RecordFiles::ensureRecordDirectory()) {
         qCDebug(lcRecord).noquote() << "Record directory unavailable:" << RecordFiles::recordDirectory();
-        return failure(ImportResult::StoreFailed);
-    }
-    QByteArray sourceBytes;
-    if (ConfinedFile::read(sourceDescription, ConfinedFile::largestDescription, &sourceBytes, ConfinedFile::Links::Followed)
-        != ConfinedFile::Outcome::Read) {
-        qCDebug(lcRecord).noquote() << "Invalid file format";
-        return failure(ImportResult::WrongRecordFormat);
+        return storeFailure(QStringLiteral("The record directory cannot be used: %1").arg(RecordFiles::recordDirectory()));
     }
     // Each file takes its own first free name, so the two may differ in their "(n)".
     const QString description = RecordThread::findBestMatchName(base, QStringLiteral("config"));
@@ -103,25 +181,14 @@ ImportResult importRecord(const QString& sourceDescription)
     // The step file first, then the description in one atomic write that already names the copy:
     // a kill at any point never leaves a description tied to the source's step file.
     if (!copyInto(sourceStepFile, stepFile))
-        return failure(ImportResult::StoreFailed);
+        return storeFailure(QStringLiteral("The step file cannot be copied: %1").arg(sourceStepFile));
     KillSeam::reached("import-step-file-copied");
-
-    QJsonObject object = parsedObject(sourceBytes);
-    if (object.isEmpty()) {
-        // The copies stay: the user chose them, and nothing of another record is at stake.
-        qCDebug(lcRecord).noquote() << "Json is invalid";
-        if (!RecordFiles::writeFileAtomically(description, sourceBytes)) {
-            QFile::remove(stepFile);
-            return failure(ImportResult::StoreFailed);
-        }
-        return failure(ImportResult::JsonParseError);
-    }
 
     object.insert(keyFileName, stepFile);
     if (!RecordFiles::writeDescription(description, object, QJsonDocument::Indented)) {
         qCDebug(lcRecord).noquote() << "Can not write record description:" << description;
         QFile::remove(stepFile);
-        return failure(ImportResult::StoreFailed);
+        return storeFailure(QStringLiteral("The record description cannot be written: %1").arg(description));
     }
 
     ImportResult result;

@@ -37,7 +37,7 @@ QString stepFileToRemove(const QString& descriptionPath, const QString& listedSt
 
     const QJsonObject description = RecordDescription::readObject(descriptionPath);
     if (!description.isEmpty()) {
-        const QString tied = RecordStore::tiedStepFile(description);
+        const QString tied = RecordStore::tiedStepFile(descriptionPath, description);
         if (tied.isEmpty())
             qCDebug(lcRecord).noquote() << "Record description names no step file of the record directory:" << descriptionPath;
         return tied;

@@ -72,7 +72,7 @@ RenameSource renameSourceOf(const QString& descriptionPath)
     source.description = RecordDescription::readObject(descriptionPath);
     source.readable = !source.description.isEmpty();
     if (source.readable) {
-        source.stepFile = RecordStore::tiedStepFile(source.description);
+        source.stepFile = RecordStore::tiedStepFile(descriptionPath, source.description);
         const QFileInfo named(source.description.value(keyFileName).toString());
         source.keepsForeignStepFile = source.stepFile.isEmpty() && named.isAbsolute() && named.isFile();
     } else {

@@ -1,5 +1,5 @@
+#include "TarvikRecordPlugin_global.h"
 #include "record/capturerecovery.h"
-#include "record/confinedfile.h"
 #include "record/leftovernames.h"
 #include "record/logging.h"
 #include "record/recorddescription.h"
@@ -7,6 +7,7 @@
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "record/recordsummarycache.h"
+#include "record/stepfilechoice.h"
 #include "record/stepfilesweep.h"
 
 #include <QtCore/QFile>
@@ -18,23 +19,37 @@
 
 namespace {
 
-// The pair is tied by "fileName": a step file of the record directory, no link and no special
-// file (a description may name any file, /proc/self/pagemap as well). A step file the listing saw
-// is judged by what it saw; one it did not see (made since, or named in another spelling) by the
-// file system.
-bool namesAStepFile(const RecordDirectoryListing& listing, const RecordSummaryCache::Entry& entry)
+// What lies at a step file path, as the listing saw it when it lies in the record directory: the
+// cost of a scan stays one pass over the directory. A path the listing did not see (made since,
+// named in another spelling, or elsewhere) is asked of the file system.
+StepFileChoice::Presence presenceIn(const RecordDirectoryListing& listing, const QByteArray& entryName, const QString& path)
 {
-    if (!entry.stepFileInDirectory)
-        return false;
-    switch (listing.stepFile(entry.stepFileEntryName)) {
-    case RecordDirectoryListing::StepFile::Regular:
-        return true;
-    case RecordDirectoryListing::StepFile::NotRegular:
-        return false;
-    case RecordDirectoryListing::StepFile::NotListed:
-        break;
+    if (!entryName.isEmpty()) {
+        switch (listing.stepFile(entryName)) {
+        case RecordDirectoryListing::StepFile::Regular:
+            return StepFileChoice::Presence::Regular;
+        case RecordDirectoryListing::StepFile::NotRegular:
+            return StepFileChoice::Presence::Other;
+        case RecordDirectoryListing::StepFile::NotListed:
+            break;
+        }
     }
-    return ConfinedFile::isRecordStepFile(entry.summary.stepFilePath);
+    return StepFileChoice::presenceOf(path);
+}
+
+// The pair is tied by "fileName": a step file of the record directory, no link and no special
+// file (a description may name any file, /proc/self/pagemap as well), or, where nothing is at
+// "fileName" (a pair copied from another machine), the step file beside the description. The step
+// file may come or go while its description stays as it is: chosen every time.
+StepFileChoice::Choice stepFileOf(const RecordDirectoryListing& listing, const RecordSummaryCache::Entry& entry)
+{
+    const RecordStore::RecordSummary& summary = entry.summary;
+    auto presence = [&](const QString& path) {
+        if (path == summary.stepFilePath)
+            return presenceIn(listing, entry.stepFileInDirectory ? entry.stepFileEntryName : QByteArray(), path);
+        return presenceIn(listing, RecordStore::isStepFilePath(path) ? listing.entryNameOf(path) : QByteArray(), path);
+    };
+    return StepFileChoice::choose(summary.descriptionPath, QJsonObject {{keyFileName, summary.stepFilePath}}, presence);
 }
 
 // What the description holds now: the last scan's reading while the file is the one it read,
@@ -105,7 +120,7 @@ Tie tieOf(const QString& stepFile, const QString& exceptDescription)
             if (directory + listed.name == exceptDescription)
                 continue;
             const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
-            if (entry && entry->stepFileInDirectory && entry->summary.stepFilePath == stepFile)
+            if (entry && stepFileOf(listing, *entry).path == stepFile)
                 named = true;
         }
     }
@@ -147,18 +162,31 @@ QVector<RecordSummary> scanRecordDirectory()
     namedEntries.reserve(int(descriptions.size()));
     for (const RecordDirectoryListing::Description& listed : descriptions) {
         const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
-        if (!doubted.isEmpty()) {
-            const QString stepFile = entry ? entry->summary.stepFilePath : stepFileOfUnusable(directory, listed);
+        if (!entry) {
+            const QString stepFile = stepFileOfUnusable(directory, listed);
             if (doubted.contains(stepFile))
                 namedAgain.insert(stepFile);
+            namedEntries.insert(listing.entryNameOf(stepFile));
+            continue;
         }
-        if (!entry)
-            namedEntries.insert(listing.entryNameOf(stepFileOfUnusable(directory, listed)));
-        else if (entry->stepFileInDirectory)
-            namedEntries.insert(entry->stepFileEntryName);
-        // The step file may come or go while its description stays as it is: checked every time.
-        if (entry && namesAStepFile(listing, *entry))
-            records.append(entry->summary);
+        // The step file may come or go while its description stays as it is: chosen every time.
+        const StepFileChoice::Choice choice = stepFileOf(listing, *entry);
+        // Named both by "fileName" and, for a copied pair, by the step file that stands in for it.
+        for (const QString& stepFile : {entry->summary.stepFilePath, choice.path}) {
+            if (stepFile.isEmpty() || !RecordStore::isStepFilePath(stepFile))
+                continue;
+            if (doubted.contains(stepFile))
+                namedAgain.insert(stepFile);
+            namedEntries.insert(stepFile == entry->summary.stepFilePath ? entry->stepFileEntryName
+                                                                        : listing.entryNameOf(stepFile));
+        }
+        if (!choice.found()) {
+            qCDebug(lcRecord).noquote() << "Record not listed," << choice.explanation() + QLatin1Char(':')
+                                        << entry->summary.descriptionPath;
+            continue;
+        }
+        records.append(entry->summary);
+        records.last().stepFilePath = choice.path;
     }
     // Step files whose description went outside the host: kept while any description names them.
     StepFileSweep::instance().look(

@@ -6,11 +6,13 @@
 
 #include "record/logging.h"
 #include "record/recordfiles.h"
+#include "record/recordstore.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QtEndian>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -88,25 +90,16 @@ bool write(const QString& path, const std::vector<Step>& steps)
     return RecordFiles::writeFileAtomically(path, bytes.get(), size);
 }
 
-bool readRecordStepFile(const QString& path, std::vector<Step>* steps)
-{
-    steps->clear();
-    // Only a step file of the record directory is read: a description may name any file.
-    if (!ConfinedFile::isRecordStepFile(path)) {
-        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
-            qCDebug(lcRecord).noquote() << "Step file refused, it is no step file of the record directory:" << path;
-        return false;
-    }
-    return read(path, steps);
-}
+namespace {
 
-bool read(const QString& path, std::vector<Step>* steps)
+// Steps are decoded as they are read, a block at a time: a step file near the cap is held once, as
+// steps, and never as a QByteArray, which could not hold it.
+bool readSteps(const QString& path, ConfinedFile::Links links, std::vector<Step>* steps)
 {
-    steps->clear();
-    QByteArray bytes;
-    switch (ConfinedFile::read(path, ConfinedFile::largestStepFile, &bytes, ConfinedFile::Links::Followed)) {
+    ConfinedFile::OpenFile file;
+    switch (file.open(path, ConfinedFile::largestStepFile, links)) {
     case ConfinedFile::Outcome::Read:
-        return decode(bytes, steps);
+        break;
     case ConfinedFile::Outcome::TooLarge:
         qCDebug(lcRecord).noquote() << "Step file refused, it is larger than a record can be:" << path;
         return false;
@@ -114,7 +107,57 @@ bool read(const QString& path, std::vector<Step>* steps)
     case ConfinedFile::Outcome::NotRegular:
         return false;
     }
-    return false;
+    if (file.size() % stepSize != 0)
+        return false;
+    try {
+        steps->reserve(size_t(file.size() / stepSize));
+    } catch (const std::bad_alloc&) {
+        qCDebug(lcRecord).noquote() << "Not enough memory for the" << file.size() / stepSize << "steps of" << path;
+        return false;
+    }
+    constexpr qint64 blockSize = qint64(stepSize) * 4096;
+    std::unique_ptr<char[]> block(new char[blockSize]);
+    qint64 left = file.size();
+    while (left > 0) {
+        const qint64 got = file.read(block.get(), std::min(left, blockSize));
+        if (got < 0 || got % stepSize != 0) {
+            steps->clear();
+            return false;
+        }
+        for (qint64 at = 0; at < got; at += stepSize)
+            steps->push_back(decodeStep(block.get() + at));
+        // A file that shrank meanwhile is judged by what was there.
+        if (got < std::min(left, blockSize))
+            break;
+        left -= got;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readRecordStepFile(const QString& path, std::vector<Step>* steps)
+{
+    steps->clear();
+    // Only a step file of the record directory is read: a description may name any file.
+    if (!RecordStore::isStepFilePath(path)) {
+        if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
+            qCDebug(lcRecord).noquote() << "Step file refused, it is no step file of the record directory:" << path;
+        return false;
+    }
+    return readConfined(path, steps);
+}
+
+bool readConfined(const QString& path, std::vector<Step>* steps)
+{
+    steps->clear();
+    return readSteps(path, ConfinedFile::Links::Refused, steps);
+}
+
+bool read(const QString& path, std::vector<Step>* steps)
+{
+    steps->clear();
+    return readSteps(path, ConfinedFile::Links::Followed, steps);
 }
 
 } // namespace StepFile

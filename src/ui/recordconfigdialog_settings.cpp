@@ -4,6 +4,7 @@
 #include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
+#include "record/stepfilechoice.h"
 #include "record/replayspeed.h"
 #include "TarvikRecordPlugin_global.h"
 
@@ -109,6 +110,11 @@ void RecordConfigDialog::applySettings()
     // A description without a speed replays at 1: it stays without one unless another is chosen.
     if (object.contains(keySpeed) || chosenSpeed() != ReplaySpeed::normal)
         object.insert(keySpeed, chosenSpeed());
+    // A pair copied from elsewhere plays the step file beside it; now that the user changes the
+    // description, it names that step file where it really is.
+    const StepFileChoice::Choice stepFile = StepFileChoice::choose(m_fileName, object);
+    if (stepFile.kind == StepFileChoice::Choice::Beside)
+        object.insert(keyFileName, stepFile.path);
 
     // Written whole or not at all: the old description stays intact until the new one is on disk.
     if (isReadOnly(m_fileName) || !RecordFiles::writeDescription(m_fileName, object, QJsonDocument::Indented)) {

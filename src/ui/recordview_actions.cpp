@@ -71,14 +71,20 @@ void RecordView::slotImportRecord()
         return;
 
     const RecordStore::ImportResult result = RecordStore::importRecord(selected.first());
+    // The event's text says what was wrong, for a host that shows it to the user.
+    auto refusal = [this, &result](int type) {
+        TarvikPluginEvent* event = listEvent(type);
+        event->setText(result.problem);
+        postToHost(event);
+    };
     switch (result.status) {
     case RecordStore::ImportResult::WrongRecordFormat:
-        postToHost(listEvent(WRONG_RECORD_FORMAT));
+        refusal(WRONG_RECORD_FORMAT);
         return;
     case RecordStore::ImportResult::JsonParseError:
     case RecordStore::ImportResult::StoreFailed:
         // A copy that failed reads, for the host, like a copy that cannot be parsed.
-        postToHost(listEvent(JSON_PARSE_ERROR));
+        refusal(JSON_PARSE_ERROR);
         return;
     case RecordStore::ImportResult::Imported:
         break;

@@ -1,5 +1,6 @@
 // Codes 0 to 9 of operate(), driven only through the loaded plugin, as a host would.
 #include "capturereadiness.h"
+#include "logcapture.h"
 #include "pluginfixture.h"
 #include "pushrecorder.h"
 #include "recordfixture.h"
@@ -10,6 +11,8 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtTest/QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -150,12 +153,24 @@ private slots:
         fixture.plugin->stop();
     }
 
+    // The host names the folder: the record directory, or one of its own, where the engine capture
+    // writes and from where the engine replay plays.
+    void recordThenReplayEndToEnd_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("record directory") << QString();
+        QTest::newRow("a folder of the host's own") << QStringLiteral("host records/");
+    }
+
     void recordThenReplayEndToEnd()
     {
+        QFETCH(QString, folder);
         PluginFixture fixture;
         TarvikPluginInterface* plugin = fixture.plugin;
         plugin->init();
-        const QString dir = TestEnv::recordDirectory();
+        const QString hostFolder = QDir::homePath() + QLatin1Char('/') + folder;
+        QDir(hostFolder).removeRecursively();
+        const QString dir = folder.isEmpty() ? TestEnv::recordDirectory() : hostFolder;
 
         QCOMPARE(refusalsOf(plugin, SET_FILE_PATH, {dir}), QStringList());
         QCOMPARE(refusalsOf(plugin, START_RECORD), QStringList());
@@ -196,6 +211,74 @@ private slots:
         QCOMPARE(QVector<int>({direct.type, direct.code, direct.value, direct.eventType}), QVector<int>({3, 47, 1, 0}));
         QCOMPARE(direct.thread, QThread::currentThreadId());
         plugin->stop();
+        if (!folder.isEmpty())
+            QCOMPARE(recordFiles(), QStringList());
+    }
+
+    // A description of the host's own folder is played wherever it lies; what its "fileName" names
+    // is taken only from that folder or the record directory, a regular step file, no link.
+    void replayOfAHostFolderTakesOnlyItsStepFile_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("step file beside it") << "<folder>Game.record" << true;
+        QTest::newRow("step file in the record directory") << "<records>Game.record" << true;
+        QTest::newRow("another machine's path, its step file beside it") << "/home/someone/config/record/Game.record" << true;
+        QTest::newRow("its folder named through a link") << "<folderlink>Game.record" << true;
+        QTest::newRow("its folder named with ./ and ..") << "<folder>./../host records/Game.record" << true;
+        QTest::newRow("another folder named with ..") << "<folder>../other/Game.record" << false;
+        QTest::newRow("/proc/self/pagemap") << "/proc/self/pagemap" << false;
+        QTest::newRow("a FIFO beside it") << "<folder>Fifo.record" << false;
+        QTest::newRow("a symbolic link beside it") << "<folder>Link.record" << false;
+        QTest::newRow("a step file in another folder") << "<other>Game.record" << false;
+        QTest::newRow("a description beside it") << "<folder>Game.config" << false;
+    }
+
+    void replayOfAHostFolderTakesOnlyItsStepFile()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, played);
+        const QString folder = QDir::homePath() + QStringLiteral("/host records/");
+        const QString other = QDir::homePath() + QStringLiteral("/other/");
+        for (const QString& dir : {folder, other}) {
+            QDir(dir).removeRecursively();
+            QVERIFY(QDir().mkpath(dir));
+        }
+        // Relative motion holds nothing down, so the replay adds no release frame.
+        const QVector<FixtureStep> steps {{2, 0, 7, 0, 0}, {0, 0, 0, 0, 0}};
+        const QByteArray stepBytes = encodeSteps(steps);
+        const bool besideIsNamed = named.endsWith(QLatin1String("host records/Game.record"))
+            || named == QLatin1String("<folder>Game.record") || named == QLatin1String("<folderlink>Game.record")
+            || named.startsWith(QLatin1String("/home/someone"));
+        if (besideIsNamed)
+            QVERIFY(writeBytes(folder + QStringLiteral("Game.record"), stepBytes));
+        if (named.startsWith(QLatin1String("<records>")))
+            QVERIFY(writeBytes(TestEnv::recordDirectory() + QStringLiteral("Game.record"), stepBytes));
+        QVERIFY(writeBytes(other + QStringLiteral("Game.record"), stepBytes));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("Fifo.record")).constData(), 0600), 0);
+        QVERIFY(QFile::link(other + QStringLiteral("Game.record"), folder + QStringLiteral("Link.record")));
+        const QString folderLink = QDir::homePath() + QStringLiteral("/records link");
+        QFile::remove(folderLink);
+        QVERIFY(QFile::link(folder, folderLink));
+        named.replace(QLatin1String("<folderlink>"), folderLink + QLatin1Char('/'));
+        named.replace(QLatin1String("<folder>"), folder);
+        named.replace(QLatin1String("<records>"), TestEnv::recordDirectory());
+        named.replace(QLatin1String("<other>"), other);
+        const QString config = folder + QStringLiteral("Game.config");
+        QVERIFY(writeBytes(config, QJsonDocument(captureDescription(named, 0)).toJson()));
+
+        PluginFixture fixture;
+        TarvikPluginInterface* plugin = fixture.plugin;
+        plugin->init();
+        LogCapture log;
+        plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});
+        QCOMPARE(refusalsOf(plugin, START_PLAYRECORD, {config}), QStringList());
+        const QString end = played ? QStringLiteral("End of play reocrd") : QStringLiteral("Exception when read file.");
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(end), 10000);
+        plugin->stop();
+        QCOMPARE(PushRecorder::instance().count(), played ? steps.size() : 0);
+        if (played)
+            QCOMPARE(PushRecorder::instance().events().first().value, 7);
     }
 
     void startRecordWithTwoValuesIgnoresThemAndStarts()

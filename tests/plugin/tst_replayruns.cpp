@@ -60,10 +60,10 @@ class TestReplayRuns : public QObject
 
     // Two position steps 100 ms apart at the start of each round; they press nothing, so no
     // release follows at the end.
-    QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000)
+    QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000,
+                        const QString& folder = TestEnv::recordDirectory())
     {
-        return writeRecordPair(TestEnv::recordDirectory(), base, {{3, 53, 1, 0, 0}, {3, 53, 2, 100000, 1}}, roundUs,
-                               extra);
+        return writeRecordPair(folder, base, {{3, 53, 1, 0, 0}, {3, 53, 2, 100000, 1}}, roundUs, extra);
     }
 
 private slots:
@@ -75,11 +75,23 @@ private slots:
         PushRecorder::instance().clear();
     }
 
+    // The host names the description: one of the record directory, or one in a folder of its own.
+    void replayOfThreeRoundsEndToEnd_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("record directory") << TestEnv::recordDirectory();
+        QTest::newRow("a folder of the host's own") << QDir::homePath() + QStringLiteral("/host records/");
+    }
+
     void replayOfThreeRoundsEndToEnd()
     {
+        QFETCH(QString, folder);
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
         // Rounds of 250 ms: the schedule itself is the replay thread's tests' business, on a test clock.
         const QString config = writeRecord(QStringLiteral("Three"),
-                                           {{keyRepeatTimes, 3}, {keySecond, 0}, {keyPackageName, "com.example.notes"}});
+                                           {{keyRepeatTimes, 3}, {keySecond, 0}, {keyPackageName, "com.example.notes"}},
+                                           250000, folder);
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 9);
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});

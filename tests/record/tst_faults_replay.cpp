@@ -61,6 +61,60 @@ private slots:
         PushRecorder::instance().clear();
     }
 
+    // The step file's name flips, by rename(), between the record's own step file and a symbolic
+    // link to a file outside, while the same record is replayed again and again: a replay pushes
+    // the record's steps or refuses the link, never the outside file's bytes.
+    void linkSwappedInDuringReplaysIsNeverPlayed()
+    {
+        const QString dir = TestEnv::recordDirectory();
+        const QString outsideFolder = QDir::homePath() + QStringLiteral("/outside/");
+        QVERIFY(QDir().mkpath(outsideFolder));
+        const QString outside = outsideFolder + QStringLiteral("secret.record");
+        QVERIFY(writeBytes(outside, encodeSteps({{9, 99, 999, 0, 9}})));
+        const QString description = writeRecordPair(dir, QStringLiteral("Game"), {{3, 53, 7, 0, 4}}, 0);
+        const QString own = dir + QStringLiteral(".own");
+        QVERIFY(QFile::copy(dir + QStringLiteral("Game.record"), own));
+
+        const QByteArray target = QFile::encodeName(dir + QStringLiteral("Game.record"));
+        const QByteArray ownName = QFile::encodeName(own);
+        const QByteArray outsideName = QFile::encodeName(outside);
+        const QByteArray fileTemp = QFile::encodeName(dir + QStringLiteral(".file"));
+        const QByteArray linkTemp = QFile::encodeName(dir + QStringLiteral(".link"));
+        std::atomic<bool> stop {false};
+        std::thread swapper([&] {
+            while (!stop.load()) {
+                ::unlink(fileTemp.constData());
+                if (::link(ownName.constData(), fileTemp.constData()) == 0)
+                    ::rename(fileTemp.constData(), target.constData());
+                ::unlink(linkTemp.constData());
+                if (::symlink(outsideName.constData(), linkTemp.constData()) == 0)
+                    ::rename(linkTemp.constData(), target.constData());
+            }
+        });
+
+        int played = 0;
+        int refused = 0;
+        for (int i = 0; i < 300 || (i < 5000 && (played == 0 || refused == 0)); ++i) {
+            const int before = PushRecorder::instance().count();
+            Replay replay(description);
+            if (!replay.runToEnd())
+                break;
+            if (PushRecorder::instance().count() == before)
+                ++refused;
+            else
+                ++played;
+        }
+        stop = true;
+        swapper.join();
+        int outsidePushes = 0;
+        for (const PushedEvent& e : PushRecorder::instance().events())
+            outsidePushes += e.type == 9 || e.value == 999 ? 1 : 0;
+        qInfo("%d replays played the record, %d refused the link", played, refused);
+        QCOMPARE(outsidePushes, 0);
+        QVERIFY(played > 0);
+        QVERIFY(refused > 0);
+    }
+
     // A writer keeps growing and shrinking the step file, through sizes that are whole steps and
     // sizes that are not, while replays load it again and again.
     void stepFileChangesSizeWhileLoading()

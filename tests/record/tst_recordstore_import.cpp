@@ -196,11 +196,17 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QStringList>("expectedLog");
 
-        const QStringList invalid {"Invalid file format"};
-        QTest::newRow("step file missing") << "Lonely.config" << invalid;
-        QTest::newRow("step file is a folder") << "Folder.config" << invalid;
-        QTest::newRow("no .config extension") << "Game.json" << invalid;
-        QTest::newRow("no base name") << ".hidden.config" << invalid;
+        const QString invalid = QStringLiteral("Invalid file format");
+        const QString noDescription = QStringLiteral("Import refused: No record description (a named \".config\" file): <from>");
+        QTest::newRow("step file missing")
+            << "Lonely.config"
+            << QStringList {invalid, "Import refused: No step file beside the record description: <from>Lonely.record is missing"};
+        QTest::newRow("step file is a folder")
+            << "Folder.config"
+            << QStringList {invalid,
+                            "Import refused: No step file beside the record description: <from>Folder.record is no regular file"};
+        QTest::newRow("no .config extension") << "Game.json" << QStringList {invalid, noDescription + "Game.json"};
+        QTest::newRow("no base name") << ".hidden.config" << QStringList {invalid, noDescription + ".hidden.config"};
         QTest::newRow("chosen file missing") << "Gone.config"
                                              << QStringList {"Precondition failed: originFile.exists ()"};
     }
@@ -217,42 +223,63 @@ private slots:
         QVERIFY(writeBytes(from + "Game.json", description));
         QVERIFY(writeBytes(from + ".hidden.config", description));
         QVERIFY(writeBytes(from + ".hidden.record", encodeSteps(steps)));
+        const QMap<QString, QByteArray> before = snapshot(TestEnv::recordDirectory());
 
         LogCapture log;
         const RecordStore::ImportResult result = RecordStore::importRecord(from + chosen);
         QCOMPARE(result.status, RecordStore::ImportResult::WrongRecordFormat);
+        expectedLog.replaceInStrings(QStringLiteral("<from>"), from);
         QCOMPARE(log.lines(), expectedLog);
-        QVERIFY(snapshot(TestEnv::recordDirectory()).isEmpty());
+        if (expectedLog.size() > 1)
+            QCOMPARE(QStringLiteral("Import refused: ") + result.problem, expectedLog.last());
+        QCOMPARE(snapshot(TestEnv::recordDirectory()), before);
     }
 
-    void copyWithoutARecordObjectStays_data()
+    // A description that is no record is refused before anything is copied: the record directory
+    // stays exactly as it was, and the reason names what was wrong, also when no step file lies
+    // beside it.
+    void descriptionWithoutARecordCopiesNothing_data()
     {
         QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("withStepFile");
         QTest::addColumn<QStringList>("expectedLog");
 
-        QTest::newRow("not JSON") << QByteArray("plain text")
-                                  << QStringList {"Parse json exception: illegal value", "Json is invalid"};
-        QTest::newRow("array") << QByteArray("[1,2]") << QStringList {"Json is invalid"};
-        QTest::newRow("empty object") << QByteArray("{}") << QStringList {"Json is invalid"};
-        QTest::newRow("empty file") << QByteArray() << QStringList {"Read file exception", "Json is invalid"};
+        const QString notJson = QStringLiteral("Import refused: The record description is not JSON (illegal value): <source>");
+        const QString noObject =
+            QStringLiteral("Import refused: The record description holds no record data (no JSON object with keys): <source>");
+        QTest::newRow("not JSON") << QByteArray("plain text") << true
+                                  << QStringList {"Parse json exception: illegal value", "Json is invalid", notJson};
+        QTest::newRow("not JSON, no step file beside it")
+            << QByteArray("plain text") << false << QStringList {"Parse json exception: illegal value", "Json is invalid", notJson};
+        QTest::newRow("array") << QByteArray("[1,2]") << true << QStringList {"Json is invalid", noObject};
+        QTest::newRow("empty object") << QByteArray("{}") << true << QStringList {"Json is invalid", noObject};
+        QTest::newRow("empty file") << QByteArray() << true
+                                    << QStringList {"Read file exception", "Json is invalid",
+                                                    "Import refused: The record description is empty: <source>"};
+        QTest::newRow("keys of no record") << QByteArray("{\"name\":\"Game\",\"width\":720}") << true
+                                           << QStringList {"Import refused: The record description lacks the key "
+                                                           "\"packageName\": <source>"};
     }
 
-    void copyWithoutARecordObjectStays()
+    void descriptionWithoutARecordCopiesNothing()
     {
         QFETCH(QByteArray, contents);
+        QFETCH(bool, withStepFile);
         QFETCH(QStringList, expectedLog);
         const QString from = sourceFolder(QString());
         QVERIFY(writeBytes(from + "Game.config", contents));
-        QVERIFY(writeBytes(from + "Game.record", encodeSteps(steps)));
+        if (withStepFile)
+            QVERIFY(writeBytes(from + "Game.record", encodeSteps(steps)));
+        writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Stored"), steps, 2000);
+        const QMap<QString, QByteArray> before = snapshot(TestEnv::recordDirectory());
 
         LogCapture log;
         const RecordStore::ImportResult result = RecordStore::importRecord(from + "Game.config");
         QCOMPARE(result.status, RecordStore::ImportResult::JsonParseError);
+        expectedLog.replaceInStrings(QStringLiteral("<source>"), from + "Game.config");
         QCOMPARE(log.lines(), expectedLog);
-        const QMap<QString, QByteArray> stored = snapshot(TestEnv::recordDirectory());
-        QCOMPARE(stored.keys(), QStringList({"Game.config", "Game.record"}));
-        QCOMPARE(stored.value("Game.config"), contents);
-        QCOMPARE(stored.value("Game.record"), encodeSteps(steps));
+        QCOMPARE(QStringLiteral("Import refused: ") + result.problem, expectedLog.last());
+        QCOMPARE(snapshot(TestEnv::recordDirectory()), before);
     }
 
     void failedStepFileCopyLeavesNoHalfPair()

@@ -111,8 +111,12 @@ private slots:
             << removed << "Game.record" << QStringList();
         QTest::newRow("tied to a file elsewhere") << QStringList {"Game.config>@Game.record", "Game.record"}
                                                   << "Game.config" << "" << removed << "" << QStringList {"Game.record"};
+        // A relative "fileName" names nothing here: the record plays, and goes with, the step file beside it.
         QTest::newRow("tied by a relative path") << QStringList {"Game.config>~Game.record", "Game.record"}
-                                                 << "Game.config" << "" << removed << "" << QStringList {"Game.record"};
+                                                 << "Game.config" << "" << removed << "Game.record" << QStringList();
+        QTest::newRow("tied to a path of another machine: the step file beside it")
+            << QStringList {"Game.config>~/nonexistent/machine/Game.record", "Game.record", "Other.record"} << "Game.config"
+            << "" << removed << "Game.record" << QStringList {"Other.record"};
         QTest::newRow("tied to another description")
             << QStringList {"Game.config>Other.config", "Other.config>Other.record", "Other.record"} << "Game.config" << ""
             << removed << "" << QStringList {"Other.config", "Other.record"};

@@ -206,6 +206,31 @@ private slots:
         QCOMPARE(snapshot(TestEnv::recordDirectory()), before);
     }
 
+    // A pair copied from elsewhere names a path that does not exist here: its step file is the one
+    // beside it, which moves with it; the new description names the moved step file.
+    void copiedPairMovesTheStepFileBesideIt_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::newRow("another machine's record directory") << "/home/someone/config/record/Game.record";
+        QTest::newRow("another user's folder") << "/home/other user/records/Game(3).record";
+        QTest::newRow("relative") << "Game.record";
+    }
+
+    void copiedPairMovesTheStepFileBesideIt()
+    {
+        QFETCH(QString, named);
+        QVERIFY(tieGameTo(named));
+
+        const RecordStore::RenameResult result = RecordStore::renameRecord(m_game, "Race");
+
+        QCOMPARE(result.status, RecordStore::RenameResult::Renamed);
+        QCOMPARE(result.stepFilePath, recordPath("Race.record"));
+        const QMap<QString, QByteArray> files = snapshot(TestEnv::recordDirectory());
+        QCOMPARE(files.keys(), QStringList({"Other.config", "Other.record", "Race.config", "Race.record"}));
+        QCOMPARE(files.value("Race.record"), encodeSteps(steps));
+        QCOMPARE(objectOf(files.value("Race.config")).value(keyFileName).toString(), recordPath("Race.record"));
+    }
+
     void stepFileMissingMovesTheDescription()
     {
         QVERIFY(QFile::remove(recordPath("Game.record")));

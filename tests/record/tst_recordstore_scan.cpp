@@ -1,4 +1,6 @@
 // Listing the record directory: order, what is read of each record, what is skipped.
+#include "logcapture.h"
+#include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "recordfixture.h"
 #include "testenv.h"
@@ -158,27 +160,30 @@ private slots:
     void unusableDescriptionsAreSkipped_data()
     {
         QTest::addColumn<QByteArray>("contents");
+        // Where nothing is at "fileName", the step file beside the description (Bad.record) is taken.
+        QTest::addColumn<bool>("besideTaken");
 
         const QString dir = TestEnv::recordDirectory();
         auto describing = [](const QString& stepPath) {
             return QJsonDocument(captureDescription(stepPath, 1000)).toJson(QJsonDocument::Compact);
         };
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("not JSON") << QByteArray("hello");
-        QTest::newRow("array") << QByteArray("[{\"fileName\":\"x\"}]");
-        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("not JSON") << QByteArray("hello") << false;
+        QTest::newRow("array") << QByteArray("[{\"fileName\":\"x\"}]") << false;
+        QTest::newRow("empty object") << QByteArray("{}") << false;
         QByteArray noise(50 * 1024 * 1024, '\x7f');
         noise[0] = '{';
-        QTest::newRow("50 MB of garbage") << noise;
-        QTest::newRow("fileName missing") << QByteArray("{\"name\":\"Notes\",\"width\":720}");
-        QTest::newRow("fileName names a missing file") << describing(dir + "Gone.record");
-        QTest::newRow("fileName names a directory") << describing(dir + "Folder.record");
-        QTest::newRow("fileName relative") << describing("Bad.record");
+        QTest::newRow("50 MB of garbage") << noise << false;
+        QTest::newRow("fileName missing") << QByteArray("{\"name\":\"Notes\",\"width\":720}") << true;
+        QTest::newRow("fileName names a missing file") << describing(dir + "Gone.record") << true;
+        QTest::newRow("fileName names a directory") << describing(dir + "Folder.record") << false;
+        QTest::newRow("fileName relative") << describing("Bad.record") << true;
     }
 
     void unusableDescriptionsAreSkipped()
     {
         QFETCH(QByteArray, contents);
+        QFETCH(bool, besideTaken);
         const QString dir = TestEnv::recordDirectory();
         const QString good = writeRecordPair(dir, "Good", oneStep, 1000);
         QVERIFY(writeBytes(dir + "Bad.config", contents));
@@ -188,9 +193,60 @@ private slots:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir);
 
-        const QStringList listed = descriptionPaths(RecordStore::scanRecordDirectory());
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QDir::setCurrent(previous);
-        QCOMPARE(listed, QStringList {good});
+        QStringList expected {good};
+        if (besideTaken)
+            expected.append(dir + "Bad.config");
+        QStringList listed = descriptionPaths(records);
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
+        for (const RecordStore::RecordSummary& record : records)
+            QCOMPARE(record.stepFilePath, RecordFiles::stepFileOf(record.descriptionPath));
+    }
+
+    // A pair copied from another machine or another user's folder: "fileName" names a path that
+    // does not exist here. The step file beside it is listed, and the description stays as it is.
+    void copiedPairIsListedWithTheStepFileBesideIt_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("besideExists");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("another machine, step file beside it") << "/home/someone/config/record/Game.record" << true << "";
+        QTest::newRow("another machine, no step file beside it")
+            << "/home/someone/config/record/Game.record" << false
+            << "Record not listed, step file missing: neither \"fileName\" /home/someone/config/record/Game.record "
+               "nor <dir>Game.record beside the description exists: <dir>Game.config";
+        QTest::newRow("no fileName, no step file beside it")
+            << "" << false
+            << "Record not listed, step file missing: neither \"fileName\" (none) nor <dir>Game.record beside the "
+               "description exists: <dir>Game.config";
+    }
+
+    void copiedPairIsListedWithTheStepFileBesideIt()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, besideExists);
+        QFETCH(QString, logged);
+        const QString dir = TestEnv::recordDirectory();
+        const QByteArray description = QJsonDocument(captureDescription(named, 1000)).toJson(QJsonDocument::Compact);
+        QVERIFY(writeBytes(dir + "Game.config", description));
+        if (besideExists)
+            QVERIFY(writeBytes(dir + "Game.record", encodeSteps(oneStep)));
+
+        LogCapture log;
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+        QCOMPARE(records.size(), besideExists ? 1 : 0);
+        if (besideExists)
+            QCOMPARE(records.first().stepFilePath, dir + "Game.record");
+        QCOMPARE(readFile(dir + "Game.config"), description);
+        QStringList notListed;
+        for (const QString& line : log.lines()) {
+            if (line.startsWith(QLatin1String("Record not listed")))
+                notListed << line;
+        }
+        QCOMPARE(notListed, logged.isEmpty() ? QStringList() : QStringList {QString(logged).replace("<dir>", dir)});
     }
 
     void onlyDescriptionFilesAreRead()

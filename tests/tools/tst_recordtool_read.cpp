@@ -153,16 +153,16 @@ void TestRecordToolRead::info_data()
         << QStringList{"info", "@wrongtypes.config"} << 0
         << "name: \nsize: 0x1280\nlength: 0.000000 s\nrounds: 0\nmanual stop: no\n"
         << false << "";
+    // As the replay plays it: a pair copied from another machine is read with the step file beside it,
+    // without a word.
     QTest::newRow("pair moved: the step file beside it stands in")
         << QStringList{"info", "@moved.config"} << 0 << "step file: @moved.record\nsteps: 4\n"
-        << false
-        << "@moved.config: \"fileName\" names no step file (/nonexistent/moved.record): reading @moved.record beside "
-           "it instead";
+        << false << "";
     QTest::newRow("replay speed from the description") << QStringList{"info", "@speedy.config"} << 0 << "speed: 8\n"
                                                        << false << "";
     QTest::newRow("relative fileName: the step file beside it stands in")
         << QStringList{"info", "@relative.config"} << 0 << "step file: @relative.record\n"
-        << false << "\"fileName\" names no step file (relative.record): reading @relative.record beside it instead";
+        << false << "";
     QTest::newRow("torn step file") << QStringList{"info", "@torn.config"} << 2 << "" << true
                                     << "tarvik-record info: @torn.record: size 33 is not a multiple of 16";
     QTest::newRow("description that is not JSON") << QStringList{"info", "@notjson.config"} << 2 << "" << true
@@ -297,10 +297,8 @@ void TestRecordToolRead::verify_data()
                                               "@unclosed.config: failed, 1 error(s), 0 warning(s)\n"
                                            << "";
     QTest::newRow("fileName names a step file moved away")
-        << QStringList{"verify", "@moved.config"} << 1
-        << "@moved.config: error: \"fileName\" names no existing step file: /nonexistent/moved.record\n"
-           "@moved.config: warning: checking the step file beside the description instead: @moved.record\n"
-           "@moved.config: failed, 1 error(s), 1 warning(s)\n"
+        << QStringList{"verify", "@moved.config"} << 0
+        << "@moved.config: ok, 4 step(s), 0 warning(s)\n"
         << "";
     QTest::newRow("speed outside what the replay plays")
         << QStringList{"verify", "@speedy.config"} << 0
@@ -308,12 +306,8 @@ void TestRecordToolRead::verify_data()
            "@speedy.config: ok, 4 step(s), 1 warning(s)\n"
         << "";
     QTest::newRow("relative fileName")
-        << QStringList{"verify", "@relative.config"} << 1
-        << "@relative.config: error: \"fileName\" \"relative.record\" is not an absolute path: the record list does "
-           "not "
-           "show the record\n"
-           "@relative.config: warning: checking the step file beside the description instead: @relative.record\n"
-           "@relative.config: failed, 1 error(s), 1 warning(s)\n"
+        << QStringList{"verify", "@relative.config"} << 0
+        << "@relative.config: ok, 4 step(s), 0 warning(s)\n"
         << "";
     QTest::newRow("description that is not JSON")
         << QStringList{"verify", "@notjson.config"} << 1

@@ -168,23 +168,25 @@ void TestRecordToolRefusals::reading_data()
         << "is larger than a record can be";
     QTest::newRow("fileName names /proc/self/pagemap: info refuses")
         << Setup::PagemapNamed << QStringList{"info", "@odd/pagemap.config"} << 2 << ""
-        << "tarvik-record info: @odd/pagemap.config: \"fileName\" names /proc/self/pagemap, which is no step file of "
-           "the description's folder and which a replay does not read, and no step file lies beside it";
+        << "tarvik-record info: @odd/pagemap.config: step file refused, \"fileName\" /proc/self/pagemap "
+           "is no regular \".record\" file in the description's folder or the record directory";
     QTest::newRow("fileName names /proc/self/pagemap: verify fails it")
         << Setup::PagemapNamed << QStringList{"verify", "@odd/pagemap.config"} << 1
-        << "@odd/pagemap.config: error: \"fileName\" names /proc/self/pagemap, which is no step file of the "
-           "description's folder: a replay does not read it\n"
+        << "@odd/pagemap.config: error: step file refused, \"fileName\" /proc/self/pagemap "
+           "is no regular \".record\" file in the description's folder or the record directory: the replay refuses the record\n"
         << "";
-    QTest::newRow("fileName names a FIFO elsewhere: the step file beside it is read")
-        << Setup::FifoNamedBeside << QStringList{"dump", "--raw", "@odd/far.config"} << 0 << twoStepsDump
-        << "tarvik-record dump: @odd/far.config: \"fileName\" names @odd/elsewhere/far.record, which is no step file "
-           "of the description's folder and which a replay does not read: reading @odd/far.record beside it instead";
+    // Something is at "fileName": the replay refuses the record rather than play the step file beside it.
+    QTest::newRow("fileName names a FIFO elsewhere: refused, as the replay refuses it")
+        << Setup::FifoNamedBeside << QStringList{"dump", "--raw", "@odd/far.config"} << 2 << ""
+        << "tarvik-record dump: @odd/far.config: step file refused, \"fileName\" @odd/elsewhere/far.record "
+           "is no regular \".record\" file in the description's folder or the record directory";
     QTest::newRow("step file that is a FIFO: refused without blocking")
         << Setup::FifoStepFile << QStringList{"dump", "@odd/fifo.config"} << 2 << ""
-        << "tarvik-record dump: @odd/fifo.record: is a FIFO: a replay reads only regular files";
+        << "tarvik-record dump: @odd/fifo.config: step file refused, \"fileName\" @odd/fifo.record is no regular \".record\" file in the description's folder or the record directory";
     QTest::newRow("step file that is a FIFO: verify fails it")
         << Setup::FifoStepFile << QStringList{"verify", "@odd/fifo.config"} << 1
-        << "@odd/fifo.config: error: step file @odd/fifo.record: is a FIFO: a replay reads only regular files\n"
+        << "@odd/fifo.config: error: step file refused, \"fileName\" @odd/fifo.record "
+           "is no regular \".record\" file in the description's folder or the record directory: the replay refuses the record\n"
         << "";
     QTest::newRow("description through a linked folder: the step file it names, not the one beside it")
         << Setup::LinkedFolder << QStringList{"dump", "--raw", "@odd/folder/game.config"} << 0 << twoStepsDump << "";

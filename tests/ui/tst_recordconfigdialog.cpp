@@ -268,6 +268,41 @@ private slots:
         QCOMPARE(QDir(TestEnv::recordDirectory()).entryList(QDir::Files | QDir::Hidden), QStringList{"Game.config"});
     }
 
+    // A pair copied from another machine plays the step file beside it; once the user changes its
+    // settings, the description names that step file where it is. Otherwise "fileName" is kept.
+    void applyNamesTheStepFileItPlays_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("besideExists");
+        QTest::addColumn<QString>("stored");
+        const QString beside = TestEnv::recordDirectory() + QStringLiteral("Game.record");
+        const QString foreign = QStringLiteral("/home/someone/config/record/Game.record");
+        QTest::newRow("copied from another machine") << foreign << true << beside;
+        QTest::newRow("copied, no step file beside it") << foreign << false << foreign;
+        QTest::newRow("its own step file") << beside << true << beside;
+    }
+
+    void applyNamesTheStepFileItPlays()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, besideExists);
+        QFETCH(QString, stored);
+        QJsonObject description = capturedDescription();
+        description.insert(keyFileName, named);
+        const QString path = writeDescription(description);
+        if (besideExists) {
+            QFile stepFile(TestEnv::recordDirectory() + QStringLiteral("Game.record"));
+            QVERIFY(stepFile.open(QIODevice::WriteOnly));
+            QCOMPARE(stepFile.write(QByteArray(16, '\0')), qint64(16));
+        }
+        RecordConfigDialog panel;
+        panel.setFileName(path);
+        Controls(&panel).rounds->setValue(4);
+        panel.applySettings();
+        QCOMPARE(objectOf(path).value(keyRepeatTimes).toInt(), 4);
+        QCOMPARE(objectOf(path).value(keyFileName).toString(), stored);
+    }
+
     void applyManualStopChoice()
     {
         const QString path = writeDescription(capturedDescription());

@@ -555,26 +555,29 @@ void TestRecordView::unlistableDescriptionsAreSkipped_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("logLine");
+    // Where nothing is at "fileName", the step file beside the description (Bad.record) is taken.
+    QTest::addColumn<bool>("besideTaken");
     auto withFileName = [](const QString& fileName) {
         return QJsonDocument(captureDescription(fileName, 1000)).toJson();
     };
-    QTest::newRow("empty") << QByteArray() << "Read file exception";
-    QTest::newRow("not json") << QByteArray("not json at all") << "^Parse json exception: ";
-    QTest::newRow("array") << QByteArray("[1,2,3]") << "";
-    QTest::newRow("empty object") << QByteArray("{}") << "";
+    QTest::newRow("empty") << QByteArray() << "Read file exception" << false;
+    QTest::newRow("not json") << QByteArray("not json at all") << "^Parse json exception: " << false;
+    QTest::newRow("array") << QByteArray("[1,2,3]") << "" << false;
+    QTest::newRow("empty object") << QByteArray("{}") << "" << false;
     QByteArray garbage(50 * 1024 * 1024, '\0');
     for (int i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 2654435761u) >> 24);
-    QTest::newRow("50 MB of garbage") << garbage << "^Parse json exception: ";
-    QTest::newRow("fileName a directory") << withFileName(recordDir()) << "";
-    QTest::newRow("fileName relative") << withFileName(QStringLiteral("Bad.record")) << "";
-    QTest::newRow("fileName missing") << withFileName(recordDir() + QStringLiteral("Missing.record")) << "";
+    QTest::newRow("50 MB of garbage") << garbage << "^Parse json exception: " << false;
+    QTest::newRow("fileName a directory") << withFileName(recordDir()) << "" << false;
+    QTest::newRow("fileName relative") << withFileName(QStringLiteral("Bad.record")) << "" << true;
+    QTest::newRow("fileName missing") << withFileName(recordDir() + QStringLiteral("Missing.record")) << "" << true;
 }
 
 void TestRecordView::unlistableDescriptionsAreSkipped()
 {
     QFETCH(QByteArray, contents);
     QFETCH(QString, logLine);
+    QFETCH(bool, besideTaken);
     writeRecord(QStringLiteral("Good"), 20);
     QVERIFY(writeBytes(recordDir() + QStringLiteral("Bad.record"), QByteArray(16, '\0')));
     QVERIFY(writeBytes(recordDir() + QStringLiteral("Bad.config"), contents));
@@ -584,9 +587,16 @@ void TestRecordView::unlistableDescriptionsAreSkipped()
         QTest::ignoreMessage(QtDebugMsg, qPrintable(logLine));
 
     m_view = makeView();
-    QCOMPARE(listedNames(*m_view), QStringList{"Good"});
+    QStringList expected {"Good"};
+    if (besideTaken)
+        expected.append(QStringLiteral("Bad"));
+    auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    QCOMPARE(sorted(listedNames(*m_view)), sorted(expected));
     m_view->refresh();
-    QCOMPARE(listedNames(*m_view), QStringList{"Good"});
+    QCOMPARE(sorted(listedNames(*m_view)), sorted(expected));
 }
 
 void TestRecordView::recordDirectoryThatCannotBeCreated()

@@ -293,14 +293,23 @@ void TestRecordViewActions::importFailures_data()
     QTest::addColumn<bool>("recordDirectoryUsable");
     QTest::addColumn<int>("event");
     QTest::addColumn<QStringList>("left");
+    // The event's text says what was wrong.
+    QTest::addColumn<QString>("text");
 
     const QByteArray good = QJsonDocument(captureDescription("x", 1)).toJson();
-    QTest::newRow("no step file") << good << false << true << int(WRONG_RECORD_FORMAT) << QStringList{};
-    QTest::newRow("not json") << QByteArray("garbage") << true << true << int(JSON_PARSE_ERROR)
-                              << QStringList{"Game.config", "Game.record"};
-    QTest::newRow("empty object") << QByteArray("{}") << true << true << int(JSON_PARSE_ERROR)
-                                  << QStringList{"Game.config", "Game.record"};
-    QTest::newRow("record directory unusable") << good << true << false << int(JSON_PARSE_ERROR) << QStringList{};
+    // A refused import copies nothing: the record directory is left as it was.
+    QTest::newRow("no step file") << good << false << true << int(WRONG_RECORD_FORMAT) << QStringList{}
+                                  << "No step file beside the record description";
+    QTest::newRow("not json") << QByteArray("garbage") << true << true << int(JSON_PARSE_ERROR) << QStringList{}
+                              << "The record description is not JSON";
+    QTest::newRow("not json, no step file") << QByteArray("garbage") << false << true << int(JSON_PARSE_ERROR)
+                                            << QStringList{} << "The record description is not JSON";
+    QTest::newRow("empty object") << QByteArray("{}") << true << true << int(JSON_PARSE_ERROR) << QStringList{}
+                                  << "holds no record data";
+    QTest::newRow("a key missing") << QByteArray("{\"name\":\"Game\"}") << true << true << int(JSON_PARSE_ERROR)
+                                   << QStringList{} << "lacks the key \"packageName\"";
+    QTest::newRow("record directory unusable") << good << true << false << int(JSON_PARSE_ERROR) << QStringList{}
+                                               << "The record directory cannot be used";
 }
 
 void TestRecordViewActions::importFailures()
@@ -310,6 +319,7 @@ void TestRecordViewActions::importFailures()
     QFETCH(bool, recordDirectoryUsable);
     QFETCH(int, event);
     QFETCH(QStringList, left);
+    QFETCH(QString, text);
 
     const QString source = m_sources.path() + "/Game.config";
     QVERIFY(writeBytes(source, description));
@@ -325,7 +335,9 @@ void TestRecordViewActions::importFailures()
     QCOMPARE(m_host->types(), QList<int>{event});
     QCOMPARE(m_host->events.at(0).packageName, QStringLiteral("com.example.notes"));
     QCOMPARE(m_host->events.at(0).tarvikId, 5);
-    QCOMPARE(recordFiles(), left);
+    QVERIFY2(m_host->events.at(0).text.contains(text), qPrintable(m_host->events.at(0).text));
+    if (recordDirectoryUsable)
+        QCOMPARE(recordFiles(), left);
     QVERIFY(listedNames(*m_view).isEmpty());
 }
 

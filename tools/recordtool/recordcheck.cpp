@@ -3,6 +3,7 @@
 #include "TarvikRecordPlugin_global.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
+#include "record/stepfilechoice.h"
 #include "recordtool/labels.h"
 #include "recordtool/linewriter.h"
 #include "recordtool/recordsource.h"
@@ -234,35 +235,15 @@ void checkSteps(const QString& stepFilePath, const QJsonObject* description, Che
     checks.report(&result->findings);
 }
 
-// The step file that "fileName" ties the description to, or, when that is gone or lies where a
-// replay does not read, the one beside it so that its steps are still checked; empty when there is
-// none.
+// The step file the replay would play, by the engine's own choice: what "fileName" names in the
+// description's folder or the record directory, or, where nothing is at "fileName" (a pair copied
+// from another machine), the step file beside the description.
 QString stepFileToCheck(const QString& descriptionPath, const QJsonObject& description, QVector<Finding>* findings)
 {
-    const QJsonValue named = description.value(keyFileName);
-    if (!named.isString())
-        return QString();
-    const StepFileChoice choice = chooseStepFile(descriptionPath, description);
-    if (choice.outcome == StepFileChoice::Named)
+    const StepFileChoice::Choice choice = StepFileChoice::choose(descriptionPath, description);
+    if (choice.found())
         return choice.path;
-    const QString path = named.toString();
-    const QFileInfo info(path);
-    if (!info.isAbsolute()) {
-        findings->append(error(
-            QStringLiteral("\"fileName\" \"%1\" is not an absolute path: the record list does not show the record")
-                .arg(path)));
-    } else if (info.exists() || info.isSymLink()) {
-        findings->append(error(QStringLiteral("\"fileName\" names %1, which is no step file of the description's "
-                                              "folder: a replay does not read it")
-                                   .arg(path)));
-    } else {
-        findings->append(error(QStringLiteral("\"fileName\" names no existing step file: %1").arg(path)));
-    }
-    if (choice.outcome == StepFileChoice::Beside) {
-        findings->append(
-            warning(QStringLiteral("checking the step file beside the description instead: %1").arg(choice.path)));
-        return choice.path;
-    }
+    findings->append(error(choice.explanation() + QStringLiteral(": the replay refuses the record")));
     return QString();
 }
 

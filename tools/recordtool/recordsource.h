@@ -1,7 +1,8 @@
 // The record a command was given: a description or a step file, and what belongs to it. The tool
-// reads a record as a replay would: the step file a description names by "fileName" only from the
-// description's own folder, and the step file beside the description (same base name, ".record")
-// when the named one is gone or lies elsewhere, as it does for a pair copied from another machine.
+// reads a record as a replay would, by the engine's own choice (StepFileChoice): the step file a
+// description names by "fileName" only from the description's own folder or the record directory,
+// and the step file beside the description (same base name, ".record") when nothing is at
+// "fileName", as for a pair copied from another machine.
 // A step file given alone takes the description beside it, when there is one, for its name, size
 // and settings.
 #ifndef TARVIK_TOOL_RECORDSOURCE_H
@@ -22,24 +23,6 @@ struct RecordSource {
     // "duration" as the replay takes it, modulo 2^32; 0 without a description.
     quint32 durationUs() const;
 };
-
-// Which step file a description at descriptionPath is read with.
-struct StepFileChoice {
-    enum Outcome {
-        // "fileName" names a step file of the description's folder.
-        Named,
-        // The one beside the description stands in; note says why.
-        Beside,
-        // Neither: problem says why.
-        None,
-    };
-    Outcome outcome = None;
-    QString path;
-    QString note;
-    QString problem;
-};
-
-StepFileChoice chooseStepFile(const QString& descriptionPath, const QJsonObject& description);
 
 // ".config" paths are descriptions, ".record" paths step files; anything else is refused unless
 // force is set (then it is read as a step file). False, with the reason in *problem, when the
