@@ -9,18 +9,16 @@
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class PlayRecordThread;
 class RecordBar;
 class RecordView;
+class RunRecords;
 class RunTable;
 
 class PlayRecordManager : public QObject
@@ -77,9 +75,6 @@ public slots:
     void slotThreadEnd(const QString& fileName);
     void slotWorkPaused(bool enabled);
 
-private slots:
-    void forgetFinishedThread();
-
 private:
     // Tells the host that a replay of fileName cannot run (STOP_PLAYRECORDING).
     void refusePlay(const QString& fileName);
@@ -90,13 +85,7 @@ private:
                   const QList<int>& instances);
 
     RecordView* m_viewWidget = nullptr;
-    QMap<QString, PlayRecordThread*> m_playRecordThreadMap;
     QMap<QString, RecordView*> m_playRecordViewMap;
-    QMap<QString, RecordBar*> m_playRecordBarMap;
-    QMap<QString, void* (*)(int, int, int, int)> m_callbackMap;
-    // Per description path, the callbacks registered per instance id for its next replay.
-    QMap<QString, QMap<int, PushEventCallback>> m_instanceCallbackMap;
-    QMap<QString, bool> m_packageRunningMap;
     QString m_currentPackageName;
     QString m_curFileName;
     bool m_bIsRunning = false;
@@ -104,11 +93,9 @@ private:
     QSize m_minimumSize;
     bool m_bIsPaused = false;
     int m_tarvikId = 0;
-    // Replays that reported their end but whose threads have not finished yet.
-    QList<QPointer<PlayRecordThread>> m_endingThreads;
-    // Per record whose replay runs with the listed bar: set by the replay thread the moment it
-    // reports its end, so the GUI thread knows that bar is going before it handles that end.
-    QMap<QString, std::shared_ptr<std::atomic<bool>>> m_replayEnded;
+    // Per description path, its replay thread, its bar, whether it replays and the callbacks
+    // registered for its next replay, in one record.
+    RunRecords* m_records = nullptr;
     RunTable* m_runs = nullptr;
 };
 

@@ -3,16 +3,11 @@
 #ifndef TARVIK_RECORDMANAGER_H
 #define TARVIK_RECORDMANAGER_H
 
-#include <QtCore/QList>
-#include <QtCore/QMap>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 
-#include <atomic>
-#include <memory>
-
 class RecordBar;
+class RunRecords;
 class RunTable;
 class RecordThread;
 class RecordView;
@@ -53,23 +48,13 @@ public slots:
     void threadFinished(const QString& pacakgeName);
     void workPaused(bool enabled);
 
-private slots:
-    void forgetFinishedThread();
-
 private:
     RecordView* m_recordView = nullptr;
-    QMap<QString, bool> m_packageRunningMap;
-    QMap<QString, RecordThread*> m_threadMap;
-    QMap<QString, RecordBar*> m_barMap;
     QString m_currentPackageName;
     bool m_bIsRunning = false;
     bool m_bIsPaused = false;
-    // Captures that reported their end but whose threads may still be writing: kept until
-    // QThread::finished, so that nobody destroys the plugin under a record being written.
-    QList<QPointer<RecordThread>> m_endingThreads;
-    // Per package whose capture runs with the listed bar: set by the capture thread the moment it
-    // reports its end, so the GUI thread knows that bar is going before it handles that end.
-    QMap<QString, std::shared_ptr<std::atomic<bool>>> m_captureEnded;
+    // Per package, its capture thread, its bar and whether it records, in one record.
+    RunRecords* m_records = nullptr;
     RunTable* m_runs = nullptr;
 };
 
