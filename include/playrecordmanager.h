@@ -4,6 +4,7 @@
 #define TARVIK_PLAYRECORDMANAGER_H
 
 #include "interface.h"
+#include "runmanager.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -18,10 +19,9 @@
 class PlayRecordThread;
 class RecordBar;
 class RecordView;
-class RunRecords;
-class RunTable;
 
-class PlayRecordManager : public QObject
+// isRunning, isPaused, currentPackage, runs and endAllRuns are the shared ones of RunManager.
+class PlayRecordManager : public RunManager
 {
     Q_OBJECT
 public:
@@ -50,26 +50,17 @@ public:
     RecordView* getViewWidget(const QString& fileName) const;
 
     void setPackageName(const QString& packageName);
-    QString currentPackage() const;
     // The instance the host has in front; a replay's events report it.
     void setTarvikId(int tarvikId);
 
-    // True while any replay runs; paused while one that runs is paused from its bar.
-    bool isRunning() const;
     // True from the record's PLAY_RECORD until its replay's end is handled; the record list asks
     // it before a rename.
     bool isReplaying(const QString& fileName) const;
-    bool isPaused() const;
-    // The replays going on, by description path.
-    RunTable* runs() const;
 
     void setMaximumSize(const QSize& size);
     QSize getMaximumSize() const;
     void setMinimumSize(const QSize& size);
     QSize getMinimumSize() const;
-
-    // Ends every replay this manager started and waits until their threads have finished.
-    void endAllRuns();
 
 public slots:
     void slotThreadEnd(const QString& fileName);
@@ -86,17 +77,10 @@ private:
 
     RecordView* m_viewWidget = nullptr;
     QMap<QString, RecordView*> m_playRecordViewMap;
-    QString m_currentPackageName;
     QString m_curFileName;
-    bool m_bIsRunning = false;
     QSize m_maximumSize;
     QSize m_minimumSize;
-    bool m_bIsPaused = false;
     int m_tarvikId = 0;
-    // Per description path, its replay thread, its bar, whether it replays and the callbacks
-    // registered for its next replay, in one record.
-    RunRecords* m_records = nullptr;
-    RunTable* m_runs = nullptr;
 };
 
 #endif // TARVIK_PLAYRECORDMANAGER_H

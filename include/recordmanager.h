@@ -3,21 +3,21 @@
 #ifndef TARVIK_RECORDMANAGER_H
 #define TARVIK_RECORDMANAGER_H
 
+#include "runmanager.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
 class RecordBar;
-class RunRecords;
-class RunTable;
 class RecordThread;
 class RecordView;
 
-class RecordManager : public QObject
+// isRunning, isPaused, currentPackage, runs and endAllRuns are the shared ones of RunManager.
+class RecordManager : public RunManager
 {
     Q_OBJECT
 public:
     explicit RecordManager(QObject* parent);
-    ~RecordManager() override;
 
     // False when the recording is refused (one runs for the package already, no record list).
     bool record(const QString& packageName, int tarvikId, int width, int height, const QString& appName);
@@ -32,17 +32,7 @@ public:
     RecordBar* getRecordBar(const QString& pacakgeName);
     RecordThread* getThread(const QString& packageName);
 
-    QString currentPackage() const;
     void setCurrentPackage(const QString& packageName);
-    // True while any package records; paused while one that records is paused from its bar.
-    bool isRunning() const;
-    bool isPaused() const;
-    // The recordings going on, by package.
-    RunTable* runs() const;
-
-    // Ends every capture this manager started and waits until their threads have finished: files
-    // written, events handed on. The bookkeeping then follows through the queued signals.
-    void endAllRuns();
 
 public slots:
     void threadFinished(const QString& pacakgeName);
@@ -50,12 +40,6 @@ public slots:
 
 private:
     RecordView* m_recordView = nullptr;
-    QString m_currentPackageName;
-    bool m_bIsRunning = false;
-    bool m_bIsPaused = false;
-    // Per package, its capture thread, its bar and whether it records, in one record.
-    RunRecords* m_records = nullptr;
-    RunTable* m_runs = nullptr;
 };
 
 #endif // TARVIK_RECORDMANAGER_H

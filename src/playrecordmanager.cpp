@@ -17,12 +17,19 @@
 
 namespace {
 const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
+
+void interruptReplay(QThread* thread)
+{
+    // Wakes a replay sleeping until its next step at once.
+    static_cast<PlayRecordThread*>(thread)->requestInterruption();
 }
 
+} // namespace
+
+// Per description path, its replay thread, its bar, whether it replays and the callbacks
+// registered for its next replay are one record of m_records.
 PlayRecordManager::PlayRecordManager(QObject* parent)
-    : QObject(parent)
-    , m_records(new RunRecords(this))
-    , m_runs(new RunTable(QStringLiteral("replay"), m_records))
+    : RunManager(QStringLiteral("replay"), interruptReplay, parent)
 {
 }
 
@@ -31,12 +38,7 @@ PlayRecordManager::~PlayRecordManager()
     // The list outlives us; it must not ask a manager that is gone.
     if (m_viewWidget)
         m_viewWidget->setRecordInUse(nullptr);
-    m_records->release<PlayRecordThread>();
-}
-
-void PlayRecordManager::endAllRuns()
-{
-    m_records->endAllRuns<PlayRecordThread>();
+    // The runs end with the shared part.
 }
 
 bool PlayRecordManager::playRecord(const QString& fileName)
@@ -75,12 +77,11 @@ bool PlayRecordManager::startRun(const QString& fileName, const std::function<vo
 
     connect(thread, &PlayRecordThread::roundComplete, barWidget, &RecordBar::slotRoundEvent, uniqueQueued);
     connect(thread, &PlayRecordThread::repeatTime, barWidget, &RecordBar::setRepeatTime, uniqueQueued);
-    connect(thread, &PlayRecordThread::sigThreadEnd, this, &PlayRecordManager::slotThreadEnd, uniqueQueued);
-    connect(barWidget, &RecordBar::sigPauseRecord, thread, &PlayRecordThread::slotPausePaly, uniqueQueued);
-    connect(barWidget, &RecordBar::sigPauseRecord, this, &PlayRecordManager::slotWorkPaused, uniqueQueued);
-    connect(barWidget, &RecordBar::sigStopRecord, thread, &PlayRecordThread::slotStopPlay, uniqueQueued);
-    // The end, the theme and the deletion of thread and bar, as for a recording.
-    m_records->begin<PlayRecordThread>(fileName, m_viewWidget);
+    // The end, pause and stop, the theme and the deletion of thread and bar, as for a recording.
+    m_records->begin(fileName, m_viewWidget,
+                     RunWiring<PlayRecordThread, PlayRecordManager> {
+                         this, &PlayRecordManager::slotThreadEnd, &PlayRecordManager::slotWorkPaused,
+                         &PlayRecordThread::slotPausePaly, &PlayRecordThread::slotStopPlay});
 
     barWidget->setRecordMode(RecordBar::MODE_PLAY);
     // A description that is gone or unreadable still runs the thread: it fails its load at once
@@ -206,34 +207,14 @@ void PlayRecordManager::setPackageName(const QString& packageName)
     m_currentPackageName = packageName;
 }
 
-QString PlayRecordManager::currentPackage() const
-{
-    return m_currentPackageName;
-}
-
 void PlayRecordManager::setTarvikId(int tarvikId)
 {
     m_tarvikId = tarvikId;
 }
 
-bool PlayRecordManager::isRunning() const
-{
-    return m_bIsRunning;
-}
-
 bool PlayRecordManager::isReplaying(const QString& fileName) const
 {
     return m_records->isRunning(fileName);
-}
-
-bool PlayRecordManager::isPaused() const
-{
-    return m_bIsPaused;
-}
-
-RunTable* PlayRecordManager::runs() const
-{
-    return m_runs;
 }
 
 void PlayRecordManager::setMaximumSize(const QSize& size)
@@ -260,11 +241,9 @@ void PlayRecordManager::slotThreadEnd(const QString& fileName)
 {
     // The record is free for a new replay at once; the thread stays ours until it has finished.
     // The callbacks kept are registrations for a next replay: this one took its own at start.
-    m_records->end(fileName);
     // Replays of other records may still run: the state follows them, and a stop goes to one of
     // them rather than to the record that has just ended.
-    m_bIsRunning = m_records->anyRunning();
-    m_bIsPaused = m_bIsRunning && m_runs->anyPaused();
+    settleEnd(fileName);
     if (m_bIsRunning && fileName == m_curFileName)
         m_curFileName = m_records->firstRunning();
     m_currentPackageName.clear();

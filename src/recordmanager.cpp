@@ -15,21 +15,18 @@ namespace {
 const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
 }
 
+namespace {
+void interruptCapture(QThread* thread)
+{
+    // Wakes a capture waiting for its next write at once.
+    static_cast<RecordThread*>(thread)->requestInterruption();
+}
+} // namespace
+
+// Per package, its capture thread, its bar and whether it records are one record of m_records.
 RecordManager::RecordManager(QObject* parent)
-    : QObject(parent)
-    , m_records(new RunRecords(this))
-    , m_runs(new RunTable(QStringLiteral("record"), m_records))
+    : RunManager(QStringLiteral("record"), interruptCapture, parent)
 {
-}
-
-RecordManager::~RecordManager()
-{
-    m_records->release<RecordThread>();
-}
-
-void RecordManager::endAllRuns()
-{
-    m_records->endAllRuns<RecordThread>();
 }
 
 bool RecordManager::record(const QString& packageName, int tarvikId, int width, int height, const QString& appName)
@@ -47,13 +44,12 @@ bool RecordManager::record(const QString& packageName, int tarvikId, int width, 
     RecordBar* bar = getRecordBar(packageName);
 
     connect(thread, &QThread::started, bar, &RecordBar::startRecord, uniqueQueued);
-    connect(thread, &RecordThread::sigThreadEnd, this, &RecordManager::threadFinished, uniqueQueued);
     connect(thread, &RecordThread::sigFileWritten, m_recordView, &RecordView::slotFinishedRecord, uniqueQueued);
-    connect(bar, &RecordBar::sigPauseRecord, thread, &RecordThread::slotPauseRecord, uniqueQueued);
-    connect(bar, &RecordBar::sigPauseRecord, this, &RecordManager::workPaused, uniqueQueued);
-    connect(bar, &RecordBar::sigStopRecord, thread, &RecordThread::slotStopRecord, uniqueQueued);
-    // The end, the theme and the deletion of thread and bar, as for a replay.
-    m_records->begin<RecordThread>(packageName, m_recordView);
+    // The end, pause and stop, the theme and the deletion of thread and bar, as for a replay.
+    m_records->begin(packageName, m_recordView,
+                     RunWiring<RecordThread, RecordManager> {this, &RecordManager::threadFinished,
+                                                             &RecordManager::workPaused, &RecordThread::slotPauseRecord,
+                                                             &RecordThread::slotStopRecord});
 
     bar->setRecordMode(RecordBar::MODE_RECORD);
 
@@ -121,29 +117,9 @@ RecordThread* RecordManager::getThread(const QString& packageName)
     return m_records->thread<RecordThread>(packageName);
 }
 
-QString RecordManager::currentPackage() const
-{
-    return m_currentPackageName;
-}
-
 void RecordManager::setCurrentPackage(const QString& packageName)
 {
     m_currentPackageName = packageName;
-}
-
-bool RecordManager::isRunning() const
-{
-    return m_bIsRunning;
-}
-
-bool RecordManager::isPaused() const
-{
-    return m_bIsPaused;
-}
-
-RunTable* RecordManager::runs() const
-{
-    return m_runs;
 }
 
 void RecordManager::threadFinished(const QString& pacakgeName)
@@ -151,11 +127,9 @@ void RecordManager::threadFinished(const QString& pacakgeName)
     qCDebug(lcRecord) << "Finished pakcage" << pacakgeName;
     // The package is free for a new recording at once; the thread may still be writing the
     // description, so it stays ours until it has finished.
-    m_records->end(pacakgeName);
     // Other packages may still record: the state follows them, and a stop goes to one of them
     // rather than to the package that has just ended.
-    m_bIsRunning = m_records->anyRunning();
-    m_bIsPaused = m_bIsRunning && m_runs->anyPaused();
+    settleEnd(pacakgeName);
     if (!m_bIsRunning)
         m_currentPackageName.clear();
     else if (pacakgeName == m_currentPackageName)

@@ -7,8 +7,9 @@ namespace {
 const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
 }
 
-RunRecords::RunRecords(QObject* parent)
+RunRecords::RunRecords(void (*interrupt)(QThread*), QObject* parent)
     : QObject(parent)
+    , m_interrupt(interrupt)
 {
 }
 
@@ -119,8 +120,20 @@ QList<QThread*> RunRecords::liveThreads() const
     return threads;
 }
 
-void RunRecords::deleteAll()
+void RunRecords::endAllRuns()
 {
+    const QList<QThread*> threads = liveThreads();
+    for (QThread* thread : threads)
+        m_interrupt(thread);
+    for (QThread* thread : threads) {
+        thread->quit();
+        thread->wait();
+    }
+}
+
+void RunRecords::release()
+{
+    endAllRuns();
     for (RunRecord& record : m_records) {
         delete record.thread;
         record.thread = nullptr;

@@ -8,6 +8,7 @@
 
 #include "interface.h"
 #include "record/precondition.h"
+#include "ui/recordbar.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
@@ -40,6 +41,17 @@ struct ShownRun {
     qint64 pauseStartMs = 0;
 };
 
+// How a run's thread and bar reach each other and their manager: the thread's end to the manager,
+// the bar's pause to the thread and the manager, the bar's stop to the thread.
+template <typename Thread, typename Manager>
+struct RunWiring {
+    Manager* manager;
+    void (Manager::*threadEnd)(const QString&);
+    void (Manager::*workPaused)(bool);
+    void (Thread::*pause)(bool);
+    void (Thread::*stop)();
+};
+
 struct RunRecord {
     QThread* thread = nullptr;
     RecordBar* bar = nullptr;
@@ -59,7 +71,9 @@ struct RunRecord {
 class RunRecords : public QObject
 {
 public:
-    explicit RunRecords(QObject* parent);
+    // interrupt asks a thread of this kind to end (each hides QThread::requestInterruption with
+    // one that wakes it at once).
+    RunRecords(void (*interrupt)(QThread*), QObject* parent);
 
     // The key's thread, made on first use; it serves one run and is let go at that run's end.
     template <typename Thread>
@@ -71,10 +85,11 @@ public:
     // asked before that end is handled, this makes the one the next run shows.
     RecordBar* bar(const QString& key);
 
-    // The key's run starts with its thread and bar: both go once the thread has finished, the
-    // bar follows the list's theme, and the key stays taken until end(key).
-    template <typename Thread>
-    void begin(const QString& key, RecordView* view);
+    // The key's run starts with its thread and bar, wired as given (queued, once each): both go
+    // once the thread has finished, the bar follows the list's theme, and the key stays taken
+    // until end(key).
+    template <typename Thread, typename Manager>
+    void begin(const QString& key, RecordView* view, const RunWiring<Thread, Manager>& wiring);
     // The key's thread reported its end: the key is free again, the thread stays ours until it
     // has finished, and only the bar that run showed is let go.
     void end(const QString& key);
@@ -89,22 +104,20 @@ public:
     QMap<QString, RunRecord>& all();
 
     // Ends every run and waits until their threads have finished; all are asked first, so that
-    // they write side by side. Through the thread's own requestInterruption, which wakes it.
-    template <typename Thread>
+    // they write side by side.
     void endAllRuns();
     // For the manager's end: ends every run, deletes the finished threads (instead of leaving them
     // to a deleteLater that no event loop may run any more; that also drops the events still
     // posted to them) and lets the listed bars go.
-    template <typename Thread>
     void release();
 
 private:
     // The threads of the runs going on and of those that ended but have not finished.
     QList<QThread*> liveThreads() const;
-    void deleteAll();
     // The listed bar and the thread of the key's run: what both kinds of run wire alike.
     std::shared_ptr<std::atomic<bool>> wire(const QString& key, RecordView* view);
 
+    void (*const m_interrupt)(QThread*);
     QMap<QString, RunRecord> m_records;
     // Runs that reported their end but whose threads may still be writing or pushing: kept until
     // QThread::finished, so that nobody destroys the plugin under them.
@@ -129,32 +142,19 @@ Thread* RunRecords::listedThread(const QString& key) const
     return it == m_records.cend() ? nullptr : static_cast<Thread*>(it->thread);
 }
 
-template <typename Thread>
-void RunRecords::begin(const QString& key, RecordView* view)
+template <typename Thread, typename Manager>
+void RunRecords::begin(const QString& key, RecordView* view, const RunWiring<Thread, Manager>& wiring)
 {
+    const auto uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
+    auto* thread = listedThread<Thread>(key);
+    RecordBar* runBar = m_records[key].bar;
+    connect(thread, &Thread::sigThreadEnd, wiring.manager, wiring.threadEnd, uniqueQueued);
+    connect(runBar, &RecordBar::sigPauseRecord, thread, wiring.pause, uniqueQueued);
+    connect(runBar, &RecordBar::sigPauseRecord, wiring.manager, wiring.workPaused, uniqueQueued);
+    connect(runBar, &RecordBar::sigStopRecord, thread, wiring.stop, uniqueQueued);
     const std::shared_ptr<std::atomic<bool>> ended = wire(key, view);
-    auto* runThread = listedThread<Thread>(key);
     // Direct, in the run's thread: it is set before any of the end's queued calls can run.
-    connect(runThread, &Thread::sigThreadEnd, runThread, [ended]() { ended->store(true); }, Qt::DirectConnection);
-}
-
-template <typename Thread>
-void RunRecords::endAllRuns()
-{
-    const QList<QThread*> threads = liveThreads();
-    for (QThread* thread : threads)
-        static_cast<Thread*>(thread)->requestInterruption();
-    for (QThread* thread : threads) {
-        thread->quit();
-        thread->wait();
-    }
-}
-
-template <typename Thread>
-void RunRecords::release()
-{
-    endAllRuns<Thread>();
-    deleteAll();
+    connect(thread, &Thread::sigThreadEnd, thread, [ended]() { ended->store(true); }, Qt::DirectConnection);
 }
 
 #endif // TARVIK_RUNRECORDS_H
