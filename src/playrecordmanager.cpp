@@ -2,7 +2,7 @@
 
 #include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
-#include "record/Thread.h"
+#include "record/playrecordthread.h"
 #include "record/confinedfile.h"
 #include "record/precondition.h"
 #include "runrecords.h"

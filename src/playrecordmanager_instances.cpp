@@ -1,7 +1,7 @@
 // One replay into several instances: the per-instance callbacks and the checks of the target list.
 #include "playrecordmanager.h"
 
-#include "record/Thread.h"
+#include "record/playrecordthread.h"
 #include "record/logging.h"
 #include "record/precondition.h"
 #include "record/replaytarget.h"
