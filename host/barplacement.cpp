@@ -2,6 +2,7 @@
 
 #include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -24,6 +25,11 @@ void BarPlacement::add(QWidget* bar)
                  m_bars.end());
     m_bars << bar;
     bar->installEventFilter(this);
+    // The bar is the window's: a window manager keeps it above the window, also after a click there.
+    bar->winId();
+    m_canvas->window()->winId();
+    if (bar->windowHandle())
+        bar->windowHandle()->setTransientParent(m_canvas->window()->windowHandle());
     placeAll();
 }
 

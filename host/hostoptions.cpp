@@ -68,10 +68,13 @@ HostOptions HostOptions::parse(const QStringList& arguments)
     return options;
 }
 
-QString HostOptions::usage()
+QString HostOptions::usage(const QString& program)
 {
     return QStringLiteral(
-        "Usage: host [--plugin FILE] [--instances N] [--demo [--output FOLDER]]\n"
+        "Usage: %1 [--plugin FILE] [--instances N] [--demo [--output FOLDER]]\n"
+        "The reference host of the Tarvik record plugin: a window with instance canvases that\n"
+        "records and replays what is drawn on it through the plugin, as a real host does.\n"
+        "\n"
         "  --plugin FILE    load this plugin library instead of looking next to the host,\n"
         "                   below its installation prefix and in Qt's plugin folders\n"
         "  --instances N    show N instances side by side (1 to 8), each of another screen\n"
@@ -81,7 +84,13 @@ QString HostOptions::usage()
         "                   of different sizes, print a report and write\n"
         "                   screenshots; it runs in a copy of the host in FOLDER/sandbox, so no\n"
         "                   record of yours is touched\n"
-        "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n");
+        "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n"
+        "  --version        print the plugin found (name, type, version, file) and exit\n"
+        "  --help, -h       print this help and exit\n"
+        "\n"
+        "Records are kept in <host folder>/config/record/, or in the user's data folder\n"
+        "(~/.local/share/...) when the host is installed below /usr or cannot write there.\n")
+        .arg(program);
 }
 
 bool hasNoDisplay()

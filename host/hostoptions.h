@@ -20,7 +20,8 @@ struct HostOptions {
     QStringList qtArguments;
 
     static HostOptions parse(const QStringList& arguments);
-    static QString usage();
+    // The help text; program is the name the host was started by (tarvik-host when installed).
+    static QString usage(const QString& program = QStringLiteral("host"));
 };
 
 // True when the process has no display to show windows on.

@@ -61,12 +61,15 @@ void complain(const QString& message, bool canShowWindows)
 int main(int argc, char** argv)
 {
     const HostOptions options = HostOptions::parse(argumentList(argc, argv));
+    // Installed, the host is tarvik-host; in the build it is host.
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("host");
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "host: %s\n%s", qPrintable(options.error), qPrintable(HostOptions::usage()));
+        std::fprintf(stderr, "%s: %s\n%s", qPrintable(program), qPrintable(options.error),
+                     qPrintable(HostOptions::usage(program)));
         return Usage;
     }
     if (options.mode == HostOptions::Mode::Help) {
-        std::fputs(qPrintable(HostOptions::usage()), stdout);
+        std::fputs(qPrintable(HostOptions::usage(program)), stdout);
         return Ok;
     }
     // Decided before the application object exists: the platform cannot change afterwards.

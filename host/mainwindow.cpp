@@ -329,6 +329,19 @@ void MainWindow::releasePanels()
     m_panels.clear();
 }
 
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window ends what runs in it: each run writes its files as a stop does, and no
+    // bar is left counting over a window that is gone. The plugin then lets the application quit.
+    if (m_client.isValid()) {
+        m_client.stopAllRuns();
+        // A plugin without the command for all runs stops them by the older one.
+        if (m_client.runningType() != TYPE_NONE)
+            m_client.stopRunning();
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);

@@ -22,7 +22,12 @@ SettingsDialog::SettingsDialog(QWidget* panel, const QString& descriptionPath, Q
     }
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
     layout->addWidget(m_buttons);
-    connect(m_buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &QDialog::accept);
+    // Return confirms what was typed, as in any dialog; Escape cancels (QDialog's own). Without a
+    // default, Return pressed the first button that took the focus, which may be Cancel.
+    QPushButton* apply = m_buttons->button(QDialogButtonBox::Apply);
+    apply->setDefault(true);
+    m_buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
+    connect(apply, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 

@@ -50,7 +50,8 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         const QString key = args.at(1).toString();
         qRegisterMetaType<RecordBar*>("RecordBarPtr");
         if (mode != RecordBar::MODE_PLAY && mode != RecordBar::MODE_RECORD) {
-            qCWarning(lcRecord) << "Q_UNREACHABLE was reached";
+            qCWarning(lcRecord).noquote() << "Q_UNREACHABLE was reached: no bar of mode"
+                                          << QString::number(mode) + RefusalContext::suffix();
             break;
         }
         TARVIK_REFUSE_UNLESS(!key.isEmpty(), "!key.isEmpty ()", result);
@@ -77,8 +78,15 @@ QVariant TarvikRecordPlugin::operateManagers(int schema, const QVariantList& arg
         TARVIK_REFUSE_UNLESS(args.size() == 5, "args.size () == 5", result);
         const QString packageName = args.at(0).toString();
         TARVIK_REFUSE_UNLESS(!packageName.isEmpty(), "!packageName.isEmpty ()", result);
-        result = m_recordManager->record(packageName, args.at(1).toInt(), args.at(2).toInt(), args.at(3).toInt(),
-                                         args.at(4).toString());
+        // Arguments out of order (an app name where the instance id goes) would make a record of a
+        // wrong size under a wrong name; numbers given as text still count as numbers.
+        bool idIsNumber = false, widthIsNumber = false, heightIsNumber = false;
+        const int tarvikId = args.at(1).toInt(&idIsNumber);
+        const int width = args.at(2).toInt(&widthIsNumber);
+        const int height = args.at(3).toInt(&heightIsNumber);
+        TARVIK_REFUSE_UNLESS(idIsNumber && widthIsNumber && heightIsNumber,
+                             "instance id, width and height are numbers", result);
+        result = m_recordManager->record(packageName, tarvikId, width, height, args.at(4).toString());
         break;
     }
     case WATCH_EVENT:

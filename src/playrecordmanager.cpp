@@ -96,7 +96,7 @@ bool PlayRecordManager::startRun(const QString& fileName, const std::function<vo
             barWidget->slotStartRecord(true);
         }
     } else {
-        qCWarning(lcRecord).noquote() << "Precondition failed: file.exists ()" << fileName;
+        qCWarning(lcRecord).noquote() << "Precondition failed: file.exists ()" << fileName + RefusalContext::suffix();
     }
 
     if (!info.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
+#include "commandusage.h"
 #include "playrecordmanager.h"
 #include "record/Thread.h"
 #include "record/precondition.h"
@@ -140,10 +141,12 @@ QWidget* TarvikRecordPlugin::getWidget(int type)
 QVariant TarvikRecordPlugin::operate(int schema, const QVariantList& args)
 {
     QVariant result;
+    // Every refusal line written while the command runs names it and what it takes.
+    const RefusalContext context(commandUsage(schema));
     TARVIK_REFUSE_UNLESS(m_inited, "m_inited", result);
     if (uint(schema) > uint(PLAY_RECORD_ON) || schema == REGISTER_POST_PLAYRECORDCALLBACK
         || schema == REGISTER_POST_RECORDCALLBACK) {
-        qCWarning(lcRecord) << "Q_UNREACHABLE was reached";
+        qCWarning(lcRecord).noquote() << "Q_UNREACHABLE was reached: operate() has no command of code" << schema;
         return result;
     }
     if (schema <= STOP_RECORD)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark program several times, interleaved in a shuffled order, and writes one
-Markdown report of medians with their min-max range, plus the headline table in the README.
+Markdown report of medians with their min-max range, headline table first. --readme, when given,
+also puts the headline table into that file; tools/run bench gives none.
 
 A benchmark prints figures as lines "name: value unit" (bench/benchfigures.h says how names
 make tables); every other line is commentary. tools/run bench calls this after a Release build.
@@ -21,7 +22,7 @@ FIGURE = re.compile(r'^([^:]+): (-?(?:[0-9.]+(?:[eE][-+]?[0-9]+)?|nan|inf)) ?(\S
 README_BEGIN = '<!-- benchmark table: written by tools/run bench -->'
 README_END = '<!-- end of benchmark table -->'
 
-# The figures the README shows: (what, our figure, the reference figure or None, reference name).
+# The headline figures: (what, our figure, the reference figure or None, reference name).
 HEADLINES = [
     ('Replay CPU per wall second, sparse record', 'replay.sparse.timing.ours.cpu', 'replay.sparse.timing.deadline.cpu', 'deadline loop'),
     ('Replay CPU per wall second, 2 ms steps', 'replay.even.timing.ours.cpu', 'replay.even.timing.deadline.cpu', 'deadline loop'),
@@ -315,7 +316,7 @@ def main():
              'Every repetition runs each benchmark program once, in a shuffled order (seed %d); the programs '
              'shuffle their own cases too. Rows named `ours_per_<x>` are ratios of our figure to reference '
              '<x> taken within one run, then summarised like any other figure. `bash tools/run bench` wrote '
-             'this file in %d min; the README shows its headline table.' % (seed, round((finished - started).seconds / 60)),
+             'this file in %d min, and nothing else.' % (seed, round((finished - started).seconds / 60)),
              '']
     if options.note:
         lines += [options.note, '']

@@ -9,6 +9,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
+#include <functional>
+
 class CaptureSidecar
 {
 public:
@@ -20,9 +22,18 @@ public:
     // ".<base name>.capture" beside "<base name>.record", and back; empty when the name is none.
     static QString pathFor(const QString& stepFilePath);
     static QString stepFileFor(const QString& sidecarPath);
+    // ".<base name>.capture.XXXXXX": a sidecar still being made, or left by a host killed while it
+    // made one.
+    static bool isTemporaryName(const QString& fileName);
 
-    // Creates, locks and writes the sidecar of stepFilePath (synced). False when it cannot: the
-    // capture then runs without one.
+    // Called with the temporary path after it is made and before it is locked, on the capturing
+    // thread: lets a test hold a capture at its most fragile point.
+    static void setCreationSeamForTesting(std::function<void(const QString&)> seam);
+
+    // Creates, locks and writes the sidecar of stepFilePath (synced), under a temporary hidden
+    // name (the sidecar name with ".XXXXXX" after it), and only then gives it its name: a sidecar
+    // is never seen unlocked while its capture lives. False when it cannot, or when the name is
+    // taken: the capture then runs without one.
     bool create(const QString& stepFilePath, const QJsonObject& facts);
     bool isActive() const { return m_fd >= 0; }
     // The capture ended and its description is written: the sidecar goes, then the lock.

@@ -57,6 +57,15 @@ public:
     const std::vector<Description>& descriptionsNewestFirst() const { return m_descriptions; }
     // Hidden ".<base>.capture" names that are regular files, in directory order.
     const QStringList& sidecarNames() const { return m_sidecars; }
+    // Hidden ".<base>.capture.XXXXXX" names: sidecars being made, or left by a host killed then.
+    const QStringList& sidecarTemporaryNames() const { return m_sidecarTemporaries; }
+    struct StepFileEntry {
+        bool regular = false;
+        // From the directory entry.
+        quint64 inode = 0;
+    };
+    // Every ".record" name the listing saw.
+    const QHash<QByteArray, StepFileEntry>& stepFileEntries() const { return m_stepFiles; }
 
     // The name of path inside the directory, as the file system spells it; empty when path does not
     // start with the directory.
@@ -66,13 +75,18 @@ public:
 
     // CLOCK_REALTIME in nanoseconds when the listing started.
     qint64 startedNs() const { return m_startedNs; }
+    // When the directory last changed (an entry made, removed or renamed), as it was before the
+    // listing; 0 when the directory changed while it was listed, or could not be read.
+    qint64 directoryChangedNs() const { return m_directoryChangedNs; }
 
 private:
     QByteArray m_encodedDirectory;
     std::vector<Description> m_descriptions;
     QStringList m_sidecars;
-    QHash<QByteArray, bool> m_stepFileIsRegular;
+    QStringList m_sidecarTemporaries;
+    QHash<QByteArray, StepFileEntry> m_stepFiles;
     qint64 m_startedNs = 0;
+    qint64 m_directoryChangedNs = 0;
 };
 
 #endif // TARVIK_RECORDDIRECTORYLISTING_H

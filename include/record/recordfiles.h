@@ -7,13 +7,33 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace RecordFiles {
 
-// "<application dir>/config/record/", with the trailing slash; when that cannot be created or
-// written (a host installed where its user may not write), the user's data location
-// (QStandardPaths::AppDataLocation) + "/record/", with one log line. Chosen once per process.
+// The record directory, an absolute clean path with the trailing slash, chosen once per process by
+// chooseRecordDirectory() below; empty when there is none (refused with a log line), and then
+// nothing is recorded, listed or imported.
 QString recordDirectory();
+
+// Folders of installed programs: an application directory below one of them is never written,
+// whoever runs the program, since the package manager owns everything there.
+QStringList installedProgramPrefixes();
+
+// The user's data location for records (QStandardPaths::AppDataLocation + "/record/"), cleaned
+// and absolute; empty when it cannot be told: HOME unset (or "/") without an absolute
+// XDG_DATA_HOME, where Qt would answer "//.local/share/...".
+QString userRecordDirectory();
+
+// Where records are kept for a program in applicationDir:
+// - "<applicationDir>/config/record/" when applicationDir lies below none of installedPrefixes
+//   and that folder can be created and written (a build tree, a portable folder);
+// - also when it lies below one of them but "<applicationDir>/config/record/" holds records
+//   already, so that no record vanishes from a list (it is not created there otherwise);
+// - else userDirectory, with one log line; empty when userDirectory is empty, with one log line.
+// Every answer is clean, absolute and ends with "/".
+QString chooseRecordDirectory(const QString& applicationDir, const QStringList& installedPrefixes,
+                              const QString& userDirectory);
 
 // Creates the record directory when it is missing; false when it does not exist afterwards.
 bool ensureRecordDirectory();
@@ -47,15 +67,26 @@ QString freeName(const QString& directory, const QString& name, const QString& s
 QString freeStepFileName(const QString& directory, const QString& name);
 
 // Atomic writes: the old file (if any) stays whole until the new contents are complete on disk.
-// On failure nothing at path changes and false is returned.
+// On failure nothing at path changes and false is returned. The contents go to a temporary file
+// beside path that then replaces it by rename: never written through a symbolic link (one at path
+// is refused, and one swapped in meanwhile is replaced, never followed), nor into a hard link's
+// other names.
 bool writeFileAtomically(const QString& path, const QByteArray& contents);
 bool writeFileAtomically(const QString& path, const char* data, qint64 size);
+// The same for a name that must be free: false, and nothing changed, when anything is at path
+// by the time the new file would take it.
+bool writeNewFileAtomically(const QString& path, const QByteArray& contents);
 bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format);
 
 // Gives the file at from a second name, to, which must be free: a hard link, so both names share
 // what is on disk at once; where the file system has no hard links for it, a copy. False when
 // neither worked (to is then left as it was).
 bool linkOrCopy(const QString& from, const QString& to);
+
+// Copies the first bytes (all when negative) of the regular file at from, never through a link,
+// to a new file at to (create-only, no link followed), synced. False, and no file at to, when it
+// cannot.
+bool copyToNewFile(const QString& from, const QString& to, qint64 bytes);
 
 } // namespace RecordFiles
 

@@ -51,8 +51,13 @@ RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& descr
 // step files; empty otherwise (missing key, relative path, a path elsewhere, not a ".record" file).
 QString tiedStepFile(const QJsonObject& description);
 
-// True when a description of the record directory other than exceptDescription ties stepFile by
-// its "fileName". Such a step file is never removed or moved away with another record.
+// Whether a description of the record directory other than exceptDescription ties stepFile by its
+// "fileName": Named when one read now does; MayBeNamed when none does but one that did when it was
+// last read is no longer at its name (it may have moved while the directory was listed). The
+// descriptions are taken from the scan's cache where they did not change. Such a step file is
+// never removed or moved away with another record.
+enum class Tie { None, Named, MayBeNamed };
+Tie tieOf(const QString& stepFile, const QString& exceptDescription);
 bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription);
 
 // Every listable record of the record directory, newest description first. The directory is
@@ -97,11 +102,15 @@ struct RemoveResult {
     };
     Status status = Refused;
     QString removedStepFile;
+    // The description had gone already: its step file is left for the next scans to decide.
+    QString doubtedStepFile;
 };
 
 // Removes the description at descriptionPath and the step file that belongs to it. The list passes
 // the step file it read when it listed the record as listedStepFile: that is how a description that
-// has already gone from disk still takes its step file along. Without it, a missing description
+// has already gone from disk still takes its step file along, not at once (it may only have moved)
+// but through the scans that follow (StepFileSweep), unless a description kept by the scan's cache
+// still names it where it was. Without it, a missing description
 // takes nothing, so deleting twice never removes another record's step file the second time.
 // Writes "Delete data file" and "Delete data ok!" around the step file's removal; the list writes
 // its own "slotDeleteRecord" before calling.

@@ -17,6 +17,8 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
 #include <QtCore/QString>
 
 #include <atomic>
@@ -74,6 +76,12 @@ public:
     // changed long enough before that any later change shows in its stat.
     bool isSettled(const FileIdentity& identity, qint64 listedAtNs) const;
 
+    // Names of the kept descriptions whose "fileName" is stepFile: who names what, without
+    // reading a description.
+    QStringList namersOf(const QString& stepFile) const;
+    // Where a description of that name, kept here, was when it was read.
+    bool identityOf(const QString& name, FileIdentity* identity) const;
+
     // How many descriptions the last scan took from here and how many it read.
     Counts lastScan() const;
     int size() const;
@@ -82,12 +90,17 @@ public:
     static constexpr qint64 defaultSettleNs = 3000000000;
     // Tests shorten it to see entries reused at once.
     void setSettleTime(qint64 ns) { m_settleNs = ns; }
+    qint64 settleTime() const { return m_settleNs; }
 
 private:
     RecordSummaryCache() = default;
 
     mutable std::mutex m_mutex;
+    void eraseLocked(const QString& name);
+
     QHash<QString, Entry> m_entries;
+    // Step file path -> names of the entries that tie it.
+    QHash<QString, QSet<QString>> m_namers;
     quint32 m_scans = 0;
     Counts m_lastScan;
     std::atomic<qint64> m_settleNs {defaultSettleNs};

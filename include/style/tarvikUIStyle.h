@@ -9,6 +9,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QPixmap>
 
+class QFontMetrics;
 class QLabel;
 class QWidget;
 
@@ -74,6 +75,11 @@ int lineHeight(const QWidget* widget, int designedHeight, qreal factor);
 
 // Shows text whole when it fits label's width, otherwise cut with "…" and whole in the tool tip.
 void setElidedText(QLabel* label, const QString& text);
+// As setElidedText, for a record's name: the part that tells records apart is their end (new
+// recordings are all "<app>操作录制(n)"), so the name is cut in the middle and keeps its end,
+// a trailing "(n)" always whole.
+void setElidedName(QLabel* label, const QString& name);
+QString elidedName(const QFontMetrics& metrics, const QString& name, int width);
 
 } // namespace TarvikStyle
 

@@ -5,6 +5,7 @@
 #define TARVIK_RECORDBAR_H
 
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QTime>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
@@ -39,6 +40,10 @@ public:
     // What a click on the stop control does.
     void triggerStop();
 
+    // The window the bar belongs to: the window manager keeps the bar above it while it shows.
+    // Without one, the window that is active when the bar shows is taken.
+    void setHostWindow(QWidget* host);
+
 public Q_SLOTS:
     void slotStartRecord(bool enable);
     void startRecord();
@@ -56,6 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void init();
@@ -69,6 +75,9 @@ private:
     bool handlePauseControl(QEvent* event);
     bool handleStopControl(QEvent* event);
     void togglePause(bool pause);
+    void updateControlTexts();
+    void keepAboveHost();
+    bool handleControlKey(QObject* control, QEvent* event);
 
     QLabel* m_statusIcon = nullptr;
     QLabel* m_statusText = nullptr;
@@ -89,6 +98,7 @@ private:
     // event of the application, so a pending press belongs to this bar and to one role only.
     QString m_pausePressedRole;
     bool m_stopPressed = false;
+    QPointer<QWidget> m_hostWindow;
 };
 
 #endif // TARVIK_RECORDBAR_H

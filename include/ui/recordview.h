@@ -79,6 +79,9 @@ public:
     // Asked before a record is renamed: true while a replay of the description path runs. The
     // replay runs install it; a rename is then refused with RECORD_IN_USE.
     void setRecordInUse(std::function<bool(const QString&)> inUse);
+    // The entry the keyboard acts on (description path); empty when none is.
+    QString currentEntry() const;
+    void setCurrentEntry(const QString& fileName);
 
 Q_SIGNALS:
     void sigStartRecord(const QString& recordName);
@@ -101,6 +104,9 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void init();
@@ -160,6 +166,7 @@ private:
     void handleFileChanged(const QString& path);
     void handleDirectoryChanged(const QString& path);
     void listNewRecords();
+    void lookAgainWhenSettled();
 
     // Description access.
     QByteArray readJson(const QString& path) const;
@@ -185,6 +192,13 @@ private:
     bool refusesRenameInUse(const QString& fileName);
     bool dropsUnseenUpdate(QObject* watched) const;
 
+    // Keyboard (recordview_keyboard.cpp).
+    QVector<QFrame*> shownFrames() const;
+    void setCurrentFrame(QFrame* frame);
+    void moveCurrent(int step);
+    void showFocusRing();
+    void followPress(QObject* watched);
+
     QWidget* m_frameView = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
@@ -197,6 +211,8 @@ private:
     RecordEntries m_entries;
     // Coalesces the changes of the record directory into one look at it.
     QTimer m_directoryScan;
+    // Step files whose description went outside: looked at again once the directory has settled.
+    QTimer m_settleScan;
     // The entries within reach of the screen that a scroll, a switch or an added record left for
     // after the next paint are built by a posted event; one is on its way.
     bool m_buildAheadPosted = false;
@@ -214,6 +230,8 @@ private:
     QVector<QList<QVariant> > m_themeVariables;
     // Guarded: a host that closes its main window must not leave the list posting to freed memory.
     QPointer<QWidget> m_mainWidget;
+    QPointer<QFrame> m_currentFrame;
+    QPointer<QWidget> m_focusRing;
 };
 
 #endif // TARVIK_RECORDVIEW_H

@@ -3,6 +3,7 @@
 #include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
 #include "record/capturesidecar.h"
+#include "record/killseam.h"
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 
@@ -14,7 +15,10 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QtEndian>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,6 +29,7 @@ namespace {
 constexpr qint64 stepSize = 16;
 // A sidecar holds a few short strings; anything larger is no sidecar of ours.
 constexpr qint64 largestSidecar = 64 * 1024;
+const QString targetKey = QStringLiteral("recoveredAs");
 
 class Fd
 {
@@ -41,15 +46,42 @@ private:
     int m_fd;
 };
 
-QJsonObject readFacts(int fd, qint64 size)
+// What the sidecar holds: the capture's facts on the first line, then a line for each name that a
+// recovery cut short chose for the record. The last name that parses counts.
+struct SidecarContents {
+    QJsonObject facts;
+    QString target;
+};
+
+SidecarContents readSidecar(int fd, qint64 size)
 {
+    SidecarContents contents;
     if (size <= 0 || size > largestSidecar)
-        return QJsonObject();
+        return contents;
     QByteArray bytes(int(size), '\0');
     const ssize_t n = ::pread(fd, bytes.data(), size_t(size), 0);
     if (n != ssize_t(size))
-        return QJsonObject();
-    return QJsonDocument::fromJson(bytes).object();
+        return contents;
+    const QList<QByteArray> lines = bytes.split('\n');
+    contents.facts = QJsonDocument::fromJson(lines.first()).object();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QString target = QJsonDocument::fromJson(lines.at(i)).object().value(targetKey).toString();
+        if (!target.isEmpty())
+            contents.target = target;
+    }
+    return contents;
+}
+
+// Notes in the sidecar, synced, the name the record is made under, before anything is made: a
+// recovery cut short is finished under that name by the next one, never made a second time.
+bool noteTarget(int fd, const QString& target)
+{
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return false;
+    const QByteArray line = '\n' + QJsonDocument(QJsonObject {{targetKey, target}}).toJson(QJsonDocument::Compact);
+    return ::pwrite(fd, line.constData(), size_t(line.size()), status.st_size) == ssize_t(line.size())
+        && ::fdatasync(fd) == 0;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -103,8 +135,79 @@ QString freePairBeside(const QString& stepFile)
                                          name.left(name.size() - int(qstrlen(".record"))));
 }
 
-// One sidecar; true when a record was made of it. claimed tells whether the capture was found
-// dead: from there on files of the directory may have been made, cut or removed.
+bool isPlainFile(const QString& path, struct stat* status)
+{
+    return ::lstat(QFile::encodeName(path).constData(), status) == 0 && S_ISREG(status->st_mode);
+}
+
+// A step file name that a recovery noted: a ".record" name beside the capture's own.
+bool isBeside(const QString& target, const QString& stepFile)
+{
+    const int slash = stepFile.lastIndexOf(QLatin1Char('/'));
+    return target.startsWith(stepFile.left(slash + 1)) && target.indexOf(QLatin1Char('/'), slash + 1) < 0
+        && RecordFiles::descriptionOf(target) != target;
+}
+
+// Whether the file at path holds the first bytes of steps, as a copy of them does; *whole tells
+// whether it holds exactly those bytes.
+bool holdsStepsOf(const QString& path, int steps, qint64 bytes, bool* whole)
+{
+    Fd other(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (other.get() < 0 || ::fstat(other.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > bytes)
+        return false;
+    std::vector<char> mine(1 << 16);
+    std::vector<char> theirs(1 << 16);
+    for (qint64 done = 0; done < qint64(status.st_size);) {
+        const size_t chunk = size_t(std::min<qint64>(qint64(mine.size()), qint64(status.st_size) - done));
+        if (::pread(steps, mine.data(), chunk, done) != ssize_t(chunk) || ::pread(other.get(), theirs.data(), chunk, done) != ssize_t(chunk)
+            || std::memcmp(mine.data(), theirs.data(), chunk) != 0)
+            return false;
+        done += qint64(chunk);
+    }
+    *whole = qint64(status.st_size) == bytes;
+    return true;
+}
+
+// Gives the whole steps the name target: the step file itself (cut to whole steps when it is the
+// only name of its data), a second name of it, or a copy of its whole steps when it has other
+// names (a hard link to a file elsewhere must never be cut). A file already at target from a
+// recovery cut short is taken when it is that same file or holds those steps.
+enum class Placed { Yes, Failed, TargetTaken };
+
+Placed placeSteps(const QString& stepFile, int steps, const struct stat& status, qint64 wholeBytes, const QString& target)
+{
+    const bool torn = qint64(status.st_size) != wholeBytes;
+    const bool onlyName = status.st_nlink <= 1;
+    if (torn && onlyName && ::ftruncate(steps, wholeBytes) != 0)
+        return Placed::Failed;
+    if (target == stepFile)
+        return torn && !onlyName ? Placed::Failed : Placed::Yes;
+    struct stat there;
+    if (::lstat(QFile::encodeName(target).constData(), &there) == 0) {
+        if (sameFile(there, status))
+            return Placed::Yes;
+        bool whole = false;
+        if (!holdsStepsOf(target, steps, wholeBytes, &whole))
+            return Placed::TargetTaken;
+        if (whole)
+            return Placed::Yes;
+        // A copy cut short: made again.
+        ::unlink(QFile::encodeName(target).constData());
+    }
+    const bool placed = torn && !onlyName ? RecordFiles::copyToNewFile(stepFile, target, wholeBytes)
+                                          : RecordFiles::linkOrCopy(stepFile, target);
+    return placed ? Placed::Yes : Placed::Failed;
+}
+
+// One sidecar; true when a record was made of it (now, or by a recovery cut short that this one
+// finished). claimed tells whether the capture was found dead: from there on files of the
+// directory may have been made, cut or removed.
+//
+// Order, so that a kill at any point leaves what the next scan finishes into the same single
+// record: the record's name is noted in the sidecar; the steps get that name; the description is
+// written (create-only); the capture's own step file name goes if the record has another; the
+// sidecar goes last.
 bool recoverOne(const QString& sidecarPath, bool* claimed)
 {
     const QByteArray encodedSidecar = QFile::encodeName(sidecarPath);
@@ -122,19 +225,21 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
     *claimed = true;
 
     const QString stepFile = CaptureSidecar::stepFileFor(sidecarPath);
-    // Where the record is made: beside the step file, unless another record took that name.
-    QString recordStepFile = stepFile;
-    if (isTaken(RecordFiles::descriptionOf(stepFile))) {
-        if (describesStepFile(RecordFiles::descriptionOf(stepFile), stepFile)) {
-            // The capture ended and wrote its record; only the sidecar was left.
-            ::unlink(encodedSidecar.constData());
-            return false;
-        }
-        recordStepFile = freePairBeside(stepFile);
-    }
-    const QString descriptionPath = RecordFiles::descriptionOf(recordStepFile);
-
     const QByteArray encodedStepFile = QFile::encodeName(stepFile);
+    const SidecarContents contents = readSidecar(sidecar.get(), qint64(sidecarStatus.st_size));
+    QString target = isBeside(contents.target, stepFile) ? contents.target : QString();
+
+    // A recovery cut short after the description was written: only names are left to tidy.
+    if (!target.isEmpty() && describesStepFile(RecordFiles::descriptionOf(target), target)) {
+        struct stat kept;
+        struct stat own;
+        if (target != stepFile && isPlainFile(stepFile, &own) && isPlainFile(target, &kept))
+            ::unlink(encodedStepFile.constData());
+        ::unlink(encodedSidecar.constData());
+        qCDebug(lcRecord).noquote() << "Recovered interrupted capture:" << RecordFiles::descriptionOf(target);
+        return true;
+    }
+
     Fd steps(::open(encodedStepFile.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat stepStatus;
     if (steps.get() < 0 || ::fstat(steps.get(), &stepStatus) != 0 || !S_ISREG(stepStatus.st_mode)) {
@@ -149,33 +254,54 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
         ::unlink(encodedSidecar.constData());
         return false;
     }
-    // A torn last step is cut off.
-    if (qint64(stepStatus.st_size) != whole * stepSize && ::ftruncate(steps.get(), whole * stepSize) != 0)
+    const bool torn = qint64(stepStatus.st_size) != whole * stepSize;
+    const bool otherNames = stepStatus.st_nlink > 1;
+
+    // Where the record is made: beside the step file, unless another record took that name or the
+    // steps must be copied; a name noted before stays unless it has been taken since.
+    const QString ownDescription = RecordFiles::descriptionOf(stepFile);
+    if (target.isEmpty() && isTaken(ownDescription) && describesStepFile(ownDescription, stepFile)) {
+        // The capture ended and wrote its record; only the sidecar was left.
+        ::unlink(encodedSidecar.constData());
         return false;
+    }
+    const bool targetUsable = !target.isEmpty() && !isTaken(RecordFiles::descriptionOf(target))
+        && !(target == stepFile && torn && otherNames);
+    if (!targetUsable) {
+        target = isTaken(ownDescription) || (torn && otherNames) ? freePairBeside(stepFile) : stepFile;
+        if (!noteTarget(sidecar.get(), target))
+            return false;
+    }
+    KillSeam::reached("recovery-target-noted");
+
+    Placed placed = placeSteps(stepFile, steps.get(), stepStatus, whole * stepSize, target);
+    if (placed == Placed::TargetTaken) {
+        target = freePairBeside(stepFile);
+        placed = noteTarget(sidecar.get(), target) ? placeSteps(stepFile, steps.get(), stepStatus, whole * stepSize, target)
+                                                   : Placed::Failed;
+    }
+    if (placed != Placed::Yes) {
+        qCDebug(lcRecord).noquote() << "Interrupted capture kept, its steps cannot be given a record name:" << stepFile;
+        return false;
+    }
+    ::fdatasync(steps.get());
+    KillSeam::reached("recovery-steps-placed");
+
     char last[stepSize];
     if (::pread(steps.get(), last, sizeof last, (whole - 1) * stepSize) != ssize_t(sizeof last))
         return false;
-    ::fdatasync(steps.get());
-
-    // A second name of a free pair; the first goes once the record is made.
-    const QByteArray encodedRecordStepFile = QFile::encodeName(recordStepFile);
-    if (recordStepFile != stepFile && !RecordFiles::linkOrCopy(stepFile, recordStepFile)) {
-        qCDebug(lcRecord).noquote() << "Interrupted capture kept, its description name is taken:" << stepFile;
-        return false;
-    }
-
-    const QJsonObject facts = readFacts(sidecar.get(), qint64(sidecarStatus.st_size));
-    const QJsonObject description = descriptionFor(recordStepFile, facts, qFromLittleEndian<quint32>(last + 8),
+    const QString descriptionPath = RecordFiles::descriptionOf(target);
+    const QJsonObject description = descriptionFor(target, contents.facts, qFromLittleEndian<quint32>(last + 8),
                                                    qint64(stepStatus.st_mtim.tv_sec));
-    if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
+    if (!RecordFiles::writeNewFileAtomically(descriptionPath, QJsonDocument(description).toJson(QJsonDocument::Compact))) {
         qCDebug(lcRecord).noquote() << "Interrupted capture kept, its description cannot be written:" << descriptionPath;
-        if (recordStepFile != stepFile)
-            ::unlink(encodedRecordStepFile.constData());
         return false;
     }
-    ::unlink(encodedSidecar.constData());
-    if (recordStepFile != stepFile)
+    KillSeam::reached("recovery-description-written");
+    if (target != stepFile)
         ::unlink(encodedStepFile.constData());
+    KillSeam::reached("recovery-own-name-removed");
+    ::unlink(encodedSidecar.constData());
     qCDebug(lcRecord).noquote() << "Recovered interrupted capture:" << descriptionPath << "with" << whole << "steps";
     return true;
 }

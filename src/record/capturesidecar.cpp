@@ -6,6 +6,10 @@
 #include <QtCore/QJsonDocument>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -39,6 +43,43 @@ QString CaptureSidecar::stepFileFor(const QString& sidecarPath)
     return sidecarPath.left(slash + 1) + fileName.mid(1).chopped(sidecarExtension.size()) + stepExtension;
 }
 
+namespace {
+
+std::function<void(const QString&)>& creationSeam()
+{
+    static std::function<void(const QString&)> seam;
+    return seam;
+}
+
+// Puts the locked file at temporary under path, never replacing anything there: the name shows up
+// already locked, so a scan can never take a running capture for a dead one.
+bool placeAt(const QByteArray& temporary, const QByteArray& path)
+{
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a second name, then the temporary one goes.
+    if (::link(temporary.constData(), path.constData()) != 0)
+        return false;
+    ::unlink(temporary.constData());
+    return true;
+}
+
+} // namespace
+
+void CaptureSidecar::setCreationSeamForTesting(std::function<void(const QString&)> seam)
+{
+    creationSeam() = std::move(seam);
+}
+
+bool CaptureSidecar::isTemporaryName(const QString& fileName)
+{
+    const int marker = fileName.lastIndexOf(sidecarExtension + QLatin1Char('.'));
+    return fileName.startsWith(QLatin1Char('.')) && marker > 1
+        && fileName.size() - (marker + sidecarExtension.size() + 1) == 6;
+}
+
 bool CaptureSidecar::create(const QString& stepFilePath, const QJsonObject& facts)
 {
     release();
@@ -46,12 +87,15 @@ bool CaptureSidecar::create(const QString& stepFilePath, const QJsonObject& fact
     if (path.isEmpty())
         return false;
     const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Made and locked under a hidden name of its own that no scan takes for a sidecar.
+    QByteArray temporary = encoded + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    // Locked before anything is in it, so no scan ever takes a half-written sidecar for a dead one.
+    if (creationSeam())
+        creationSeam()(QFile::decodeName(temporary));
     const QByteArray contents = QJsonDocument(facts).toJson(QJsonDocument::Compact);
-    bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool ok = ::fchmod(fd, 0644) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     qint64 written = 0;
     while (ok && written < contents.size()) {
         const ssize_t n = ::write(fd, contents.constData() + written, size_t(contents.size() - written));
@@ -60,9 +104,9 @@ bool CaptureSidecar::create(const QString& stepFilePath, const QJsonObject& fact
         ok = n > 0;
         written += n > 0 ? n : 0;
     }
-    ok = ok && ::fdatasync(fd) == 0;
+    ok = ok && ::fdatasync(fd) == 0 && placeAt(temporary, encoded);
     if (!ok) {
-        ::unlink(encoded.constData());
+        ::unlink(temporary.constData());
         ::close(fd);
         return false;
     }

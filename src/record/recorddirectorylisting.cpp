@@ -49,6 +49,14 @@ bool endsWithIgnoringAsciiCase(const char* name, size_t length, const char* suff
     return true;
 }
 
+// ".<base>.capture.XXXXXX"
+bool isSidecarTemporary(const char* name, size_t length)
+{
+    constexpr size_t marker = sizeof sidecarExtension - 1 + 1 + 6;
+    return length > marker + 1 && name[0] == '.' && name[length - 7] == '.'
+        && std::memcmp(name + length - marker, sidecarExtension, sizeof sidecarExtension - 1) == 0;
+}
+
 // QDir's "*.config" filter matches without regard to case. Plain ASCII names are decided here;
 // any other name goes through QDir's own matching, so every spelling Unicode folds alike counts
 // as it does there.
@@ -174,6 +182,8 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
     const int fd = ::open(listing.m_encodedDirectory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return listing;
+    struct stat before;
+    const bool datedBefore = ::fstat(fd, &before) == 0;
     DIR* stream = ::fdopendir(fd);
     if (!stream) {
         ::close(fd);
@@ -181,6 +191,7 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
     }
     std::vector<Candidate> candidates;
     std::vector<std::pair<QByteArray, bool>> stepFiles;
+    std::vector<quint64> stepInodes;
     while (const dirent* entry = ::readdir(stream)) {
         const char* raw = entry->d_name;
         const size_t length = std::strlen(raw);
@@ -190,6 +201,7 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
         // Step files are looked up by the description that names them, hidden ones as well.
         if (endsWith(raw, length, stepExtension, sizeof stepExtension - 1)) {
             stepFiles.emplace_back(QByteArray(raw, int(length)), isRegularEntry(fd, entry));
+            stepInodes.push_back(quint64(entry->d_ino));
             continue;
         }
         QString name;
@@ -197,6 +209,8 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
             if (length > sizeof sidecarExtension && endsWith(raw, length, sidecarExtension, sizeof sidecarExtension - 1)
                 && decode(raw, length, &name) && isRegularEntry(fd, entry))
                 listing.m_sidecars.append(name);
+            else if (isSidecarTemporary(raw, length) && decode(raw, length, &name))
+                listing.m_sidecarTemporaries.append(name);
             continue;
         }
         if (!decode(raw, length, &name) || !matchesDescriptionFilter(raw, length, name)
@@ -213,11 +227,15 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
     }
 
     dateAll(fd, &candidates);
+    struct stat after;
+    if (datedBefore && ::fstat(fd, &after) == 0 && nanoseconds(after.st_mtim) == nanoseconds(before.st_mtim)
+        && nanoseconds(after.st_ctim) == nanoseconds(before.st_ctim))
+        listing.m_directoryChangedNs = std::max(nanoseconds(before.st_mtim), nanoseconds(before.st_ctim));
     ::closedir(stream);
 
-    listing.m_stepFileIsRegular.reserve(int(stepFiles.size()));
-    for (std::pair<QByteArray, bool>& stepFile : stepFiles)
-        listing.m_stepFileIsRegular.insert(std::move(stepFile.first), stepFile.second);
+    listing.m_stepFiles.reserve(int(stepFiles.size()));
+    for (size_t i = 0; i < stepFiles.size(); ++i)
+        listing.m_stepFiles.insert(std::move(stepFiles[i].first), StepFileEntry {stepFiles[i].second, stepInodes[i]});
     listing.m_descriptions.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
         if (!candidate.notRegular)
@@ -241,8 +259,8 @@ QByteArray RecordDirectoryListing::entryNameOf(const QString& path) const
 
 RecordDirectoryListing::StepFile RecordDirectoryListing::stepFile(const QByteArray& entryName) const
 {
-    const auto found = m_stepFileIsRegular.constFind(entryName);
-    if (found == m_stepFileIsRegular.constEnd())
+    const auto found = m_stepFiles.constFind(entryName);
+    if (found == m_stepFiles.constEnd())
         return StepFile::NotListed;
-    return found.value() ? StepFile::Regular : StepFile::NotRegular;
+    return found->regular ? StepFile::Regular : StepFile::NotRegular;
 }

@@ -5,12 +5,17 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QDebug>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,33 +45,136 @@ bool isUsableDirectory(const QString& path)
     return QFileInfo(path).isDir() && ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
 }
 
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// The process's umask, read without changing it (umask() would change it for every thread).
+mode_t currentUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+            }
+        }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+enum class Placing { Replace, OnlyIfFree };
+
+// The new contents go to a temporary file beside path, synced, then take the name in one rename.
+// Nothing is ever written through what stands at path: a symbolic link there is refused, and one
+// swapped in after that check is itself replaced by the rename, so the file it points to is never
+// touched. An existing file's permissions carry over.
+bool writeThroughTemporary(const QString& path, const char* data, qint64 size, Placing placing)
+{
+    const QByteArray target = QFile::encodeName(path);
+    struct stat existing;
+    const bool exists = ::lstat(target.constData(), &existing) == 0;
+    if (exists && (placing == Placing::OnlyIfFree || !S_ISREG(existing.st_mode))) {
+        qCDebug(lcRecord).noquote() << "Not written, something else is at" << path;
+        return false;
+    }
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data, size_t(size)) && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && placing == Placing::Replace) {
+        ok = ::rename(temporary.constData(), target.constData()) == 0;
+    } else if (ok) {
+        ok = ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+        if (!ok && (errno == EINVAL || errno == ENOSYS))
+            ok = ::link(temporary.constData(), target.constData()) == 0;
+    }
+    ::unlink(temporary.constData());
+    return ok;
+}
+
 } // namespace
 
 namespace RecordFiles {
 
-QString recordDirectory()
+QStringList installedProgramPrefixes()
 {
-    // Decided once per process: records must not move between two directories while a host runs.
-    static const QString directory = [] {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
+    return {QStringLiteral("/usr")};
+}
+
+QString userRecordDirectory()
+{
+    const QString xdgDataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+    if (!QDir::isAbsolutePath(xdgDataHome) && (home.isEmpty() || home == QStringLiteral("/")))
+        return QString();
+    const QString dataLocation = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (!QDir::isAbsolutePath(dataLocation) || dataLocation == QStringLiteral("/"))
+        return QString();
+    return dataLocation + QStringLiteral("/record/");
+}
+
+QString chooseRecordDirectory(const QString& applicationDir, const QStringList& installedPrefixes,
+                              const QString& userDirectory)
+{
+    const QString appDir = QDir::cleanPath(QDir(applicationDir).absolutePath());
+    const QString beside = appDir + QStringLiteral("/config/record/");
+    const bool installed = std::any_of(installedPrefixes.begin(), installedPrefixes.end(), [&](const QString& prefix) {
+        const QString clean = QDir::cleanPath(prefix);
+        return appDir == clean || appDir.startsWith(clean + QLatin1Char('/'));
+    });
+    if (installed) {
+        // Records an older version kept there stay in use; nothing new is made below the prefix.
+        if (!QDir(beside).entryList({QStringLiteral("*.config")}, QDir::Files | QDir::Hidden).isEmpty())
+            return beside;
+    } else {
         QDir().mkpath(beside);
         if (isUsableDirectory(beside))
             return beside;
-        // An installed host (in /usr/bin, say) run by a normal user cannot write beside itself.
-        const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (dataLocation.isEmpty())
-            return beside;
-        const QString own = dataLocation + QStringLiteral("/record/");
-        QDir().mkpath(own);
-        qCInfo(lcRecord).noquote() << "Record directory" << beside << "cannot be written, records are kept in" << own;
-        return own;
-    }();
+    }
+    const QString own = userDirectory.isEmpty() ? QString() : QDir::cleanPath(userDirectory) + QLatin1Char('/');
+    if (own.isEmpty() || !QDir::isAbsolutePath(own)) {
+        qCWarning(lcRecord).noquote() << "No record directory:" << beside
+                                      << (installed ? "lies below an installed program's folder"
+                                                    : "cannot be written")
+                                      << "and the user's data location is unknown (HOME unset); nothing is recorded";
+        return QString();
+    }
+    QDir().mkpath(own);
+    qCInfo(lcRecord).noquote() << "Record directory" << beside
+                               << (installed ? "lies below an installed program's folder," : "cannot be written,")
+                               << "records are kept in" << own;
+    return own;
+}
+
+QString recordDirectory()
+{
+    // Decided once per process: records must not move between two directories while a host runs.
+    static const QString directory = chooseRecordDirectory(QCoreApplication::applicationDirPath(),
+                                                           installedProgramPrefixes(), userRecordDirectory());
     return directory;
 }
 
 bool ensureRecordDirectory()
 {
     const QString directory = recordDirectory();
+    if (directory.isEmpty())
+        return false;
     QDir().mkpath(directory);
     return QFileInfo(directory).isDir();
 }
@@ -164,19 +272,12 @@ bool writeFileAtomically(const QString& path, const QByteArray& contents)
 
 bool writeFileAtomically(const QString& path, const char* data, qint64 size)
 {
-    QSaveFile file(path);
-    // Unbuffered: a buffered QFileDevice drops what a short write left over when it flushes
-    // (the file size limit, a full disk) and still reports success, so commit would install a
-    // truncated file. The size check catches any such loss before the old file is replaced.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(data, size) != size || file.size() != size) {
-        // Drops the temporary file; the file at path is left as it was.
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    return writeThroughTemporary(path, data, size, Placing::Replace);
+}
+
+bool writeNewFileAtomically(const QString& path, const QByteArray& contents)
+{
+    return writeThroughTemporary(path, contents.constData(), contents.size(), Placing::OnlyIfFree);
 }
 
 bool writeDescription(const QString& path, const QJsonObject& object, QJsonDocument::JsonFormat format)
@@ -189,7 +290,38 @@ bool linkOrCopy(const QString& from, const QString& to)
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
     const int error = errno;
-    return (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) && QFile::copy(from, to);
+    return (error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK) && copyToNewFile(from, to, -1);
+}
+
+bool copyToNewFile(const QString& from, const QString& to, qint64 bytes)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat status;
+    const bool regular = ::fstat(in, &status) == 0 && S_ISREG(status.st_mode);
+    const qint64 wanted = bytes < 0 ? qint64(status.st_size) : bytes;
+    bool ok = regular && wanted <= qint64(status.st_size);
+    const QByteArray target = QFile::encodeName(to);
+    const int out = ok ? ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
+    ok = ok && out >= 0;
+    std::vector<char> buffer(1 << 20);
+    qint64 done = 0;
+    while (ok && done < wanted) {
+        const ssize_t n = ::pread(in, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), wanted - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0 && writeAll(out, buffer.data(), size_t(n));
+        done += n > 0 ? n : 0;
+    }
+    ok = ok && ::fdatasync(out) == 0;
+    if (out >= 0) {
+        ::close(out);
+        if (!ok)
+            ::unlink(target.constData());
+    }
+    ::close(in);
+    return ok;
 }
 
 } // namespace RecordFiles

@@ -20,7 +20,7 @@ bool liesInRecordDirectory(const QString& path)
     // Compared as text, never resolved: "dir/link/../x" is refused rather than guessed at, since the
     // kernel would follow the link before going up.
     const QString directory = RecordFiles::recordDirectory();
-    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+    if (directory.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
         return false;
     if (!path.startsWith(directory) || path.size() == directory.size())
         return false;
@@ -55,21 +55,6 @@ RecordSummary summaryOf(const QString& descriptionPath, const QJsonObject& descr
     summary.tarvikId = description.value(keyTarvikId).toInt();
     summary.stepFilePath = description.value(keyFileName).toString();
     return summary;
-}
-
-bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription)
-{
-    const QString directory = RecordFiles::recordDirectory();
-    const QStringList names = QDir(directory).entryList({QStringLiteral("*.config")}, QDir::Files | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        const QString other = directory + name;
-        if (other == exceptDescription)
-            continue;
-        const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(other, QIODevice::Text);
-        if (outcome.failure == RecordDescription::ReadOutcome::None && tiedStepFile(outcome.document.object()) == stepFile)
-            return true;
-    }
-    return false;
 }
 
 QString tiedStepFile(const QJsonObject& description)

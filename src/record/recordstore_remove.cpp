@@ -3,10 +3,14 @@
 #include "record/recorddescription.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
+#include "record/recordsummarycache.h"
+#include "record/stepfilesweep.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +46,23 @@ QString stepFileToRemove(const QString& descriptionPath, const QString& listedSt
     return listed.isEmpty() ? RecordFiles::stepFileOf(descriptionPath) : listed;
 }
 
+// A description kept by the scan's cache that names stepFile and is still the file it read: the
+// step file is certainly named. Nothing is read, whatever the number of records.
+bool isSurelyNamedByAnother(const QString& stepFile, const QString& exceptDescription)
+{
+    const QString directory = RecordFiles::recordDirectory();
+    for (const QString& name : RecordSummaryCache::instance().namersOf(stepFile)) {
+        FileIdentity kept;
+        struct stat status;
+        if (directory + name == exceptDescription || !RecordSummaryCache::instance().identityOf(name, &kept))
+            continue;
+        if (::lstat(QFile::encodeName(directory + name).constData(), &status) == 0 && S_ISREG(status.st_mode)
+            && quint64(status.st_ino) == kept.inode && quint64(status.st_dev) == kept.device)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace RecordStore {
@@ -55,6 +76,7 @@ RemoveResult removeRecord(const QString& descriptionPath, const QString& listedS
     }
     TARVIK_REFUSE_UNLESS(isDescriptionPath(descriptionPath), "description inside the record directory", result);
 
+    const bool wentAlready = !isPresent(descriptionPath);
     const QString stepFile = stepFileToRemove(descriptionPath, listedStepFile);
 
     if (isRemovable(descriptionPath))
@@ -68,10 +90,19 @@ RemoveResult removeRecord(const QString& descriptionPath, const QString& listedS
     result.status = RemoveResult::Removed;
 
     qCDebug(lcRecord).noquote() << "Delete data file";
-    if (!stepFile.isEmpty() && isRemovable(stepFile) && isTiedByAnother(stepFile, descriptionPath)) {
+    const bool removable = !stepFile.isEmpty() && isRemovable(stepFile);
+    const Tie tie = !removable ? Tie::None
+        : wentAlready          ? (isSurelyNamedByAnother(stepFile, descriptionPath) ? Tie::Named : Tie::MayBeNamed)
+                               : tieOf(stepFile, descriptionPath);
+    if (tie == Tie::Named) {
         // A copy of the description (made in a file manager, say) still plays these steps.
         qCDebug(lcRecord).noquote() << "Step file kept, another record ties it too:" << stepFile;
-    } else if (!stepFile.isEmpty() && isRemovable(stepFile)) {
+    } else if (tie == Tie::MayBeNamed) {
+        // The description may only have moved: the scans that follow decide.
+        qCDebug(lcRecord).noquote() << "Step file kept until the record directory has settled:" << stepFile;
+        StepFileSweep::instance().doubt(stepFile);
+        result.doubtedStepFile = stepFile;
+    } else if (removable) {
         if (QFile::remove(stepFile))
             result.removedStepFile = stepFile;
         else

@@ -1,11 +1,18 @@
 #include "record/capturerecovery.h"
 #include "record/confinedfile.h"
+#include "record/leftovernames.h"
 #include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recorddirectorylisting.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "record/recordsummarycache.h"
+#include "record/stepfilesweep.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QSet>
+
+#include <sys/stat.h>
 
 #include <QtCore/QDebug>
 
@@ -63,9 +70,58 @@ const RecordSummaryCache::Entry* currentEntry(const QString& directory, const Re
     return entry;
 }
 
+bool isPresent(const QString& path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// The step file a description of no use would take along when it is deleted: the one of its name.
+QString stepFileOfUnusable(const QString& directory, const RecordDirectoryListing::Description& listed)
+{
+    return RecordFiles::stepFileOf(directory + listed.name);
+}
+
 } // namespace
 
 namespace RecordStore {
+
+Tie tieOf(const QString& stepFile, const QString& exceptDescription)
+{
+    if (!RecordFiles::ensureRecordDirectory())
+        return Tie::None;
+    const QString directory = RecordFiles::recordDirectory();
+    // Who named it when last read: a description that did and is not listed now may have moved
+    // while the directory was listed.
+    const QStringList namedBefore = RecordSummaryCache::instance().namersOf(stepFile);
+    const RecordDirectoryListing listing = RecordDirectoryListing::read(directory);
+    QSet<QString> listedNames;
+    bool named = false;
+    {
+        RecordSummaryCache::Scan cache(RecordSummaryCache::instance(), listing.startedNs());
+        RecordSummaryCache::Entry read;
+        for (const RecordDirectoryListing::Description& listed : listing.descriptionsNewestFirst()) {
+            listedNames.insert(listed.name);
+            if (directory + listed.name == exceptDescription)
+                continue;
+            const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
+            if (entry && entry->stepFileInDirectory && entry->summary.stepFilePath == stepFile)
+                named = true;
+        }
+    }
+    if (named)
+        return Tie::Named;
+    for (const QString& name : namedBefore) {
+        if (directory + name != exceptDescription && !listedNames.contains(name))
+            return Tie::MayBeNamed;
+    }
+    return Tie::None;
+}
+
+bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription)
+{
+    return tieOf(stepFile, exceptDescription) != Tie::None;
+}
 
 QVector<RecordSummary> scanRecordDirectory()
 {
@@ -83,12 +139,36 @@ QVector<RecordSummary> scanRecordDirectory()
     records.reserve(int(descriptions.size()));
     RecordSummaryCache::Scan cache(RecordSummaryCache::instance(), listing.startedNs());
     RecordSummaryCache::Entry read;
+    // Step files in doubt that some description names again; usually there are none.
+    const QStringList doubtedList = StepFileSweep::instance().doubted();
+    const QSet<QString> doubted(doubtedList.cbegin(), doubtedList.cend());
+    QSet<QString> namedAgain;
+    QSet<QByteArray> namedEntries;
+    namedEntries.reserve(int(descriptions.size()));
     for (const RecordDirectoryListing::Description& listed : descriptions) {
         const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
+        if (!doubted.isEmpty()) {
+            const QString stepFile = entry ? entry->summary.stepFilePath : stepFileOfUnusable(directory, listed);
+            if (doubted.contains(stepFile))
+                namedAgain.insert(stepFile);
+        }
+        if (!entry)
+            namedEntries.insert(listing.entryNameOf(stepFileOfUnusable(directory, listed)));
+        else if (entry->stepFileInDirectory)
+            namedEntries.insert(entry->stepFileEntryName);
         // The step file may come or go while its description stays as it is: checked every time.
         if (entry && namesAStepFile(listing, *entry))
             records.append(entry->summary);
     }
+    // Step files whose description went outside the host: kept while any description names them.
+    StepFileSweep::instance().look(
+        listing.startedNs(), listing.directoryChangedNs(),
+        [&namedAgain](const QString& stepFile) { return namedAgain.contains(stepFile); }, isPresent);
+    // Extra names a host killed in the middle of a rename or a recovery left behind.
+    QSet<QByteArray> doubtedEntries;
+    for (const QString& stepFile : doubtedList)
+        doubtedEntries.insert(listing.entryNameOf(stepFile));
+    LeftoverNames::clean(directory, listing, namedEntries, doubtedEntries, StepFileSweep::instance().settleTime());
     return records;
 }
 

@@ -24,6 +24,38 @@ void RecordSummaryCache::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_entries.clear();
+    m_namers.clear();
+}
+
+QStringList RecordSummaryCache::namersOf(const QString& stepFile) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_namers.value(stepFile).values();
+}
+
+bool RecordSummaryCache::identityOf(const QString& name, FileIdentity* identity) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_entries.constFind(name);
+    if (found == m_entries.constEnd())
+        return false;
+    *identity = found->identity;
+    return true;
+}
+
+void RecordSummaryCache::eraseLocked(const QString& name)
+{
+    const auto found = m_entries.find(name);
+    if (found == m_entries.end())
+        return;
+    const QString stepFile = found->summary.stepFilePath;
+    auto namers = m_namers.find(stepFile);
+    if (namers != m_namers.end()) {
+        namers->remove(name);
+        if (namers->isEmpty())
+            m_namers.erase(namers);
+    }
+    m_entries.erase(found);
 }
 
 RecordSummaryCache::Scan::Scan(RecordSummaryCache& cache, qint64 listedAtNs)
@@ -37,12 +69,13 @@ RecordSummaryCache::Scan::~Scan()
 {
     // Every entry left was seen by this scan unless some description went.
     if (m_kept != m_cache.m_entries.size()) {
-        for (auto it = m_cache.m_entries.begin(); it != m_cache.m_entries.end();) {
+        QStringList gone;
+        for (auto it = m_cache.m_entries.cbegin(); it != m_cache.m_entries.cend(); ++it) {
             if (it->seenByScan != m_cache.m_scans)
-                it = m_cache.m_entries.erase(it);
-            else
-                ++it;
+                gone << it.key();
         }
+        for (const QString& name : gone)
+            m_cache.eraseLocked(name);
     }
     m_cache.m_lastScan = m_counts;
 }
@@ -64,8 +97,10 @@ void RecordSummaryCache::Scan::store(const QString& name, const FileIdentity& id
         forget(name);
         return;
     }
+    m_cache.eraseLocked(name);
     Entry& kept = m_cache.m_entries[name];
     kept = entry;
+    m_cache.m_namers[entry.summary.stepFilePath].insert(name);
     kept.identity = identity;
     kept.seenByScan = m_cache.m_scans;
     ++m_kept;
@@ -73,5 +108,5 @@ void RecordSummaryCache::Scan::store(const QString& name, const FileIdentity& id
 
 void RecordSummaryCache::Scan::forget(const QString& name)
 {
-    m_cache.m_entries.remove(name);
+    m_cache.eraseLocked(name);
 }

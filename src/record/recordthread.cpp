@@ -457,7 +457,8 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
     }
 
     const QString descriptionPath = RecordFiles::descriptionOf(stepPath);
-    if (!RecordFiles::writeDescription(descriptionPath, description, QJsonDocument::Compact)) {
+    // Create-only: a description that took the name since the check above is never replaced.
+    if (!RecordFiles::writeNewFileAtomically(descriptionPath, QJsonDocument(description).toJson(QJsonDocument::Compact))) {
         qCDebug(lcRecord, "File open failed when save record");
         // Only the name the steps had from the start stays.
         if (stepPath != path)

@@ -2,6 +2,7 @@
 
 #include "TarvikRecordPlugin_global.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -156,6 +157,35 @@ void setElidedText(QLabel* label, const QString& text)
     }
     label->setText(metrics.elidedText(text, Qt::ElideRight, room));
     label->setToolTip(text);
+}
+
+QString elidedName(const QFontMetrics& metrics, const QString& name, int width)
+{
+    if (metrics.horizontalAdvance(name) <= width)
+        return name;
+    const QString middle = metrics.elidedText(name, Qt::ElideMiddle, width);
+    static const QRegularExpression counter(QStringLiteral("\\(\\d+\\)$"));
+    const QRegularExpressionMatch match = counter.match(name);
+    if (!match.hasMatch() || middle.endsWith(match.captured()))
+        return middle;
+    // The counter does not fit beside an equal share of the beginning: it goes whole, the
+    // beginning gets what room is left.
+    const QString tail = match.captured();
+    const int headRoom = width - metrics.horizontalAdvance(tail);
+    const QString head = metrics.elidedText(name.left(name.size() - tail.size()), Qt::ElideRight, headRoom);
+    if (headRoom <= 0 || head.isEmpty())
+        return metrics.elidedText(name, Qt::ElideLeft, width);
+    return head + tail;
+}
+
+void setElidedName(QLabel* label, const QString& name)
+{
+    const QFontMetrics metrics(label->font());
+    const QString shown = elidedName(metrics, name, label->contentsRect().width());
+    label->setText(shown);
+    label->setToolTip(shown == name ? QString() : name);
+    // Assistive tools read the whole name, not the cut one.
+    label->setAccessibleName(name);
 }
 
 } // namespace TarvikStyle

@@ -3,11 +3,14 @@
 
 #include "TarvikRecordPlugin_global.h"
 #include "style/tarvikUIStyle.h"
+#include "ui/accessibleparts.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QWindow>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 
@@ -48,6 +51,7 @@ int barWidthAt(qreal r)
 RecordBar::RecordBar(QWidget* parent)
     : QWidget(parent)
 {
+    TarvikAccessible::install();
     init();
     decorate();
     configuration();
@@ -111,7 +115,20 @@ void RecordBar::decorate()
 void RecordBar::configuration()
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // The bar floats over the instance while the user goes on typing into it: a bar that took the
+    // keyboard when it appeared would swallow the very keys the recording is for. It is no reason
+    // for the application to stay either; the host's main window is.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::NoFocus);
+    // A tool window: X11 window managers learn whose window it is (WM_TRANSIENT_FOR, which Qt
+    // writes for tool windows only) and keep it above that one.
+    setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+
+    // Reachable from the keyboard inside the bar and named for assistive tools; the window
+    // itself still never asks for the focus.
+    m_pauseBtn->setFocusPolicy(Qt::TabFocus);
+    m_stopBtn->setFocusPolicy(Qt::TabFocus);
 
     m_pauseBtn->setObjectName(QStringLiteral("PauseBtn"));
     m_stopBtn->setObjectName(QStringLiteral("StopBtn"));
@@ -157,6 +174,26 @@ void RecordBar::setPauseRole(const QString& role, int pixmapColumn)
 {
     m_pauseBtn->setObjectName(role);
     m_pauseBtn->setPixmap(themePixmap(pixmapColumn));
+    updateControlTexts();
+}
+
+void RecordBar::updateControlTexts()
+{
+    // The control says what a click on it does now: pause while the run goes on, resume while it
+    // is paused (or over).
+    const bool play = m_recordMode == MODE_PLAY;
+    const bool resumes = m_pauseBtn->objectName() == QLatin1String("StartBtn");
+    if (m_recordMode != MODE_PLAY && m_recordMode != MODE_RECORD)
+        return;
+    if (resumes) {
+        m_pauseBtn->setToolTip(play ? tr("继续执行") : tr("继续录制"));
+        m_pauseBtn->setAccessibleName(play ? tr("Resume replay") : tr("Resume recording"));
+    } else {
+        m_pauseBtn->setToolTip(play ? tr("暂停执行") : tr("暂停录制"));
+        m_pauseBtn->setAccessibleName(play ? tr("Pause replay") : tr("Pause recording"));
+    }
+    m_stopBtn->setToolTip(play ? tr("停止执行") : tr("停止录制"));
+    m_stopBtn->setAccessibleName(play ? tr("Stop replay") : tr("Stop recording"));
 }
 
 void RecordBar::setRecordMode(int mode)
@@ -174,6 +211,38 @@ void RecordBar::setRecordMode(int mode)
     const int side = TarvikStyle::scaled(dotSide, ComputerInfo::getPrimaryScreenPixelRatioEx());
     m_statusIcon->setPixmap(dot.isEmpty() ? QPixmap() : iconAt(dot, side));
     m_recordMode = RECORD_MODE(mode);
+    updateControlTexts();
+}
+
+void RecordBar::setHostWindow(QWidget* host)
+{
+    m_hostWindow = host ? host->window() : nullptr;
+    if (isVisible())
+        keepAboveHost();
+}
+
+void RecordBar::keepAboveHost()
+{
+    // A window manager keeps a transient window above the window it belongs to, also when the
+    // user clicks that one; without it a click on the host buries the bar for the rest of the run.
+    QWidget* host = m_hostWindow.data();
+    if (!host) {
+        host = QApplication::activeWindow();
+        if (host && (host == this || qobject_cast<RecordBar*>(host)))
+            host = nullptr;
+    }
+    if (!host || !windowHandle())
+        return;
+    host->winId();
+    if (host->windowHandle() && windowHandle()->transientParent() != host->windowHandle())
+        windowHandle()->setTransientParent(host->windowHandle());
+}
+
+void RecordBar::showEvent(QShowEvent* event)
+{
+    // Before the window is mapped, so the window manager sees whose it is from the start.
+    keepAboveHost();
+    QWidget::showEvent(event);
 }
 
 void RecordBar::setThemeId(int themeId)

@@ -9,6 +9,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimerEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 
 namespace {
@@ -112,6 +113,8 @@ bool RecordBar::eventFilter(QObject* watched, QEvent* event)
 
     // A receiver of the click signals may delete the bar, and its controls with it: then nothing
     // of it may be touched, and the event must not go on to the deleted control.
+    if (handleControlKey(watched, event))
+        return true;
     if (watched == m_pauseBtn && !handlePauseControl(event))
         return true;
     if (watched == m_stopBtn && !handleStopControl(event))
@@ -146,6 +149,25 @@ bool RecordBar::handlePauseControl(QEvent* event)
     QPointer<RecordBar> alive(this);
     togglePause(role == pauseRole);
     return !alive.isNull();
+}
+
+bool RecordBar::handleControlKey(QObject* control, QEvent* event)
+{
+    // Space, Return or Enter on a control that has the focus is a click on it. Consumed here, so
+    // the second look at the same event (the control's own filter) finds nothing to do.
+    if (event->type() != QEvent::KeyPress || (control != m_pauseBtn && control != m_stopBtn))
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (control == m_stopBtn) {
+        triggerStop();
+        return true;
+    }
+    const QString role = m_pauseBtn->objectName();
+    if (role == pauseRole || role == resumeRole)
+        togglePause(role == pauseRole);
+    return true;
 }
 
 bool RecordBar::triggerPause(bool pause)

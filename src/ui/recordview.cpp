@@ -8,6 +8,7 @@
 #include "record/precondition.h"
 #include "record/recordfiles.h"
 #include "style/tarvikUIStyle.h"
+#include "ui/accessibleparts.h"
 #include "ui/recordlistlayout.h"
 #include "TarvikRecordPlugin_global.h"
 
@@ -73,6 +74,7 @@ RecordView::RecordView(QWidget* parent)
     , m_entries(&m_fileSysWatcher)
 {
     qRegisterMetaType<QFrame*>("QFrame*");
+    TarvikAccessible::install();
     init();
     decorate();
     configuration();
@@ -125,6 +127,11 @@ void RecordView::init()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // The list itself takes the focus and moves between its entries (recordview_keyboard.cpp);
+    // the scroll area would only scroll.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Records"));
     QFile scrollBarSheet(QStringLiteral(":/scrollbar.qss"));
     if (scrollBarSheet.open(QIODevice::ReadOnly)) {
         m_scrollArea->setStyleSheet(QString::fromUtf8(scrollBarSheet.readAll()));

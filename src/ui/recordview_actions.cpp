@@ -193,6 +193,8 @@ void RecordView::slotDeleteRecord(const QString& fileName)
     const RecordEntryInfo* listed = m_entries.find(fileName);
     const RecordStore::RemoveResult result =
         RecordStore::removeRecord(fileName, listed ? listed->stepFilePath : QString());
+    if (!result.doubtedStepFile.isEmpty())
+        lookAgainWhenSettled();
     if (result.status != RecordStore::RemoveResult::Removed)
         return;
     removeEntry(fileName);

@@ -143,6 +143,7 @@ void RecordView::buildEntryContents(const QString& fileName)
     editor->setText(base);
     editor->setMaxLength(nameMaxLength);
     editor->setFocusPolicy(Qt::StrongFocus);
+    editor->setAccessibleName(tr("Record name"));
     editor->setFixedSize(fieldSize);
     editor->setFont(textFont);
     TarvikStyle::setWhite(editor, m_themeId);
@@ -166,8 +167,8 @@ void RecordView::buildEntryContents(const QString& fileName)
     nameLabel->setFixedSize(fieldSize);
     nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     nameLabel->setContentsMargins(0, 0, 0, 0);
-    // A name too long for the label ends in "…" and shows whole in the tool tip.
-    TarvikStyle::setElidedText(nameLabel, base);
+    // A name too long for the label is cut in the middle and shows whole in the tool tip.
+    TarvikStyle::setElidedName(nameLabel, base);
     TarvikStyle::setWhite(nameLabel, m_themeId);
 
     auto* renameIcon = new QLabel(nameRow);

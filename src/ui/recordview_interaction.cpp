@@ -67,6 +67,7 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
         endEditingOnPressElsewhere(watched);
+        followPress(watched);
         Q_FALLTHROUGH();
     case QEvent::MouseButtonRelease:
     case QEvent::FocusOut:
@@ -318,7 +319,7 @@ void RecordView::moveEntry(const QString& fileName, const RecordStore::RenameRes
     // The rename rewrote the new description: the watch moves to the file that is there now.
     m_entries.rekey(fileName, newFileName, renamed.packageName, renamed.tarvikId, renamed.stepFilePath);
     widgets.nameEditor->setText(renamed.baseName);
-    TarvikStyle::setElidedText(widgets.nameLabel, renamed.baseName);
+    TarvikStyle::setElidedName(widgets.nameLabel, renamed.baseName);
 
     // A settings panel the host holds follows its record: an Apply after the rename writes the
     // renamed description, with what the user has set in it so far.

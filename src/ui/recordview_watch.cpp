@@ -4,6 +4,7 @@
 #include "record/logging.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
+#include "record/stepfilesweep.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -24,6 +25,8 @@ void RecordView::watchRecordDirectory()
     m_directoryScan.setSingleShot(true);
     m_directoryScan.setInterval(quietMs);
     connect(&m_directoryScan, &QTimer::timeout, this, &RecordView::listNewRecords);
+    m_settleScan.setSingleShot(true);
+    connect(&m_settleScan, &QTimer::timeout, this, &RecordView::listNewRecords);
     const QString directory = RecordFiles::recordDirectory();
     if (QFileInfo(directory).isDir())
         m_fileSysWatcher.addPath(directory);
@@ -84,4 +87,12 @@ void RecordView::listNewRecords()
         added = true;
     }
     endAddingMany(added);
+    lookAgainWhenSettled();
+}
+
+void RecordView::lookAgainWhenSettled()
+{
+    if (m_settleScan.isActive() || !StepFileSweep::instance().hasDoubts())
+        return;
+    m_settleScan.start(int(StepFileSweep::instance().settleTime() / 1000000) + quietMs);
 }

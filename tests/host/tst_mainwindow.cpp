@@ -601,6 +601,27 @@ private slots:
         }
     }
 
+    void closingEndsTheRuns_data()
+    {
+        QTest::addColumn<int>("runningType");
+        QTest::addColumn<QVector<int>>("stops");
+        QTest::newRow("nothing runs") << int(TYPE_NONE) << QVector<int>{STOP_ALL_RUNS};
+        // A plugin that still reports a run after the stop of all is told by the older command.
+        QTest::newRow("a plugin without the stop of all runs")
+            << int(TYPE_RECORDING) << QVector<int>{STOP_ALL_RUNS, STOP_RUNNING};
+    }
+
+    void closingEndsTheRuns()
+    {
+        QFETCH(int, runningType);
+        QFETCH(QVector<int>, stops);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_plugin->runningType = runningType;
+        m_plugin->forget();
+        QVERIFY(m_window->close());
+        QCOMPARE(m_plugin->actions(), stops);
+    }
 };
 
 TARVIK_TEST_MAIN(TestMainWindow)

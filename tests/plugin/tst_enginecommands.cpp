@@ -60,9 +60,10 @@ private slots:
         QFETCH(int, code);
         PluginFixture fixture;
         fixture.plugin->init();
-        QTest::ignoreMessage(QtWarningMsg, "Q_UNREACHABLE was reached");
+        const QString line = QStringLiteral("Q_UNREACHABLE was reached: operate() has no command of code %1").arg(code);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
         QVariant answer(42);
-        QCOMPARE(refusalsOf(fixture.plugin, code, {}, &answer), QStringList {"Q_UNREACHABLE was reached"});
+        QCOMPARE(refusalsOf(fixture.plugin, code, {}, &answer), QStringList {line});
         QVERIFY(!answer.isValid());
         fixture.plugin->stop();
     }
@@ -106,12 +107,14 @@ private slots:
         PluginFixture fixture;
         fixture.plugin->init();
         fixture.plugin->operate(SET_FILE_PATH, {dir});
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: directory.endsWith (\"/\")");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(refusedWithStart ? START_RECORD : SET_FILE_PATH,
+                                                              "directory.endsWith (\"/\")")));
         if (refusedWithStart) {
             QVERIFY(!fixture.plugin->operate(START_RECORD, {refused}).isValid());
         } else {
             fixture.plugin->operate(SET_FILE_PATH, {refused});
-            QTest::ignoreMessage(QtWarningMsg, "Precondition failed: !m_recordThread->recordingPath ().isEmpty ()");
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(refusal(START_RECORD, "!m_recordThread->recordingPath ().isEmpty ()")));
             QVERIFY(!fixture.plugin->operate(START_RECORD, {}).isValid());
         }
         QTest::ignoreMessage(QtDebugMsg, "Sorry, You can't record right now until you are ready.");
@@ -128,8 +131,8 @@ private slots:
         QFETCH(QString, check);
         PluginFixture fixture;
         fixture.plugin->init();
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Precondition failed: ") + check));
-        QCOMPARE(refusalsOf(fixture.plugin, code, args), QStringList {QStringLiteral("Precondition failed: ") + check});
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(code, check)));
+        QCOMPARE(refusalsOf(fixture.plugin, code, args), QStringList {refusal(code, check)});
         fixture.plugin->stop(); // a capture started by mistake would be written out here
         QVERIFY(recordFiles().isEmpty());
         QCOMPARE(PushRecorder::instance().count(), 0);
@@ -139,11 +142,11 @@ private slots:
     {
         PluginFixture fixture;
         fixture.plugin->init();
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != callback");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(REGISTER_CALLBACK, "nullptr != callback")));
         fixture.plugin->operate(REGISTER_CALLBACK, {QVariant::fromValue<void*>(nullptr)});
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_callbackRegistered");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(START_PLAYRECORD, "m_callbackRegistered")));
         QCOMPARE(refusalsOf(fixture.plugin, START_PLAYRECORD, {TestEnv::recordDirectory() + "x.config"}),
-                 QStringList {"Precondition failed: m_callbackRegistered"});
+                 QStringList {refusal(START_PLAYRECORD, "m_callbackRegistered")});
         fixture.plugin->stop();
     }
 
@@ -249,9 +252,9 @@ private slots:
         fixture.plugin->init();
         fixture.plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});
         fixture.plugin->operate(START_PLAYRECORD, {config});
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: !m_playThread->isRunning ()");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(START_PLAYRECORD, "!m_playThread->isRunning ()")));
         QCOMPARE(refusalsOf(fixture.plugin, START_PLAYRECORD, {config}),
-                 QStringList {"Precondition failed: !m_playThread->isRunning ()"});
+                 QStringList {refusal(START_PLAYRECORD, "!m_playThread->isRunning ()")});
         fixture.plugin->stop();
     }
 };

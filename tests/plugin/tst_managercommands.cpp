@@ -1,5 +1,6 @@
 // Codes 10 to 26 of operate() that answer questions or set state, and the refusals of bad input.
 #include "hostharness.h"
+#include "refusals.h"
 #include "recordfixture.h"
 #include "testenv.h"
 
@@ -24,7 +25,7 @@ private slots:
     void windowSizeRoundTrip()
     {
         HostHarness host;
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_bHasSetWindowSize");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(GET_WINDOW_SIZE, "m_bHasSetWindowSize")));
         QVERIFY(!host.op(GET_WINDOW_SIZE).isValid());
         QVERIFY(!host.op(SET_WINDOW_SIZE, {800, 600, 400, 300}).isValid());
         QCOMPARE(host.op(GET_WINDOW_SIZE).toList(), QVariantList({800, 600, 400, 300}));
@@ -69,25 +70,28 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("delete without path") << int(DELETE_RECORD) << QVariantList{} << "Precondition failed: args.size () == 1";
-        QTest::newRow("delete empty path") << int(DELETE_RECORD) << QVariantList{QString()} << "Precondition failed: !path.isEmpty ()";
-        QTest::newRow("apply missing file") << int(APPLY_SETTING) << QVariantList{"/nowhere.config"} << "Precondition failed: file.exists ()";
-        QTest::newRow("play two paths") << int(PLAY_RECORD) << QVariantList{"a", "b"} << "Precondition failed: args.size () == 1";
-        QTest::newRow("play empty path") << int(PLAY_RECORD) << QVariantList{QString()} << "Precondition failed: !path.isEmpty ()";
-        QTest::newRow("bar without key") << int(GET_RECORDBAR) << QVariantList{1} << "Precondition failed: args.size () == 2";
-        QTest::newRow("bar of mode 2") << int(GET_RECORDBAR) << QVariantList{2, "com.a"} << "Q_UNREACHABLE was reached";
-        QTest::newRow("bar of empty key") << int(GET_RECORDBAR) << QVariantList{1, QString()} << "Precondition failed: !key.isEmpty ()";
+        QTest::newRow("delete without path") << int(DELETE_RECORD) << QVariantList{} << refusal(DELETE_RECORD, "args.size () == 1");
+        QTest::newRow("delete empty path") << int(DELETE_RECORD) << QVariantList{QString()} << refusal(DELETE_RECORD, "!path.isEmpty ()");
+        QTest::newRow("apply missing file") << int(APPLY_SETTING) << QVariantList{"/nowhere.config"} << refusal(APPLY_SETTING, "file.exists ()");
+        QTest::newRow("play two paths") << int(PLAY_RECORD) << QVariantList{"a", "b"} << refusal(PLAY_RECORD, "args.size () == 1");
+        QTest::newRow("play empty path") << int(PLAY_RECORD) << QVariantList{QString()} << refusal(PLAY_RECORD, "!path.isEmpty ()");
+        QTest::newRow("bar without key") << int(GET_RECORDBAR) << QVariantList{1} << refusal(GET_RECORDBAR, "args.size () == 2");
+        QTest::newRow("bar of mode 2") << int(GET_RECORDBAR) << QVariantList{2, "com.a"} << QString(QStringLiteral("Q_UNREACHABLE was reached: no bar of mode 2; ") + takes(GET_RECORDBAR));
+        QTest::newRow("bar of empty key") << int(GET_RECORDBAR) << QVariantList{1, QString()} << refusal(GET_RECORDBAR, "!key.isEmpty ()");
         QTest::newRow("null push callback") << int(REGISTER_PUSHCALLBACK) << QVariantList{QVariant::fromValue<void*>(nullptr), "p"}
-                                            << "Precondition failed: nullptr != callback";
-        QTest::newRow("record with four values") << int(RECORD_EVENT) << QVariantList{"com.a", 1, 2, 3} << "Precondition failed: args.size () == 5";
-        QTest::newRow("record empty package") << int(RECORD_EVENT) << QVariantList{QString(), 1, 2, 3, "A"} << "Precondition failed: !packageName.isEmpty ()";
-        QTest::newRow("watch with four values") << int(WATCH_EVENT) << QVariantList{"com.a", 1, 2, 3} << "Precondition failed: args.size () == 5";
-        QTest::newRow("app package without ids") << int(SET_APP_PACKAGE) << QVariantList{"com.a"} << "Precondition failed: args.size () == 3";
-        QTest::newRow("filter empty package") << int(RUNNING_FILTER) << QVariantList{QString()} << "Precondition failed: !packageName.isEmpty()";
-        QTest::newRow("filter two packages") << int(RUNNING_FILTER) << QVariantList{"a", "b"} << "Precondition failed: args.size() == 1";
-        QTest::newRow("window size of three") << int(SET_WINDOW_SIZE) << QVariantList{1, 2, 3} << "Precondition failed: args.size() == 4";
-        QTest::newRow("null main window") << int(SET_MAINUI) << QVariantList{QVariant::fromValue<void*>(nullptr)} << "Precondition failed: nullptr != w";
-        QTest::newRow("main window missing") << int(SET_MAINUI) << QVariantList{} << "Precondition failed: !args.isEmpty ()";
+                                            << refusal(REGISTER_PUSHCALLBACK, "nullptr != callback");
+        QTest::newRow("record with four values") << int(RECORD_EVENT) << QVariantList{"com.a", 1, 2, 3} << refusal(RECORD_EVENT, "args.size () == 5");
+        QTest::newRow("record empty package") << int(RECORD_EVENT) << QVariantList{QString(), 1, 2, 3, "A"} << refusal(RECORD_EVENT, "!packageName.isEmpty ()");
+        QTest::newRow("record with the app name where the instance id goes")
+            << int(RECORD_EVENT) << QVariantList{"com.a", "Notes", 1, 720, 1280}
+            << refusal(RECORD_EVENT, "instance id, width and height are numbers");
+        QTest::newRow("watch with four values") << int(WATCH_EVENT) << QVariantList{"com.a", 1, 2, 3} << refusal(WATCH_EVENT, "args.size () == 5");
+        QTest::newRow("app package without ids") << int(SET_APP_PACKAGE) << QVariantList{"com.a"} << refusal(SET_APP_PACKAGE, "args.size () == 3");
+        QTest::newRow("filter empty package") << int(RUNNING_FILTER) << QVariantList{QString()} << refusal(RUNNING_FILTER, "!packageName.isEmpty()");
+        QTest::newRow("filter two packages") << int(RUNNING_FILTER) << QVariantList{"a", "b"} << refusal(RUNNING_FILTER, "args.size() == 1");
+        QTest::newRow("window size of three") << int(SET_WINDOW_SIZE) << QVariantList{1, 2, 3} << refusal(SET_WINDOW_SIZE, "args.size() == 4");
+        QTest::newRow("null main window") << int(SET_MAINUI) << QVariantList{QVariant::fromValue<void*>(nullptr)} << refusal(SET_MAINUI, "nullptr != w");
+        QTest::newRow("main window missing") << int(SET_MAINUI) << QVariantList{} << refusal(SET_MAINUI, "!args.isEmpty ()");
     }
 
     void badInputIsRefused()
@@ -125,7 +129,7 @@ private slots:
             QVERIFY(QFile::link(target, given));
         }
         HostHarness host;
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: description inside the record directory");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(APPLY_SETTING, "description inside the record directory")));
         QVERIFY(!host.op(APPLY_SETTING, {given}).isValid());
         QCOMPARE(readFile(target), contents);
         QDir(outside).removeRecursively();
@@ -142,9 +146,9 @@ private slots:
     {
         PluginFixture fixture;
         fixture.plugin->init();
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != m_recordView");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(SET_APP_PACKAGE, "nullptr != m_recordView")));
         QVERIFY(!fixture.plugin->operate(SET_APP_PACKAGE, {"com.a", 1, 0}).isValid());
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: nullptr != m_recordView");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(RECORD_EVENT, "nullptr != m_recordView")));
         QCOMPARE(fixture.plugin->operate(RECORD_EVENT, {"com.a", 1, 720, 1280, "A"}), QVariant(false));
         fixture.plugin->stop();
     }

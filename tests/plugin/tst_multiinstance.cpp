@@ -2,6 +2,7 @@
 // REGISTER_INSTANCE_PUSHCALLBACK per instance, GET_RECORDBAR (mode 0), PLAY_RECORD_ON.
 #include "heldinput.h"
 #include "hostharness.h"
+#include "refusals.h"
 #include "instancepushes.h"
 #include "logcapture.h"
 #include "recordfixture.h"
@@ -193,7 +194,8 @@ private slots:
 
         LogCapture log;
         QCOMPARE(host.op(PLAY_RECORD_ON, {config, targets}), QVariant(false));
-        QCOMPARE(log.lines(), QStringList{line.startsWith(QLatin1String("Play record")) ? line + ' ' + config : line});
+        QCOMPARE(log.lines(), QStringList{line.startsWith(QLatin1String("Play record")) ? line + ' ' + config
+                                                                                    : withUsage(PLAY_RECORD_ON, line)});
         if (endReported) {
             QVERIFY(host.waitFor(STOP_PLAYRECORDING));
             QCOMPARE(host.window.events.last().packageName, QStringLiteral("com.example.notes"));
@@ -241,7 +243,7 @@ private slots:
         HostHarness host;
         LogCapture log;
         QCOMPARE(host.op(REGISTER_INSTANCE_PUSHCALLBACK, args), answer);
-        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{line});
+        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{withUsage(REGISTER_INSTANCE_PUSHCALLBACK, line)});
         QVERIFY(host.window.events.isEmpty());
     }
 

@@ -72,9 +72,9 @@ private slots:
     void operateBeforeInitIsRefused()
     {
         PluginFixture fixture;
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: m_inited");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(START_RECORD, "m_inited")));
         QCOMPARE(refusalsOf(fixture.plugin, START_RECORD, {TestEnv::recordDirectory()}),
-                 QStringList {"Precondition failed: m_inited"});
+                 QStringList {refusal(START_RECORD, "m_inited")});
         QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
     }
 
@@ -83,12 +83,13 @@ private slots:
         PluginFixture fixture;
         fixture.plugin->init();
         fixture.plugin->stop();
-        const QStringList refused {"Precondition failed: nullptr != m_recordThread && nullptr != m_playThread"};
-        for (int line = 0; line < 3; ++line)
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(refused.first()));
-        QCOMPARE(refusalsOf(fixture.plugin, POLLING_EVENT, {1, 2, 3, 4}), refused);
-        QCOMPARE(refusalsOf(fixture.plugin, START_RECORD, {TestEnv::recordDirectory()}), refused);
-        QCOMPARE(refusalsOf(fixture.plugin, PAUSE_RECORD), refused);
+        const QString check = QStringLiteral("nullptr != m_recordThread && nullptr != m_playThread");
+        for (int code : {POLLING_EVENT, START_RECORD, PAUSE_RECORD})
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(code, check)));
+        QCOMPARE(refusalsOf(fixture.plugin, POLLING_EVENT, {1, 2, 3, 4}), QStringList {refusal(POLLING_EVENT, check)});
+        QCOMPARE(refusalsOf(fixture.plugin, START_RECORD, {TestEnv::recordDirectory()}),
+                 QStringList {refusal(START_RECORD, check)});
+        QCOMPARE(refusalsOf(fixture.plugin, PAUSE_RECORD), QStringList {refusal(PAUSE_RECORD, check)});
         QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
     }
 

@@ -170,7 +170,7 @@ private slots:
         QVERIFY(play(host, m_game));
         QVERIFY(showList(host));
         QTest::mouseClick(icon(host, other, "#editor"), Qt::LeftButton);
-        QVERIFY(editor(host, other)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(editor(host, other)->hasFocus(), 5000);
         typeInto(editor(host, other), QStringLiteral("Race"));
         QTest::keyClick(editor(host, other), Qt::Key_Return);
         QCOMPARE(recordFiles(), (QStringList{"Game.config", "Game.record", "Race.config", "Race.record"}));

@@ -1,6 +1,7 @@
 // Runs driven by key, as a host with shortcuts and a status view drives them: PAUSE_RUN,
 // RESUME_RUN, STOP_RUN, STOP_ALL_RUNS and GET_RUNS, and the results of RECORD_EVENT and PLAY_RECORD.
 #include "hostharness.h"
+#include "refusals.h"
 #include "logcapture.h"
 #include "recordfixture.h"
 #include "testenv.h"
@@ -190,7 +191,7 @@ private slots:
     {
         QFETCH(int, code);
         HostHarness host;
-        QTest::ignoreMessage(QtWarningMsg, "Precondition failed: args.size () == 1");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(code, "args.size () == 1")));
         QVERIFY(!host.op(code).isValid());
     }
 

@@ -4,6 +4,8 @@
 #include "faultfixture.h"
 #include "record/recordstore.h"
 #include "record/stepfile.h"
+#include "record/stepfilesweep.h"
+#include "logcapture.h"
 #include "testenv.h"
 
 #include <QtCore/QProcess>
@@ -108,6 +110,70 @@ private slots:
         QVERIFY(operation == QLatin1String("rename") ? games >= 1 : games == 0);
         QCOMPARE(kept.damage(), QString());
         QCOMPARE(snapshot(sourceFolder()), sourcesBefore);
+    }
+
+    // The next scan cleans the extra step file name a killed rename left, so the same rename can
+    // be tried again; an import's copy that nothing names is the only copy of its steps: logged,
+    // kept.
+    void leftoverNamesCleanedAtTheNextScan_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("killAt");
+        QTest::addColumn<QStringList>("stepFilesAfter");
+        QTest::addColumn<int>("retried"); // RenameResult status of renaming Game to Match again; -1: not tried
+
+        QTest::newRow("rename, step file linked") << "rename" << "rename-step-file-linked" << QStringList {"Game.record"}
+                                                  << int(RecordStore::RenameResult::Renamed);
+        QTest::newRow("rename, new description written") << "rename" << "rename-description-written"
+                                                         << QStringList {"Game.record", "Match.record"}
+                                                         << int(RecordStore::RenameResult::Duplicate);
+        QTest::newRow("rename, old description removed") << "rename" << "rename-old-description-removed"
+                                                         << QStringList {"Match.record"} << -1;
+        QTest::newRow("import, step file copied") << "import" << "import-step-file-copied"
+                                                  << QStringList {"Game.record"} << -1;
+    }
+
+    void leftoverNamesCleanedAtTheNextScan()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, killAt);
+        QFETCH(QStringList, stepFilesAfter);
+        QFETCH(int, retried);
+
+        const QString dir = TestEnv::recordDirectory();
+        QStringList args {QLatin1String(childSwitch), operation};
+        const QString game = writeRecordPair(operation == QLatin1String("rename") ? dir : sourceFolder(),
+                                             QStringLiteral("Game"), gameSteps, 3000);
+        args << game;
+        if (operation == QLatin1String("rename"))
+            args << QStringLiteral("Match");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARVIK_KILL_AT"), killAt);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QCoreApplication::applicationFilePath(), args);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+        // Older than the settle time by the time the scan looks.
+        StepFileSweep::instance().setSettleTime(0);
+        LogCapture log;
+        RecordStore::scanRecordDirectory();
+        StepFileSweep::instance().setSettleTime(StepFileSweep::defaultSettleNs);
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*.record")}, QDir::Files), stepFilesAfter);
+        if (operation == QLatin1String("import")) {
+            bool logged = false;
+            for (const QString& line : log.lines())
+                logged = logged || line.contains(QStringLiteral("kept as the only copy"));
+            QVERIFY(logged);
+            // The copy was not listed as a record: it is reported, not taken for one.
+            QCOMPARE(RecordStore::scanRecordDirectory().size(), 0);
+        }
+        if (retried >= 0)
+            QCOMPARE(int(RecordStore::renameRecord(game, QStringLiteral("Match")).status), retried);
+        QString why;
+        QVERIFY2(playableGames(&why) >= 0, qPrintable(why));
     }
 };
 

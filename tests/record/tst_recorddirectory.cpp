@@ -2,11 +2,13 @@
 // go to the user's data location, and capture and list agree on it. The host here is a copy of
 // this program in a read-only folder, run with the file access of the user "nobody".
 #include "faultfixture.h"
+#include "logcapture.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
 #include "record/recordthread.h"
 #include "testenv.h"
 
+#include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
@@ -81,6 +83,121 @@ private slots:
         QCOMPARE(lines.value(1), QStringLiteral("listed 1"));
         QCOMPARE(QDir(appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"installed-host"});
         chmod(QFile::encodeName(appDir).constData(), 0755);
+    }
+
+    // Where a program in a folder keeps its records, with "usr" standing for the folder of
+    // installed programs. This process is root here, so "installed" can only mean the prefix.
+    void chosenDirectory_data()
+    {
+        QTest::addColumn<QString>("applicationDir");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("holdsRecords");
+        QTest::addColumn<QString>("userDirectory");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("line");
+
+        const QString installed = QStringLiteral("Record directory @/usr/bin/config/record/ lies below an installed "
+                                                 "program's folder, records are kept in @/data/record/");
+        QTest::newRow("build tree keeps its own folder")
+            << "@/build/bin" << "@/usr" << false << "@/data/record/" << "@/build/bin/config/record/" << QString();
+        QTest::newRow("installed program uses the user's folder")
+            << "@/usr/bin" << "@/usr" << false << "@/data/record/" << "@/data/record/" << installed;
+        QTest::newRow("installed, named with trailing slashes")
+            << "@/usr/bin/" << "@/usr/" << false << "@/data//record//" << "@/data/record/" << installed;
+        QTest::newRow("installed program whose folder holds records keeps them")
+            << "@/usr/bin" << "@/usr" << true << "@/data/record/" << "@/usr/bin/config/record/" << QString();
+        QTest::newRow("a folder whose name only begins like the prefix is not below it")
+            << "@/usrlocal/bin" << "@/usr" << false << "@/data/record/" << "@/usrlocal/bin/config/record/" << QString();
+        QTest::newRow("installed and no user folder is refused")
+            << "@/usr/bin" << "@/usr" << false << QString() << QString()
+            << QStringLiteral("No record directory: @/usr/bin/config/record/ lies below an installed program's folder "
+                              "and the user's data location is unknown (HOME unset); nothing is recorded");
+    }
+
+    void chosenDirectory()
+    {
+        QFETCH(QString, applicationDir);
+        QFETCH(QString, prefix);
+        QFETCH(bool, holdsRecords);
+        QFETCH(QString, userDirectory);
+        QFETCH(QString, expected);
+        QFETCH(QString, line);
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        const auto at = [&](QString text) { return text.replace(QLatin1Char('@'), top.path()); };
+        QVERIFY(QDir().mkpath(at(applicationDir)));
+        if (holdsRecords) {
+            QVERIFY(QDir().mkpath(at("@/usr/bin/config/record")));
+            QFile old(at("@/usr/bin/config/record/Old.config"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+        }
+        const QStringList prefixTreeBefore = treeOf(at("@/usr"));
+
+        LogCapture log;
+        const QString chosen = RecordFiles::chooseRecordDirectory(at(applicationDir), {at(prefix)}, at(userDirectory));
+        QCOMPARE(chosen, at(expected));
+        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList {at(line)});
+        if (!chosen.isEmpty())
+            QVERIFY(QFileInfo(chosen).isDir());
+        // Nothing is made below the installed programs' folder, whoever runs the program.
+        QCOMPARE(treeOf(at("@/usr")), prefixTreeBefore);
+    }
+
+    // The user's data location as a clean absolute path, or none at all.
+    void userDirectory_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("xdgDataHome");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("data home ending in a slash") << "@/home" << "@/data/" << "@/data/%1/record/";
+        QTest::newRow("data home with doubled slashes") << "@/home" << "@//data//" << "@/data/%1/record/";
+        QTest::newRow("home only") << "@/home" << QString() << "@/home/.local/share/%1/record/";
+        QTest::newRow("home ending in a slash") << "@/home/" << QString() << "@/home/.local/share/%1/record/";
+        QTest::newRow("home unset, data home set") << QString() << "@/data" << "@/data/%1/record/";
+        QTest::newRow("home unset") << QString() << QString() << QString();
+        QTest::newRow("home is the root") << "/" << QString() << QString();
+        QTest::newRow("home unset, relative data home") << QString() << "data" << QString();
+    }
+
+    void userDirectory()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, xdgDataHome);
+        QFETCH(QString, expected);
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        const auto at = [&](QString text) { return text.replace(QLatin1Char('@'), top.path()); };
+        const QByteArray homeBefore = qgetenv("HOME");
+        const QByteArray xdgBefore = qgetenv("XDG_DATA_HOME");
+        setOrUnset("HOME", at(home));
+        setOrUnset("XDG_DATA_HOME", at(xdgDataHome));
+        const QString answer = RecordFiles::userRecordDirectory();
+        qputenv("HOME", homeBefore);
+        setOrUnset("XDG_DATA_HOME", QString::fromLocal8Bit(xdgBefore));
+
+        const QString application = QCoreApplication::applicationName();
+        QCOMPARE(answer, expected.isEmpty() ? QString() : at(expected).arg(application));
+        QVERIFY(!answer.contains(QStringLiteral("//")));
+    }
+
+private:
+    static void setOrUnset(const char* name, const QString& value)
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+
+    static QStringList treeOf(const QString& path)
+    {
+        QStringList entries;
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next();
+        entries.sort();
+        return entries;
     }
 };
 

@@ -5,7 +5,12 @@
 #include "record/recordthread.h"
 #include "testenv.h"
 
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
 #include <QtCore/QDir>
+#include <QtCore/QThread>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
@@ -226,6 +231,78 @@ private slots:
         const QByteArray bytes = readFile(path);
         QCOMPARE(bytes, QJsonDocument(object).toJson(QJsonDocument::JsonFormat(format)));
         QCOMPARE(QJsonDocument::fromJson(bytes).object(), object);
+    }
+
+    // What stands at the name a write goes to. Nothing is ever written through a link: the file
+    // outside stays as it was.
+    void writesNeverThroughALink_data()
+    {
+        QTest::addColumn<QString>("atTarget"); // "symlink", "dangling", "hardlink", "none"
+        QTest::addColumn<bool>("onlyIfFree");
+        QTest::addColumn<bool>("written");
+
+        QTest::newRow("replace: a link to a file outside") << "symlink" << false << false;
+        QTest::newRow("replace: a dangling link") << "dangling" << false << false;
+        QTest::newRow("replace: a hard link to a file outside") << "hardlink" << false << true;
+        QTest::newRow("replace: nothing there") << "none" << false << true;
+        QTest::newRow("new: a link to a file outside") << "symlink" << true << false;
+        QTest::newRow("new: a dangling link") << "dangling" << true << false;
+        QTest::newRow("new: nothing there") << "none" << true << true;
+    }
+
+    void writesNeverThroughALink()
+    {
+        QFETCH(QString, atTarget);
+        QFETCH(bool, onlyIfFree);
+        QFETCH(bool, written);
+        const QString outside = QDir::homePath() + QStringLiteral("/outside.txt");
+        QVERIFY(writeBytes(outside, "outside"));
+        const QString target = TestEnv::recordDirectory() + QStringLiteral("Game.config");
+        const QByteArray encodedTarget = QFile::encodeName(target);
+        if (atTarget == QLatin1String("symlink"))
+            QCOMPARE(::symlink(QFile::encodeName(outside).constData(), encodedTarget.constData()), 0);
+        else if (atTarget == QLatin1String("dangling"))
+            QCOMPARE(::symlink("/nonexistent/file", encodedTarget.constData()), 0);
+        else if (atTarget == QLatin1String("hardlink"))
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), encodedTarget.constData()), 0);
+
+        const bool ok = onlyIfFree ? RecordFiles::writeNewFileAtomically(target, "{}")
+                                   : RecordFiles::writeFileAtomically(target, QByteArray("{}"));
+        QCOMPARE(ok, written);
+        QCOMPARE(readFile(outside), QByteArray("outside"));
+        QCOMPARE(QFileInfo(target).isSymLink(), !written && atTarget != QLatin1String("none"));
+        if (written)
+            QCOMPARE(readFile(target), QByteArray("{}"));
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(TestEnv::recordDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+                 written || atTarget != QLatin1String("none") ? 1 : 0);
+    }
+
+    // Another process swaps a link to a file outside in at the name and a plain file back, again
+    // and again, while descriptions are written: the file outside is never touched.
+    void linkSwappedInWhileWriting()
+    {
+        const QString outside = QDir::homePath() + QStringLiteral("/outside.txt");
+        QVERIFY(writeBytes(outside, "outside"));
+        const QString target = TestEnv::recordDirectory() + QStringLiteral("Game.config");
+        QVERIFY(writeBytes(target, "{}"));
+        std::atomic<bool> stop {false};
+        std::thread swapper([&] {
+            const QByteArray name = QFile::encodeName(target);
+            const QByteArray link = name + ".link";
+            while (!stop) {
+                ::unlink(link.constData());
+                if (::symlink(QFile::encodeName(outside).constData(), link.constData()) == 0)
+                    ::rename(link.constData(), name.constData());
+                ::unlink(name.constData());
+            }
+        });
+        for (int write = 0; write < 2000; ++write)
+            RecordFiles::writeDescription(target, QJsonObject {{QStringLiteral("round"), write}}, QJsonDocument::Compact);
+        stop = true;
+        swapper.join();
+        QCOMPARE(readFile(outside), QByteArray("outside"));
+        QVERIFY(!QFileInfo(outside).isSymLink());
     }
 };
 

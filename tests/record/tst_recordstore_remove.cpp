@@ -2,6 +2,7 @@
 #include "logcapture.h"
 #include "record/recordfiles.h"
 #include "record/recordstore.h"
+#include "record/stepfilesweep.h"
 #include "recordfixture.h"
 #include "testenv.h"
 
@@ -67,6 +68,9 @@ private:
 private slots:
     void init()
     {
+        // A step file whose description went is decided by the scans that follow: at once here.
+        StepFileSweep::instance().setSettleTime(0);
+        StepFileSweep::instance().clear();
         TestEnv::resetRecordDirectory();
         m_outside = QDir::homePath() + QStringLiteral("/outside/");
         QDir(m_outside).removeRecursively();
@@ -154,7 +158,16 @@ private slots:
         const RecordStore::RemoveResult result = RecordStore::removeRecord(recordPath(description), resolve(listedStepFile));
 
         QCOMPARE(int(result.status), expectedStatus);
-        QCOMPARE(result.removedStepFile, resolve(expectedRemovedStepFile));
+        QString removedStepFile = result.removedStepFile;
+        if (!result.doubtedStepFile.isEmpty()) {
+            // The description had gone: two scans of the settled directory decide.
+            QVERIFY(QFileInfo::exists(result.doubtedStepFile));
+            RecordStore::scanRecordDirectory();
+            RecordStore::scanRecordDirectory();
+            if (!QFileInfo::exists(result.doubtedStepFile))
+                removedStepFile = result.doubtedStepFile;
+        }
+        QCOMPARE(removedStepFile, resolve(expectedRemovedStepFile));
         QCOMPARE(snapshot(TestEnv::recordDirectory()), expectedContents);
         QCOMPARE(snapshot(m_outside), outsideBefore);
     }

@@ -12,6 +12,11 @@
 #include <QtWidgets/QSpinBox>
 
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 class TestFaultsPanel : public QObject
 {
@@ -82,6 +87,50 @@ private slots:
         }
         chmod(native.constData(), 0644);
         QCOMPARE(kept.damage(), QString());
+    }
+
+    // Another process swaps the description for a link to a file outside, and back, again and
+    // again, while the host applies settings: the file outside is never written.
+    void linkSwappedInWhileApplying()
+    {
+        const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"),
+                                                    {{3, 57, 1, 1000, 1}}, 2000);
+        const QString outside = QDir::homePath() + QStringLiteral("/outside.txt");
+        QVERIFY(writeBytes(outside, "not a record"));
+        const QByteArray genuine = readFile(description);
+        RecordConfigDialog panel;
+        panel.setFileName(description);
+
+        std::atomic<bool> stop {false};
+        std::atomic<int> swaps {0};
+        std::thread swapper([&] {
+            const QByteArray target = QFile::encodeName(description);
+            const QByteArray link = target + ".link";
+            const QByteArray plain = target + ".plain";
+            const QByteArray outsideName = QFile::encodeName(outside);
+            while (!stop) {
+                ::unlink(link.constData());
+                if (::symlink(outsideName.constData(), link.constData()) == 0)
+                    ::rename(link.constData(), target.constData());
+                const int fd = ::open(plain.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0) {
+                    const ssize_t written = ::write(fd, genuine.constData(), size_t(genuine.size()));
+                    ::close(fd);
+                    if (written == genuine.size())
+                        ::rename(plain.constData(), target.constData());
+                }
+                ++swaps;
+            }
+        });
+        for (int apply = 0; apply < 2000; ++apply) {
+            panel.findChild<QSpinBox*>(QStringLiteral("spinBoxLoopRun"))->setValue(1 + apply % 9);
+            panel.applySettings();
+        }
+        stop = true;
+        swapper.join();
+        QVERIFY(swaps > 0);
+        QCOMPARE(readFile(outside), QByteArray("not a record"));
+        QVERIFY(QFileInfo(outside).isFile() && !QFileInfo(outside).isSymLink());
     }
 };
 

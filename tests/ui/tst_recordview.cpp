@@ -1,6 +1,7 @@
 // The record list: listing, refresh and the package filter, look and theme, description access,
 // file watching and descriptions it cannot show.
 #include "recordviewfixture.h"
+#include "record/stepfilesweep.h"
 #include "testenv.h"
 #include "hostwindow.h"
 #include "recordfixture.h"
@@ -121,6 +122,8 @@ std::unique_ptr<RecordView> TestRecordView::makeView()
 
 void TestRecordView::init()
 {
+    // A step file whose description went outside goes at the second settled look: soon here.
+    StepFileSweep::instance().setSettleTime(100 * 1000 * 1000);
     TestEnv::resetRecordDirectory();
     TestEnv::writeThemeFile(QByteArray());
 }
@@ -478,7 +481,7 @@ void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry()
     QCOMPARE(watcherOf(*m_view, gone) == m_view->findChild<QFileSystemWatcher*>(), olderRecords == 0);
     QVERIFY(QFile::remove(gone));
     QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, gone), 5000);
-    QVERIFY(!QFileInfo::exists(recordDir() + QStringLiteral("Gone.record")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(recordDir() + QStringLiteral("Gone.record")), 5000);
     QCOMPARE(listedNames(*m_view).mid(0, 1), QStringList{"Kept"});
     QCOMPARE(listedNames(*m_view).size(), olderRecords + 1);
     QVERIFY(QFileInfo::exists(kept));
@@ -499,7 +502,7 @@ void TestRecordView::removedDescriptionTakesOnlyItsTiedStepFile()
 
     QVERIFY(QFile::remove(description));
     QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, description), 5000);
-    QVERIFY(!QFileInfo::exists(tied));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(tied), 5000);
     QVERIFY(QFileInfo::exists(unrelated));
 }
 
@@ -545,7 +548,7 @@ void TestRecordView::descriptionRewrittenBySettingsStaysWatched()
 
     QVERIFY(QFile::remove(path));
     QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, path), 5000);
-    QVERIFY(!QFileInfo::exists(recordDir() + QStringLiteral("Game.record")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(recordDir() + QStringLiteral("Game.record")), 5000);
 }
 
 void TestRecordView::unlistableDescriptionsAreSkipped_data()

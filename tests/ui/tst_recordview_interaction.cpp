@@ -1,5 +1,6 @@
 // Clicks on an entry's icons, the inline name editor, renaming, and the list's interface by name.
 #include "recordviewfixture.h"
+#include "record/stepfilesweep.h"
 #include "testenv.h"
 #include "hostwindow.h"
 #include "recordfixture.h"
@@ -101,6 +102,8 @@ private:
 
 void TestRecordViewInteraction::init()
 {
+    // A step file whose description went outside goes at the second settled look: soon here.
+    StepFileSweep::instance().setSettleTime(100 * 1000 * 1000);
     TestEnv::resetRecordDirectory();
     m_openedUrls.clear();
     m_game = writeRecord("Game");
@@ -600,7 +603,7 @@ void TestRecordViewInteraction::renamedRecordStaysWatched()
 
     QVERIFY(QFile::remove(renamed));
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->findChild<QLabel*>(renamed + "#play"), 5000);
-    QVERIFY(!QFileInfo::exists(recordDir() + "Race.record"));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(recordDir() + "Race.record"), 5000);
     QCOMPARE(recordFiles(), (QStringList{"Kept.config", "Kept.record"}));
     QVERIFY(m_view->findChild<QLabel*>(kept + "#play"));
 }

@@ -1,10 +1,15 @@
 // The compiled resource collection: every image at its path, size and colour, and the three
 // style sheets rule for rule.
+#include "logcapture.h"
 #include "testenv.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSpinBox>
 
 namespace {
 
@@ -207,13 +212,47 @@ private slots:
         const QStringList lines = readResource(QStringLiteral(":/scrollbar.qss")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList expected = {
             "QScrollBar{background:transparent;padding-right: 1px; width:10px}",
-            "QScrollBar::handle{background:rgb(180,180,180,150);border-radius:2px; width:4px;}",
-            "QScrollBar::handle:hover{background: rgb(150,150,150,150); width:6px;}",
-            "QScrollBar::add-line:vertical{border:1px rgb(230,230,230,150);height: 1px;}",
-            "QScrollBar::sub-line:vertical{border:1px rgb(230,230,230,150);height: 1px;}",
+            "QScrollBar::handle{background:rgba(180,180,180,150);border-radius:2px; width:4px;}",
+            "QScrollBar::handle:hover{background: rgba(150,150,150,150); width:6px;}",
+            "QScrollBar::add-line:vertical{border:1px rgba(230,230,230,150);height: 1px;}",
+            "QScrollBar::sub-line:vertical{border:1px rgba(230,230,230,150);height: 1px;}",
             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{background:transparent;}",
         };
         QCOMPARE(lines, expected);
+    }
+
+    // Each sheet applied to the widgets it styles, shown, hovered and pressed, draws without a
+    // single complaint of Qt's style sheet parser.
+    void styleSheetsParseWithoutWarnings_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("scroll bar") << ":/scrollbar.qss";
+        QTest::newRow("radio button") << ":/radiobutton.qss";
+        QTest::newRow("spin box") << ":/spinbox.qss";
+    }
+
+    void styleSheetsParseWithoutWarnings()
+    {
+        QFETCH(QString, sheet);
+        LogCapture log;
+        QScrollArea area;
+        area.setStyleSheet(readResource(sheet));
+        auto* inner = new QWidget;
+        inner->setMinimumSize(200, 2000);
+        auto* radio = new QRadioButton(QStringLiteral("r"), inner);
+        radio->setProperty("white", true);
+        auto* spin = new QSpinBox(inner);
+        spin->move(0, 40);
+        spin->setProperty("white", false);
+        area.setWidget(inner);
+        area.resize(120, 100);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QScrollBar* bar = area.verticalScrollBar();
+        QTest::mouseMove(bar, QPoint(bar->width() / 2, 10));
+        area.grab();
+        const QStringList complaints = log.lines().filter(QStringLiteral("QCssParser"));
+        QVERIFY2(complaints.isEmpty(), qPrintable(complaints.join(QLatin1Char('\n'))));
     }
 
     void imagesNamedByStyleSheetsExist()

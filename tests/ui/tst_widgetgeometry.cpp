@@ -14,6 +14,8 @@
 #include "ui/recordconfigdialog.h"
 #include "ui/recordview.h"
 
+#include <QtCore/QSet>
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtWidgets/QApplication>
@@ -245,12 +247,28 @@ void TestWidgetGeometryAtFactor::recordList()
     const QStringList problems = problemsOf(&view);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 
-    // A name cut short keeps the whole name in its tool tip; one that fits has none.
+    // A name cut short keeps the whole name in its tool tip; one that fits has none. It is cut
+    // in the middle: its end is what tells records apart.
     const QString longName = QString::fromUtf8("Sketchpad操作录制");
     QLabel* cut = view.findChild<QLabel*>(recordDir() + longName + QStringLiteral(".config#labelRecordName"));
     QVERIFY(cut);
-    QVERIFY2(cut->text().endsWith(QChar(0x2026)), qPrintable(cut->text()));
+    QVERIFY2(cut->text().contains(QChar(0x2026)), qPrintable(cut->text()));
+    QVERIFY2(cut->text().endsWith(QString::fromUtf8("制")), qPrintable(cut->text()));
     QCOMPARE(cut->toolTip(), longName);
+    // The numbered names of new recordings keep their number whole, so no two rows look alike.
+    QSet<QString> shownNumbered;
+    for (int i = 1; i <= 12; ++i) {
+        const QString numbered = QString::fromUtf8("Notes操作录制(%1)").arg(i);
+        QLabel* label = view.findChild<QLabel*>(recordDir() + numbered + QStringLiteral(".config#labelRecordName"));
+        if (!label)
+            continue;
+        QVERIFY2(label->text().endsWith(QStringLiteral("(%1)").arg(i)), qPrintable(label->text()));
+        QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+        shownNumbered.insert(label->text());
+        QCOMPARE(label->toolTip(), label->text() == numbered ? QString() : numbered);
+    }
+    QVERIFY(shownNumbered.size() >= 10);
     QLabel* whole = view.findChild<QLabel*>(recordDir() + QStringLiteral("Game.config#labelRecordName"));
     QVERIFY(whole);
     QCOMPARE(whole->text(), QStringLiteral("Game"));

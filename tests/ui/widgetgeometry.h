@@ -74,7 +74,10 @@ private:
             report(label, QStringLiteral("\"%1\" needs %2 px of height, has %3").arg(text).arg(metrics.height()).arg(room.height()));
         if (text.contains(QChar(0x2026))) {
             const QString whole = label->toolTip();
-            if (whole.isEmpty() || metrics.elidedText(whole, Qt::ElideRight, room.width()) != text)
+            // Texts are cut at their end, record names in their middle (which keeps their end).
+            const bool cutAsMeant = metrics.elidedText(whole, Qt::ElideRight, room.width()) == text
+                || TarvikStyle::elidedName(metrics, whole, room.width()) == text;
+            if (whole.isEmpty() || !cutAsMeant)
                 report(label, QStringLiteral("\"%1\" is cut without the whole text \"%2\" in its tool tip").arg(text, whole));
         } else if (metrics.horizontalAdvance(text) > room.width()) {
             report(label, QStringLiteral("\"%1\" needs %2 px of width, has %3").arg(text).arg(metrics.horizontalAdvance(text)).arg(room.width()));
@@ -171,6 +174,11 @@ private:
             if (!w->rect().contains(child->geometry()))
                 report(child, QStringLiteral("%1 reaches out of its parent %2 (%3)").arg(rectText(child->geometry()), nameOf(w), rectText(w->rect())));
             for (int j = i + 1; j < children.size(); ++j) {
+                // A decoration drawn over its siblings on purpose (the list's focus frame) takes
+                // no room of theirs and no click.
+                if (child->testAttribute(Qt::WA_TransparentForMouseEvents)
+                    || children.at(j)->testAttribute(Qt::WA_TransparentForMouseEvents))
+                    continue;
                 if (child->geometry().intersects(children.at(j)->geometry()))
                     report(child, QStringLiteral("%1 lies over %2 (%3)").arg(rectText(child->geometry()), nameOf(children.at(j)), rectText(children.at(j)->geometry())));
             }

@@ -25,7 +25,8 @@ QString programHelp()
                     .arg(QString::fromLatin1(command->name), -9)
                     .arg(QString::fromUtf8(command->summary));
     text += QStringLiteral("\n"
-                           "tarvik-record COMMAND --help tells more about one command.\n"
+                           "tarvik-record COMMAND --help tells more about one command; tarvik-record --version\n"
+                           "prints the version.\n"
                            "Exit status: 0 ok, 1 a check failed, 2 bad usage or unreadable input.\n");
     return text;
 }
@@ -42,6 +43,10 @@ int run(const QStringList& arguments, QIODevice* out, QIODevice* err)
     const QString name = arguments.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         out->write(programHelp().toUtf8());
+        return Ok;
+    }
+    if (name == QLatin1String("--version")) {
+        out->write("tarvik-record " TARVIK_VERSION "\n");
         return Ok;
     }
     for (const Command* command : commands()) {
