@@ -1,6 +1,7 @@
 #include "record/processstate.h"
 
 #include "record/recordsummarycache.h"
+#include "record/stepfilesweep.h"
 
 #include <QtCore/QMap>
 #include <QtCore/QString>
@@ -41,10 +42,28 @@ bool& renameIconPressed()
     return pressed;
 }
 
+bool& accessibleFactoryInstalled()
+{
+    static bool installed = false;
+    return installed;
+}
+
+CommandInHand& commandInHand()
+{
+    static auto* instance = new CommandInHand;
+    return *instance;
+}
+
 } // namespace ProcessState
 
 RecordSummaryCache& RecordSummaryCache::instance()
 {
     static RecordSummaryCache cache;
     return cache;
+}
+
+StepFileSweep& StepFileSweep::instance()
+{
+    static StepFileSweep sweep;
+    return sweep;
 }
