@@ -45,6 +45,28 @@ constexpr CommandRow<Plugin> takesAny(int code, QVariant (*handler)(Plugin&, con
     return {code, nullptr, lcRecord, false, 0, INT_MAX, nullptr, handler};
 }
 
+// Rows for commands with an entry line: in tarvik.record, or in tarvik.record.events for the
+// per-event and per-poll ones.
+template <typename Plugin>
+constexpr CommandRow<Plugin> logs(int code, const char* line, int count, const char* countCheck,
+                                  QVariant (*handler)(Plugin&, const QVariantList&))
+{
+    return {code, line, lcRecord, false, count, count, countCheck, handler};
+}
+
+template <typename Plugin>
+constexpr CommandRow<Plugin> pollLogs(int code, const char* line, int count, const char* countCheck,
+                                      QVariant (*handler)(Plugin&, const QVariantList&))
+{
+    return {code, line, lcRecordEvents, false, count, count, countCheck, handler};
+}
+
+template <typename Plugin>
+constexpr CommandRow<Plugin> pollLogsAny(int code, const char* line, QVariant (*handler)(Plugin&, const QVariantList&))
+{
+    return {code, line, lcRecordEvents, false, 0, INT_MAX, nullptr, handler};
+}
+
 // Runs the row of code: its entry line, its argument count, then its handler. A code without a
 // row does nothing and answers invalid.
 template <typename Plugin, size_t N>
