@@ -38,6 +38,8 @@ private:
     // The handlers of each layer's command table.
     friend struct EngineCommands;
     friend struct ManagerCommands;
+    friend struct RunCommands;
+    friend struct InstanceCommands;
 
     QVariant operateEngine(int schema, const QVariantList& args);
     QVariant operateManagers(int schema, const QVariantList& args);

@@ -67,10 +67,11 @@ constexpr CommandRow<Plugin> pollLogsAny(int code, const char* line, QVariant (*
     return {code, line, lcRecordEvents, false, 0, INT_MAX, nullptr, handler};
 }
 
-// Runs the row of code: its entry line, its argument count, then its handler. A code without a
-// row does nothing and answers invalid.
+// Runs the row of code: its entry line, its argument count, then its handler. A wrong count
+// answers refused; a code without a row does nothing and answers invalid.
 template <typename Plugin, size_t N>
-QVariant dispatch(const CommandRow<Plugin> (&table)[N], int code, Plugin& plugin, const QVariantList& args)
+QVariant dispatch(const CommandRow<Plugin> (&table)[N], int code, Plugin& plugin, const QVariantList& args,
+                  const QVariant& refused = QVariant())
 {
     for (const CommandRow<Plugin>& row : table) {
         if (row.code != code)
@@ -82,7 +83,7 @@ QVariant dispatch(const CommandRow<Plugin> (&table)[N], int code, Plugin& plugin
         if (row.countCheck && (args.size() < row.fewest || args.size() > row.most)) {
             qCWarning(lcRecord).noquote() << "Precondition failed:"
                                           << QLatin1String(row.countCheck) + RefusalContext::suffix();
-            return QVariant();
+            return refused;
         }
         return row.handler(plugin, args);
     }
