@@ -4,26 +4,24 @@
 #define TARVIK_PLAYRECORDMANAGER_H
 
 #include "interface.h"
+#include "runmanager.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class PlayRecordThread;
 class RecordBar;
 class RecordView;
-class RunTable;
 
-class PlayRecordManager : public QObject
+// isRunning, isPaused, currentPackage, runs and endAllRuns are the shared ones of RunManager.
+class PlayRecordManager : public RunManager
 {
     Q_OBJECT
 public:
@@ -52,33 +50,21 @@ public:
     RecordView* getViewWidget(const QString& fileName) const;
 
     void setPackageName(const QString& packageName);
-    QString currentPackage() const;
     // The instance the host has in front; a replay's events report it.
     void setTarvikId(int tarvikId);
 
-    // True while any replay runs; paused while one that runs is paused from its bar.
-    bool isRunning() const;
     // True from the record's PLAY_RECORD until its replay's end is handled; the record list asks
     // it before a rename.
     bool isReplaying(const QString& fileName) const;
-    bool isPaused() const;
-    // The replays going on, by description path.
-    RunTable* runs() const;
 
     void setMaximumSize(const QSize& size);
     QSize getMaximumSize() const;
     void setMinimumSize(const QSize& size);
     QSize getMinimumSize() const;
 
-    // Ends every replay this manager started and waits until their threads have finished.
-    void endAllRuns();
-
 public slots:
     void slotThreadEnd(const QString& fileName);
     void slotWorkPaused(bool enabled);
-
-private slots:
-    void forgetFinishedThread();
 
 private:
     // Tells the host that a replay of fileName cannot run (STOP_PLAYRECORDING).
@@ -90,26 +76,11 @@ private:
                   const QList<int>& instances);
 
     RecordView* m_viewWidget = nullptr;
-    QMap<QString, PlayRecordThread*> m_playRecordThreadMap;
     QMap<QString, RecordView*> m_playRecordViewMap;
-    QMap<QString, RecordBar*> m_playRecordBarMap;
-    QMap<QString, void* (*)(int, int, int, int)> m_callbackMap;
-    // Per description path, the callbacks registered per instance id for its next replay.
-    QMap<QString, QMap<int, PushEventCallback>> m_instanceCallbackMap;
-    QMap<QString, bool> m_packageRunningMap;
-    QString m_currentPackageName;
     QString m_curFileName;
-    bool m_bIsRunning = false;
     QSize m_maximumSize;
     QSize m_minimumSize;
-    bool m_bIsPaused = false;
     int m_tarvikId = 0;
-    // Replays that reported their end but whose threads have not finished yet.
-    QList<QPointer<PlayRecordThread>> m_endingThreads;
-    // Per record whose replay runs with the listed bar: set by the replay thread the moment it
-    // reports its end, so the GUI thread knows that bar is going before it handles that end.
-    QMap<QString, std::shared_ptr<std::atomic<bool>>> m_replayEnded;
-    RunTable* m_runs = nullptr;
 };
 
 #endif // TARVIK_PLAYRECORDMANAGER_H

@@ -4,26 +4,24 @@
 #ifndef TARVIK_RUNTABLE_H
 #define TARVIK_RUNTABLE_H
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QMap>
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
 class RecordBar;
+class RunRecords;
+struct ShownRun;
 
 class RunTable : public QObject
 {
 public:
-    // The "kind" a run is described with: "record" or "replay".
-    explicit RunTable(const QString& kind, QObject* parent = nullptr);
+    // The "kind" a run is described with: "record" or "replay". The runs are those of records,
+    // the table's parent.
+    RunTable(const QString& kind, RunRecords* records);
 
     // A run begins; its bar's pause, resume and stop clicks are followed from now on. rounds is
     // 0 for a run without a number of rounds (a recording, a replay until stopped by hand).
     void add(const QString& key, const QString& packageName, RecordBar* bar, int rounds);
-    // The run has ended: its key is free again.
-    void remove(const QString& key);
     // The run was asked to end another way than through its bar.
     void markStopping(const QString& key);
     void setRound(const QString& key, int round);
@@ -47,25 +45,13 @@ public:
     QVariantList describe() const;
 
 private:
-    struct Run {
-        QString packageName;
-        QPointer<RecordBar> bar;
-        bool paused = false;
-        bool stopping = false;
-        int round = 0;
-        int rounds = 0;
-        QVariantList instances;
-        QElapsedTimer clock;
-        qint64 pausedMs = 0;
-        qint64 pauseStartMs = 0;
-    };
-
-    Run* live(const QString& key);
+    ShownRun* shown(const QString& key);
+    ShownRun* live(const QString& key);
     void followPause(const QString& key, bool paused);
     void followStop(const QString& key);
 
     const QString m_kind;
-    QMap<QString, Run> m_runs;
+    RunRecords* const m_records;
 };
 
 #endif // TARVIK_RUNTABLE_H

@@ -35,6 +35,12 @@ public:
     QWidget* getWidget(int type);
 
 private:
+    // The handlers of each layer's command table.
+    friend struct EngineCommands;
+    friend struct ManagerCommands;
+    friend struct RunCommands;
+    friend struct InstanceCommands;
+
     QVariant operateEngine(int schema, const QVariantList& args);
     QVariant operateManagers(int schema, const QVariantList& args);
     QVariant operateRuns(int schema, const QVariantList& args);

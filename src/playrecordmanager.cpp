@@ -2,10 +2,10 @@
 
 #include "record/logging.h"
 #include "TarvikRecordPlugin_global.h"
-#include "record/Thread.h"
+#include "record/playrecordthread.h"
 #include "record/confinedfile.h"
 #include "record/precondition.h"
-#include "runentity.h"
+#include "runrecords.h"
 #include "runtable.h"
 #include "ui/recordbar.h"
 #include "ui/recordview.h"
@@ -17,11 +17,19 @@
 
 namespace {
 const Qt::ConnectionType uniqueQueued = Qt::ConnectionType(Qt::UniqueConnection | Qt::QueuedConnection);
+
+void interruptReplay(QThread* thread)
+{
+    // Wakes a replay sleeping until its next step at once.
+    static_cast<PlayRecordThread*>(thread)->requestInterruption();
 }
 
+} // namespace
+
+// Per description path, its replay thread, its bar, whether it replays and the callbacks
+// registered for its next replay are one record of m_records.
 PlayRecordManager::PlayRecordManager(QObject* parent)
-    : QObject(parent)
-    , m_runs(new RunTable(QStringLiteral("replay"), this))
+    : RunManager(QStringLiteral("replay"), interruptReplay, parent)
 {
 }
 
@@ -30,60 +38,27 @@ PlayRecordManager::~PlayRecordManager()
     // The list outlives us; it must not ask a manager that is gone.
     if (m_viewWidget)
         m_viewWidget->setRecordInUse(nullptr);
-    // As for recordings: finished threads are deleted here so that they do not outlive the
-    // manager when no event loop runs any more; their bars go with their queued deleteLater, or
-    // here when they were never handed to a thread.
-    endAllRuns();
-    for (PlayRecordThread* thread : qAsConst(m_playRecordThreadMap))
-        delete thread;
-    m_playRecordThreadMap.clear();
-    for (const QPointer<PlayRecordThread>& thread : qAsConst(m_endingThreads))
-        delete thread.data();
-    m_endingThreads.clear();
-    for (RecordBar* bar : qAsConst(m_playRecordBarMap))
-        bar->deleteLater();
-    m_playRecordBarMap.clear();
-}
-
-void PlayRecordManager::endAllRuns()
-{
-    QList<PlayRecordThread*> threads = m_playRecordThreadMap.values();
-    for (const QPointer<PlayRecordThread>& thread : qAsConst(m_endingThreads)) {
-        if (thread)
-            threads << thread.data();
-    }
-    for (PlayRecordThread* thread : qAsConst(threads))
-        thread->requestInterruption();
-    for (PlayRecordThread* thread : qAsConst(threads)) {
-        thread->quit();
-        thread->wait();
-    }
-}
-
-void PlayRecordManager::forgetFinishedThread()
-{
-    auto* thread = static_cast<PlayRecordThread*>(sender());
-    m_endingThreads.removeAll(thread);
-    m_endingThreads.removeAll(nullptr);
+    // The runs end with the shared part.
 }
 
 bool PlayRecordManager::playRecord(const QString& fileName)
 {
-    if (m_packageRunningMap.value(fileName)) {
+    if (m_records->isRunning(fileName)) {
         qCDebug(lcRecord) << "A work instance running already!";
         return false;
     }
     TARVIK_REFUSE_UNLESS(nullptr != m_viewWidget, "nullptr != m_viewWidget", false);
     // A replay without the host's callback would show its bar and report its start while nothing
     // reaches the instance; the host is told at once instead, as for any replay that cannot run.
-    const PushEventCallback callback = m_callbackMap.value(fileName);
+    RunRecord* record = m_records->find(fileName);
+    const PushEventCallback callback = record ? record->callback : nullptr;
     if (!callback) {
         qCDebug(lcRecord).noquote() << "No push callback registered for" << fileName;
         refusePlay(fileName);
         return false;
     }
     // The registration belongs to this run now; the next run needs one of its own.
-    m_callbackMap.remove(fileName);
+    record->callback = nullptr;
     return startRun(fileName, [callback](PlayRecordThread* thread) { thread->registerCallback(callback); },
                     {m_tarvikId});
 }
@@ -91,8 +66,6 @@ bool PlayRecordManager::playRecord(const QString& fileName)
 bool PlayRecordManager::startRun(const QString& fileName, const std::function<void(PlayRecordThread*)>& giveTargets,
                                  const QList<int>& instances)
 {
-    m_packageRunningMap[fileName] = true;
-
     PlayRecordThread* thread = getThread(fileName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
     giveTargets(thread);
@@ -102,23 +75,13 @@ bool PlayRecordManager::startRun(const QString& fileName, const std::function<vo
     thread->setTarvikId(instances.value(0, m_tarvikId));
     RecordBar* barWidget = getBarWidget(fileName);
 
-    connect(thread, &QThread::finished, barWidget, &RecordBar::stopRecord, uniqueQueued);
     connect(thread, &PlayRecordThread::roundComplete, barWidget, &RecordBar::slotRoundEvent, uniqueQueued);
     connect(thread, &PlayRecordThread::repeatTime, barWidget, &RecordBar::setRepeatTime, uniqueQueued);
-    connect(thread, &PlayRecordThread::sigThreadEnd, this, &PlayRecordManager::slotThreadEnd, uniqueQueued);
-    connect(thread, &QThread::finished, this, &PlayRecordManager::forgetFinishedThread, uniqueQueued);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater, uniqueQueued);
-    connect(thread, &QThread::finished, barWidget, &QObject::deleteLater, uniqueQueued);
-    connect(barWidget, &RecordBar::sigPauseRecord, thread, &PlayRecordThread::slotPausePaly, uniqueQueued);
-    connect(barWidget, &RecordBar::sigPauseRecord, this, &PlayRecordManager::slotWorkPaused, uniqueQueued);
-    connect(barWidget, &RecordBar::sigStopRecord, thread, &PlayRecordThread::slotStopPlay, uniqueQueued);
-    connect(m_viewWidget, &RecordView::sigThemeChanged, barWidget,
-            [barWidget](int themeId) { barWidget->setThemeId(themeId); }, Qt::DirectConnection);
-    // Direct, in the replay thread: it is set before any of the end's queued calls can run.
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    m_replayEnded.insert(fileName, ended);
-    connect(thread, &PlayRecordThread::sigThreadEnd, thread, [ended]() { ended->store(true); },
-            Qt::DirectConnection);
+    // The end, pause and stop, the theme and the deletion of thread and bar, as for a recording.
+    m_records->begin(fileName, m_viewWidget,
+                     RunWiring<PlayRecordThread, PlayRecordManager> {
+                         this, &PlayRecordManager::slotThreadEnd, &PlayRecordManager::slotWorkPaused,
+                         &PlayRecordThread::slotPausePaly, &PlayRecordThread::slotStopPlay});
 
     barWidget->setRecordMode(RecordBar::MODE_PLAY);
     // A description that is gone or unreadable still runs the thread: it fails its load at once
@@ -159,7 +122,7 @@ void PlayRecordManager::registerCallback(PushEventCallback callback, const QStri
     TARVIK_REFUSE_UNLESS(nullptr != callback, "nullptr != callback");
     // Kept for the next replay of the record, which takes it when it starts: a registration made
     // while an earlier replay of it runs or ends belongs to the next one, not to the dying thread.
-    m_callbackMap[fileName] = callback;
+    m_records->all()[fileName].callback = callback;
 }
 
 void PlayRecordManager::refusePlay(const QString& fileName)
@@ -181,7 +144,7 @@ void PlayRecordManager::refusePlay(const QString& fileName, int tarvikId)
 
 void PlayRecordManager::stopPlayRecord()
 {
-    PlayRecordThread* thread = m_playRecordThreadMap.value(m_curFileName);
+    PlayRecordThread* thread = m_records->listedThread<PlayRecordThread>(m_curFileName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread");
     if (thread->isRunning()) {
         m_runs->markStopping(m_curFileName);
@@ -209,25 +172,18 @@ QJsonObject PlayRecordManager::getRecordInfo(const QString& fileName)
 
 void PlayRecordManager::pushEvent(const QString& fileName, int type, int code, int value, int eventType)
 {
-    if (PlayRecordThread* thread = m_playRecordThreadMap.value(fileName))
+    if (PlayRecordThread* thread = m_records->listedThread<PlayRecordThread>(fileName))
         thread->pushEvent(type, code, value, eventType);
 }
 
 PlayRecordThread* PlayRecordManager::getThread(const QString& fileName)
 {
-    return runEntity(m_playRecordThreadMap, fileName);
+    return m_records->thread<PlayRecordThread>(fileName);
 }
 
 RecordBar* PlayRecordManager::getBarWidget(const QString& fileName)
 {
-    // The listed bar of a replay that has ended is deleted with its thread; it is let go here so
-    // that the host never holds it, and the next replay of the record gets the new one.
-    const std::shared_ptr<std::atomic<bool>> ended = m_replayEnded.value(fileName);
-    if (ended && ended->load()) {
-        m_replayEnded.remove(fileName);
-        m_playRecordBarMap.remove(fileName);
-    }
-    return runEntity(m_playRecordBarMap, fileName);
+    return m_records->bar(fileName);
 }
 
 void PlayRecordManager::setViewWidget(RecordView* widget)
@@ -251,34 +207,14 @@ void PlayRecordManager::setPackageName(const QString& packageName)
     m_currentPackageName = packageName;
 }
 
-QString PlayRecordManager::currentPackage() const
-{
-    return m_currentPackageName;
-}
-
 void PlayRecordManager::setTarvikId(int tarvikId)
 {
     m_tarvikId = tarvikId;
 }
 
-bool PlayRecordManager::isRunning() const
-{
-    return m_bIsRunning;
-}
-
 bool PlayRecordManager::isReplaying(const QString& fileName) const
 {
-    return m_packageRunningMap.value(fileName);
-}
-
-bool PlayRecordManager::isPaused() const
-{
-    return m_bIsPaused;
-}
-
-RunTable* PlayRecordManager::runs() const
-{
-    return m_runs;
+    return m_records->isRunning(fileName);
 }
 
 void PlayRecordManager::setMaximumSize(const QSize& size)
@@ -304,20 +240,12 @@ QSize PlayRecordManager::getMinimumSize() const
 void PlayRecordManager::slotThreadEnd(const QString& fileName)
 {
     // The record is free for a new replay at once; the thread stays ours until it has finished.
-    if (PlayRecordThread* thread = m_playRecordThreadMap.take(fileName))
-        m_endingThreads << thread;
-    // Only the bar this replay showed goes; one handed out after its end is the next replay's.
-    if (m_replayEnded.remove(fileName) > 0)
-        m_playRecordBarMap.remove(fileName);
-    // m_callbackMap holds only registrations for a next replay: this one took its own at start.
-    m_packageRunningMap[fileName] = false;
-    m_runs->remove(fileName);
+    // The callbacks kept are registrations for a next replay: this one took its own at start.
     // Replays of other records may still run: the state follows them, and a stop goes to one of
     // them rather than to the record that has just ended.
-    m_bIsRunning = m_packageRunningMap.values().contains(true);
-    m_bIsPaused = m_bIsRunning && m_runs->anyPaused();
+    settleEnd(fileName);
     if (m_bIsRunning && fileName == m_curFileName)
-        m_curFileName = m_packageRunningMap.key(true);
+        m_curFileName = m_records->firstRunning();
     m_currentPackageName.clear();
 }
 

@@ -1,10 +1,11 @@
 // One replay into several instances: the per-instance callbacks and the checks of the target list.
 #include "playrecordmanager.h"
 
-#include "record/Thread.h"
+#include "record/playrecordthread.h"
 #include "record/logging.h"
 #include "record/precondition.h"
 #include "record/replaytarget.h"
+#include "runrecords.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
@@ -44,14 +45,14 @@ void PlayRecordManager::registerInstanceCallback(PushEventCallback callback, con
 {
     TARVIK_REFUSE_UNLESS(nullptr != callback, "nullptr != callback");
     // As for one callback: kept for the next replay of the record that targets this instance.
-    m_instanceCallbackMap[fileName][tarvikId] = callback;
+    m_records->all()[fileName].instanceCallbacks[tarvikId] = callback;
 }
 
 bool PlayRecordManager::playRecordOn(const QString& fileName, const QVariantList& targetList)
 {
     // As PLAY_RECORD: a second replay of the record is refused without an end report, which the
     // host would take for the end of the replay that runs.
-    if (m_packageRunningMap.value(fileName)) {
+    if (m_records->isRunning(fileName)) {
         qCDebug(lcRecord) << "A work instance running already!";
         return false;
     }
@@ -60,7 +61,8 @@ bool PlayRecordManager::playRecordOn(const QString& fileName, const QVariantList
     std::vector<ReplayTarget> targets;
     QList<int> instances;
     QString fault = targetList.isEmpty() ? QStringLiteral("no targets") : QString();
-    const QMap<int, PushEventCallback> registered = m_instanceCallbackMap.value(fileName);
+    RunRecord* record = m_records->find(fileName);
+    const QMap<int, PushEventCallback> registered = record ? record->instanceCallbacks : QMap<int, PushEventCallback>();
     for (const QVariant& entry : targetList) {
         if (!fault.isEmpty())
             break;
@@ -84,8 +86,6 @@ bool PlayRecordManager::playRecordOn(const QString& fileName, const QVariantList
 
     // The registrations of the listed instances belong to this run; the others wait for theirs.
     for (int id : qAsConst(instances))
-        m_instanceCallbackMap[fileName].remove(id);
-    if (m_instanceCallbackMap.value(fileName).isEmpty())
-        m_instanceCallbackMap.remove(fileName);
+        record->instanceCallbacks.remove(id);
     return startRun(fileName, [&targets](PlayRecordThread* thread) { thread->setTargets(targets); }, instances);
 }

@@ -1,25 +1,27 @@
 #include "runtable.h"
 
+#include "runrecords.h"
 #include "ui/recordbar.h"
 
 #include <QtCore/QVariantMap>
 
-RunTable::RunTable(const QString& kind, QObject* parent)
-    : QObject(parent)
+RunTable::RunTable(const QString& kind, RunRecords* records)
+    : QObject(records)
     , m_kind(kind)
+    , m_records(records)
 {
 }
 
 void RunTable::add(const QString& key, const QString& packageName, RecordBar* bar, int rounds)
 {
-    Run run;
+    ShownRun run;
     run.packageName = packageName;
     run.bar = bar;
     run.rounds = rounds;
     // A recording has no rounds; a replay starts in its first.
     run.round = m_kind == QLatin1String("replay") ? 1 : 0;
     run.clock.start();
-    m_runs.insert(key, run);
+    m_records->all()[key].shown = run;
     if (!bar)
         return;
     // Direct: the bookkeeping follows a click (or a command) before anything else looks at it. A
@@ -28,71 +30,71 @@ void RunTable::add(const QString& key, const QString& packageName, RecordBar* ba
     connect(bar, &RecordBar::sigStopRecord, this, [this, key]() { followStop(key); });
 }
 
-void RunTable::remove(const QString& key)
-{
-    m_runs.remove(key);
-}
-
 void RunTable::markStopping(const QString& key)
 {
     followStop(key);
 }
 
+ShownRun* RunTable::shown(const QString& key)
+{
+    RunRecord* record = m_records->find(key);
+    return record && record->shown ? &*record->shown : nullptr;
+}
+
 void RunTable::setRound(const QString& key, int round)
 {
-    auto it = m_runs.find(key);
-    if (it != m_runs.end())
-        it->round = round;
+    if (ShownRun* run = shown(key))
+        run->round = round;
 }
 
 void RunTable::setInstances(const QString& key, const QList<int>& instances)
 {
-    auto it = m_runs.find(key);
-    if (it == m_runs.end())
+    ShownRun* run = shown(key);
+    if (!run)
         return;
-    it->instances.clear();
+    run->instances.clear();
     for (int id : instances)
-        it->instances << id;
+        run->instances << id;
 }
 
 bool RunTable::contains(const QString& key) const
 {
-    auto it = m_runs.constFind(key);
-    return it != m_runs.cend() && !it->stopping;
+    auto it = m_records->all().constFind(key);
+    return it != m_records->all().cend() && it->shown && !it->shown->stopping;
 }
 
 bool RunTable::anyPaused() const
 {
-    for (const Run& run : m_runs) {
-        if (run.paused)
+    for (const RunRecord& record : m_records->all()) {
+        if (record.shown && record.shown->paused)
             return true;
     }
     return false;
 }
 
-RunTable::Run* RunTable::live(const QString& key)
+ShownRun* RunTable::live(const QString& key)
 {
-    auto it = m_runs.find(key);
-    if (it == m_runs.end() || it->stopping || !it->bar)
+    ShownRun* run = shown(key);
+    if (!run || run->stopping || !run->bar)
         return nullptr;
-    return &it.value();
+    return run;
 }
 
 bool RunTable::pause(const QString& key)
 {
-    Run* run = live(key);
+    ShownRun* run = live(key);
     return run && !run->paused && run->bar->triggerPause(true);
 }
 
 bool RunTable::resume(const QString& key)
 {
-    Run* run = live(key);
+    ShownRun* run = live(key);
     return run && run->paused && run->bar->triggerPause(false);
 }
 
 bool RunTable::stop(const QString& key)
 {
-    Run* run = live(key);
+    ShownRun* run = live(key);
     if (!run)
         return false;
     run->bar->triggerStop();
@@ -103,7 +105,7 @@ int RunTable::stopAll()
 {
     int stopped = 0;
     // By key, not by iterator: a stop may reach back into this table.
-    for (const QString& key : m_runs.keys()) {
+    for (const QString& key : m_records->all().keys()) {
         if (stop(key))
             ++stopped;
     }
@@ -113,10 +115,11 @@ int RunTable::stopAll()
 QVariantList RunTable::describe() const
 {
     QVariantList list;
-    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it) {
-        const Run& run = it.value();
-        if (run.stopping)
+    const QMap<QString, RunRecord>& records = m_records->all();
+    for (auto it = records.cbegin(); it != records.cend(); ++it) {
+        if (!it->shown || it->shown->stopping)
             continue;
+        const ShownRun& run = *it->shown;
         const qint64 pausedMs = run.pausedMs + (run.paused ? run.clock.elapsed() - run.pauseStartMs : 0);
         QVariantMap map;
         map.insert(QStringLiteral("kind"), m_kind);
@@ -135,19 +138,18 @@ QVariantList RunTable::describe() const
 
 void RunTable::followPause(const QString& key, bool paused)
 {
-    auto it = m_runs.find(key);
-    if (it == m_runs.end() || it->stopping || it->paused == paused)
+    ShownRun* run = shown(key);
+    if (!run || run->stopping || run->paused == paused)
         return;
-    it->paused = paused;
+    run->paused = paused;
     if (paused)
-        it->pauseStartMs = it->clock.elapsed();
+        run->pauseStartMs = run->clock.elapsed();
     else
-        it->pausedMs += it->clock.elapsed() - it->pauseStartMs;
+        run->pausedMs += run->clock.elapsed() - run->pauseStartMs;
 }
 
 void RunTable::followStop(const QString& key)
 {
-    auto it = m_runs.find(key);
-    if (it != m_runs.end())
-        it->stopping = true;
+    if (ShownRun* run = shown(key))
+        run->stopping = true;
 }

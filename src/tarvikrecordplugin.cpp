@@ -6,6 +6,7 @@
 #include "playrecordmanager.h"
 #include "record/Thread.h"
 #include "record/precondition.h"
+#include "record/processstate.h"
 #include "recordmanager.h"
 #include "ui/recordview.h"
 
@@ -16,22 +17,15 @@
 
 namespace {
 
-// Plugin objects that have been initialised and not destroyed yet. A host may let the library
-// unload after its application object is gone; by then the codec that names files, the event
-// loop and the host window are gone too, so every run is ended while the application goes down.
-// Never destroyed: a host that keeps its plugin object leaves it to Qt, which deletes it at exit
-// after this library's static objects are gone, and the destructor still looks itself up here.
-std::set<TarvikRecordPlugin*>& livePlugins()
-{
-    static auto* plugins = new std::set<TarvikRecordPlugin*>;
-    return *plugins;
-}
-
-bool g_postRoutineAdded = false;
+// Plugin objects that have been initialised and not destroyed yet (ProcessState::livePlugins). A
+// host may let the library unload after its application object is gone; by then the codec that
+// names files, the event loop and the host window are gone too, so every run is ended while the
+// application goes down.
+using ProcessState::livePlugins;
 
 void endRunsOfLivePlugins()
 {
-    g_postRoutineAdded = false;
+    ProcessState::postRoutineAdded() = false;
     const std::set<TarvikRecordPlugin*> plugins = livePlugins();
     for (TarvikRecordPlugin* plugin : plugins)
         plugin->stop();
@@ -50,9 +44,9 @@ TarvikRecordPlugin::~TarvikRecordPlugin()
     // aborts the whole process.
     stop();
     livePlugins().erase(this);
-    if (livePlugins().empty() && g_postRoutineAdded) {
+    if (livePlugins().empty() && ProcessState::postRoutineAdded()) {
         qRemovePostRoutine(endRunsOfLivePlugins);
-        g_postRoutineAdded = false;
+        ProcessState::postRoutineAdded() = false;
     }
 }
 
@@ -81,9 +75,9 @@ void TarvikRecordPlugin::init()
     m_recordManager = new RecordManager(this);
     m_playRecordManager = new PlayRecordManager(this);
     livePlugins().insert(this);
-    if (!g_postRoutineAdded) {
+    if (!ProcessState::postRoutineAdded()) {
         qAddPostRoutine(endRunsOfLivePlugins);
-        g_postRoutineAdded = true;
+        ProcessState::postRoutineAdded() = true;
     }
     m_inited = true;
 }

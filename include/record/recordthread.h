@@ -4,6 +4,7 @@
 
 #include "record/capturesidecar.h"
 #include "record/hostwindowchannel.h"
+#include "record/recordstep.h"
 #include "record/stepfilewriter.h"
 
 #include <QtCore/QElapsedTimer>
@@ -42,14 +43,8 @@ class RecordThread : public QThread
 {
     Q_OBJECT
 public:
-    // One step as stored in a step file: 16 bytes, little-endian, no padding.
-    struct _STEP_INPUT_EVENT {
-        uint16_t type;
-        uint16_t code;
-        uint32_t value;
-        uint32_t stepId;
-        uint32_t eventType;
-    };
+    // One step as stored in a step file (record/recordstep.h).
+    using _STEP_INPUT_EVENT = RecordStep;
 
     RecordThread();
     ~RecordThread() override;

@@ -3,7 +3,7 @@
 #ifndef TARVIK_STEPFILE_H
 #define TARVIK_STEPFILE_H
 
-#include "record/recordthread.h"
+#include "record/recordstep.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -12,7 +12,7 @@
 
 namespace StepFile {
 
-using Step = RecordThread::_STEP_INPUT_EVENT;
+using Step = RecordStep;
 
 // Bytes of one step in a file: type (16 bits), code (16), value (32), stepId (32), eventType (32),
 // each little-endian, in that order, without padding.

@@ -9,6 +9,7 @@
 
 class RecordConfigDialog;
 
+// Defined with the rest of the process-wide state (record/processstate.h).
 extern QMap<QString, RecordConfigDialog*> g_viewMap;
 
 #endif // TARVIK_VIEWMAP_H

@@ -1,6 +1,7 @@
 #include "record/hostwindowchannel.h"
 
 #include "record/handoff.h"
+#include "record/processstate.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QObject>
@@ -51,7 +52,7 @@ protected:
 // One relay per application, made on the GUI thread and gone with the application.
 QObject* relay()
 {
-    static QPointer<Relay> instance;
+    QPointer<QObject>& instance = ProcessState::hostWindowRelay();
     QCoreApplication* application = QCoreApplication::instance();
     if (!instance && application)
         instance = new Relay(application);

@@ -5,7 +5,6 @@
 #include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
-#include "record/recordthread.h"
 #include "record/stepfile.h"
 #include "record/stepfilechoice.h"
 #include "TarvikRecordPlugin_global.h"

@@ -8,7 +8,7 @@
 #include "interface.h"
 #include "record/hostwindowchannel.h"
 #include "record/pressedinput.h"
-#include "record/recordthread.h"
+#include "record/recordstep.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QMetaObject>
@@ -26,7 +26,7 @@
 namespace ReplayThreadDetail {
 
 using Clock = std::chrono::steady_clock;
-using Step = RecordThread::_STEP_INPUT_EVENT;
+using Step = RecordStep;
 
 // Every change the loop waits for wakes it: pause, resume, stop and an interruption requested
 // through this class. An interruption requested through a plain QThread pointer cannot notify,

@@ -1,24 +1,18 @@
 #include "record/precondition.h"
 
+#include "record/processstate.h"
+
 #include <mutex>
 #include <thread>
 
 namespace {
 
-// The command being handled and the thread handling it. Not thread_local: the plugin is a library
-// that hosts load and unload, and LeakSanitizer's exit scan crashes on the thread-local storage of
-// an unloaded library. Commands come from the GUI thread only; a line written on another thread
-// (a worker's) names no command.
-struct Context {
-    std::mutex mutex;
-    const char* usage = nullptr;
-    std::thread::id thread;
-};
+// The command being handled and the thread handling it (ProcessState::commandInHand).
+using Context = ProcessState::CommandInHand;
 
 Context& context()
 {
-    static Context* instance = new Context; // never destroyed: lines may come during exit
-    return *instance;
+    return ProcessState::commandInHand();
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 #include "record/recordsummarycache.h"
 
-RecordSummaryCache& RecordSummaryCache::instance()
-{
-    static RecordSummaryCache cache;
-    return cache;
-}
+// instance() is defined with the rest of the process-wide state (record/processstate.cpp).
 
 bool RecordSummaryCache::isSettled(const FileIdentity& identity, qint64 listedAtNs) const
 {

@@ -29,11 +29,7 @@ bool removePlainFile(const QString& path)
 
 } // namespace
 
-StepFileSweep& StepFileSweep::instance()
-{
-    static StepFileSweep sweep;
-    return sweep;
-}
+// instance() is defined with the rest of the process-wide state (record/processstate.cpp).
 
 void StepFileSweep::doubt(const QString& stepFile)
 {

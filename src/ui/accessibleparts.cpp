@@ -1,5 +1,6 @@
 #include "ui/accessibleparts.h"
 
+#include "record/processstate.h"
 #include "record/recordstore.h"
 #include "ui/recordbar.h"
 #include "ui/recordentry.h"
@@ -112,7 +113,7 @@ namespace TarvikAccessible {
 
 void install()
 {
-    static bool installed = false;
+    bool& installed = ProcessState::accessibleFactoryInstalled();
     if (installed)
         return;
     installed = true;

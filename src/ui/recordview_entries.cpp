@@ -9,8 +9,8 @@
 #include "style/tarvikUIStyle.h"
 
 #include <QtCore/QDebug>
-#include <QtCore/QHash>
 #include <QtGui/QPixmap>
+#include <QtGui/QPixmapCache>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -50,14 +50,15 @@ QVBoxLayout* entryLayout(QFrame* frame, QWidget* spacer)
 QPixmap RecordView::iconPixmap(const QString& path, const QSize& size)
 {
     // Every entry shows the same few icons at the same size; scaling them once keeps building
-    // thousands of entries cheap, and the copies share one image.
-    static QHash<QString, QPixmap> scaledIcons;
-    const QString key = QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
-    auto it = scaledIcons.constFind(key);
-    if (it != scaledIcons.constEnd())
-        return it.value();
-    const QPixmap scaledIcon = TarvikStyle::iconPixmap(path, size);
-    scaledIcons.insert(key, scaledIcon);
+    // thousands of entries cheap, and the copies share one image. Qt's cache goes with the
+    // application, so no pixmap outlives it; the prefix keeps the host's own entries apart.
+    const QString key =
+        QStringLiteral("tarvik-record:%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
+    QPixmap scaledIcon;
+    if (QPixmapCache::find(key, &scaledIcon))
+        return scaledIcon;
+    scaledIcon = TarvikStyle::iconPixmap(path, size);
+    QPixmapCache::insert(key, scaledIcon);
     return scaledIcon;
 }
 

@@ -8,6 +8,7 @@
 #include "interface.h"
 #include "record/logging.h"
 #include "record/precondition.h"
+#include "record/processstate.h"
 #include "record/recordstore.h"
 #include "style/tarvikUIStyle.h"
 #include "TarvikRecordPlugin_global.h"
@@ -100,7 +101,7 @@ bool RecordView::filterActionIcon(const RecordEntry::Name& name, QEvent* event)
         {Part::Settings, LIST_OPT::CONFIG_RECORD},
     };
     // One press at a time in the whole program: the release that follows a left press runs it.
-    static bool bPressed = false;
+    bool& bPressed = ProcessState::entryIconPressed();
 
     if (!eventMap.contains(name.part) || !eventList.contains(event->type()))
         return false;
@@ -238,7 +239,7 @@ bool RecordView::filterNameEditor(const RecordEntry::Name& name, QEvent* event)
 bool RecordView::filterRenameIcon(const RecordEntry::Name& name, QEvent* event)
 {
     static const QList<QEvent::Type> eventList = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
-    static bool bPressed = false;
+    bool& bPressed = ProcessState::renameIconPressed();
 
     if (name.part != Part::RenameIcon || !eventList.contains(event->type()))
         return false;

@@ -1,3 +1,0 @@
-#include "ui/viewmap.h"
-
-QMap<QString, RecordConfigDialog*> g_viewMap;
