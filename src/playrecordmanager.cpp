@@ -69,11 +69,14 @@ bool PlayRecordManager::startRun(const QString& fileName, const std::function<vo
     PlayRecordThread* thread = getThread(fileName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
     giveTargets(thread);
-    if (QWidget* mainUI = m_viewWidget->mainUI())
-        thread->setMainUI(mainUI);
     // The run's events name its first instance: the one in front for a replay from the list.
     thread->setTarvikId(instances.value(0, m_tarvikId));
     RecordBar* barWidget = getBarWidget(fileName);
+    // The bar stays above the host's window, whichever window happens to be active when it shows.
+    if (QWidget* mainUI = m_viewWidget->mainUI()) {
+        thread->setMainUI(mainUI);
+        barWidget->setHostWindow(mainUI);
+    }
 
     connect(thread, &PlayRecordThread::roundComplete, barWidget, &RecordBar::slotRoundEvent, uniqueQueued);
     connect(thread, &PlayRecordThread::repeatTime, barWidget, &RecordBar::setRepeatTime, uniqueQueued);

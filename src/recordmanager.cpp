@@ -39,9 +39,12 @@ bool RecordManager::record(const QString& packageName, int tarvikId, int width, 
     RecordThread* thread = getThread(packageName);
     TARVIK_REFUSE_UNLESS(nullptr != thread, "nullptr != thread", false);
 
-    if (QWidget* mainUI = m_recordView->mainUI())
-        thread->setMainUI(mainUI);
     RecordBar* bar = getRecordBar(packageName);
+    // The bar stays above the host's window, whichever window happens to be active when it shows.
+    if (QWidget* mainUI = m_recordView->mainUI()) {
+        thread->setMainUI(mainUI);
+        bar->setHostWindow(mainUI);
+    }
 
     connect(thread, &QThread::started, bar, &RecordBar::startRecord, uniqueQueued);
     connect(thread, &RecordThread::sigFileWritten, m_recordView, &RecordView::slotFinishedRecord, uniqueQueued);
