@@ -23,9 +23,9 @@ README_END = '<!-- end of benchmark table -->'
 
 # A paragraph under a program's section, for what its tables do not say.
 SECTION_NOTES = {
-    'bench_replay': 'Our replay counts microseconds and measures each push (stamped in the host\'s callback) '
-                    'against its step\'s due time on its own clock: it writes "Start play recording" just '
-                    'before that clock starts, and that line is our own start. Reports made before '
+    'bench_replay': 'Our replay counts microseconds. Each push is stamped in the host\'s callback and measured '
+                    'against its step\'s due time on the replay\'s own clock: the replay writes "Start play '
+                    'recording" just before that clock starts, and that line is our own start. Reports made before '
                     'the microsecond clock differ: that clock counted whole milliseconds, so the steps of a '
                     'burst, 100 us apart, went out together at the next millisecond (own_p50 about 500 us, '
                     'own_p99 about 950 us for the bursts), and the line came after the clock had started, '
