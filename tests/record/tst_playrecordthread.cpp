@@ -18,6 +18,8 @@
 #include <atomic>
 #include <climits>
 #include <mutex>
+#include <random>
+#include <thread>
 
 using Clock = std::chrono::steady_clock;
 
@@ -1060,6 +1062,57 @@ private slots:
         QCOMPARE(reports, 1);
         QCOMPARE(replay.rounds().last().value, 2001);
         QCOMPARE(replay.clock->pushes().size(), 2001); // the step once per round
+    }
+
+    // Steps 50 µs apart keep the replay in the last stretch before a due step, where it spins
+    // rather than sleeps, nearly all the time: pauses, resumes and stops that arrive there (at
+    // varied moments, many times over) lose no step, repeat none and keep the order.
+    void changesAmidDenseStepsKeepEveryStep_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pauses and resumes with accounting") << "slotPausePaly";
+        QTest::newRow("pauses and resumes without accounting") << "pausePlay";
+        QTest::newRow("a stop") << "stop";
+    }
+
+    void changesAmidDenseStepsKeepEveryStep()
+    {
+        QFETCH(QString, how);
+        const int count = 1000;
+        QVector<FixtureStep> steps;
+        for (int i = 0; i < count; ++i)
+            steps.push_back({3, 53, uint32_t(i), uint32_t(1000 + 50 * i), 1});
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("dense"), steps, 1000u + 50u * count);
+        std::mt19937 random(28);
+        std::uniform_int_distribution<int> jitterUs(0, 120);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            PushRecorder::instance().clear();
+            Replay replay(path);
+            replay.start();
+            QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() > 0, 5000);
+            if (how == QLatin1String("stop")) {
+                std::this_thread::sleep_for(std::chrono::microseconds(jitterUs(random) * 100));
+                replay.thread.stopPlay();
+            } else {
+                for (int i = 0; i < 20 && replay.thread.isRunning(); ++i) {
+                    const bool accounted = how == QLatin1String("slotPausePaly");
+                    accounted ? replay.thread.slotPausePaly(true) : replay.thread.pausePlay(true);
+                    std::this_thread::sleep_for(std::chrono::microseconds(jitterUs(random)));
+                    accounted ? replay.thread.slotPausePaly(false) : replay.thread.pausePlay(false);
+                    std::this_thread::sleep_for(std::chrono::microseconds(jitterUs(random)));
+                }
+            }
+            QVERIFY(replay.thread.wait(10000));
+            const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+            if (how != QLatin1String("stop"))
+                QCOMPARE(pushes.size(), count);
+            QVERIFY(!pushes.isEmpty() && pushes.size() <= count);
+            for (int i = 0; i < pushes.size(); ++i) {
+                if (pushes.at(i).value != i)
+                    QFAIL(qPrintable(QStringLiteral("attempt %1: push %2 carries step %3").arg(attempt).arg(i).arg(pushes.at(i).value)));
+            }
+            QCOMPARE(replay.ends().size(), 1);
+        }
     }
 
     void millionStepsReplay()
