@@ -21,17 +21,6 @@ FIGURE = re.compile(r'^([^:]+): (-?(?:[0-9.]+(?:[eE][-+]?[0-9]+)?|nan|inf)) ?(\S
 README_BEGIN = '<!-- benchmark table: written by tools/run bench -->'
 README_END = '<!-- end of benchmark table -->'
 
-# A paragraph under a program's section, for what its tables do not say.
-SECTION_NOTES = {
-    'bench_replay': 'Our replay counts microseconds. Each push is stamped in the host\'s callback and measured '
-                    'against its step\'s due time on the replay\'s own clock: the replay writes "Start play '
-                    'recording" just before that clock starts, and that line is our own start. Reports made before '
-                    'the microsecond clock differ: that clock counted whole milliseconds, so the steps of a '
-                    'burst, 100 us apart, went out together at the next millisecond (own_p50 about 500 us, '
-                    'own_p99 about 950 us for the bursts), and the line came after the clock had started, '
-                    'so every own figure of ours was short by the time it takes to write it.',
-}
-
 # The figures the README shows: (what, our figure, the reference figure or None, reference name).
 HEADLINES = [
     ('Replay CPU per wall second, sparse record', 'replay.sparse.timing.ours.cpu', 'replay.sparse.timing.deadline.cpu', 'deadline loop'),
@@ -62,6 +51,18 @@ HEADLINES = [
     ('Startup: load to list painted, 0 records', 'startup.n0.plugin.painted_ms', None, ''),
     ('Startup: load to list painted, 1,000 records', 'startup.n1000.plugin.painted_ms', None, ''),
 ]
+
+
+# A paragraph under a program's section, for what its tables do not say.
+SECTION_NOTES = {
+    'bench_replay': 'Our replay counts microseconds. Each push is stamped in the host\'s callback and measured '
+                    'against its step\'s due time on the replay\'s own clock: the replay writes "Start play '
+                    'recording" just before that clock starts, and that line is our own start. Reports made before '
+                    'the microsecond clock differ: that clock counted whole milliseconds, so the steps of a '
+                    'burst, 100 us apart, went out together at the next millisecond (own_p50 about 500 us, '
+                    'own_p99 about 950 us for the bursts), and the line came after the clock had started, '
+                    'so every own figure of ours was short by the time it takes to write it.',
+}
 
 
 def machine():
