@@ -12,7 +12,15 @@
 // on its own thread (they sleep nearly all the time); the others one after the other in a shuffled
 // order. Lateness is counted from the host's command (cmd_*) and from each scheduler's own start
 // (own_*); end is the end against the recorded end; cpu is the replaying thread's CPU per wall
-// second. Table replay.<record>.ratio holds our figure over each reference's from this run.
+// second (a final spin included). Table replay.<record>.ratio holds our figure over each
+// reference's from this run. Every push is stamped in the host's callback, as a host sees it.
+//
+// Our own start is the moment the replay writes "Start play recording", which it does just before
+// its clock starts: each push is measured against its step's due time on the replay's own clock,
+// give or take the microsecond between the line and the clock. (Until the line came first, the
+// stamp followed the clock's start by the cost of writing the line, which every own_* figure of
+// ours lost; and the clock counted whole milliseconds, so a burst's steps 100 µs apart all went
+// out at the next millisecond, up to 900 µs late.)
 //
 // Table replay.instances: the "instances" record (2,000 position steps 2 ms apart) replayed into
 // 1, 3 and 8 instances at once (PLAY_RECORD_ON, each instance of another size) through the
@@ -179,7 +187,7 @@ void* pushToOurs(int, int, int, int)
     return nullptr;
 }
 
-// The replay thread logs on its own thread right after it starts its clock and as it ends, so
+// The replay thread logs on its own thread right before it starts its clock and as it ends, so
 // the handler reads that thread's clock and CPU time at both moments.
 void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {

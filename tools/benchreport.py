@@ -54,6 +54,18 @@ HEADLINES = [
 ]
 
 
+# A paragraph under a program's section, for what its tables do not say.
+SECTION_NOTES = {
+    'bench_replay': 'Our replay counts microseconds. Each push is stamped in the host\'s callback and measured '
+                    'against its step\'s due time on the replay\'s own clock: the replay writes "Start play '
+                    'recording" just before that clock starts, and that line is our own start. Reports made before '
+                    'the microsecond clock differ: that clock counted whole milliseconds, so the steps of a '
+                    'burst, 100 us apart, went out together at the next millisecond (own_p50 about 500 us, '
+                    'own_p99 about 950 us for the bursts), and the line came after the clock had started, '
+                    'so every own figure of ours was short by the time it takes to write it.',
+}
+
+
 def machine():
     cpu = 'unknown CPU'
     try:
@@ -333,6 +345,8 @@ def main():
             len(seconds[name]), cell(seconds[name]), used, '; environment: ' + extra if extra else '',
             '; stopped after %d s' % timeouts[name] if name in timeouts else ''))
         lines.append('')
+        if name in SECTION_NOTES:
+            lines += [SECTION_NOTES[name], '']
         if figures.values:
             lines += markdown_tables(figures)
         else:

@@ -51,16 +51,17 @@ public:
     // A copy of the record information as last loaded (null before the first load).
     std::shared_ptr<const PlayRecordThreadPrivate> recordInfo() const;
 
-    // Test seam, for tests only: replaces the replay clock by nowMilliseconds, which is called
+    // Test seam, for tests only: replaces the replay clock by nowMicroseconds, which is called
     // from the owner's thread and the replay thread alike and must be thread-safe. With it set the
     // replay never waits on the real clock: it waits until clockAdvancedForTesting(), a pause,
     // resume, stop or interruption wakes it. waitsForTesting() is true while the replay waits
-    // having seen every such change; untilMs then holds the clock reading it waits for (the
+    // having seen every such change; untilUs then holds the clock reading (µs) it waits for (the
     // largest qint64 when only a resume, stop or interruption can end the wait). Set the clock
-    // before start(); an empty function restores the real clock.
-    void setClockForTesting(std::function<qint64()> nowMilliseconds);
+    // before start(); an empty function restores the real clock. On the real clock untilUs counts
+    // from the replay clock's start.
+    void setClockForTesting(std::function<qint64()> nowMicroseconds);
     void clockAdvancedForTesting();
-    bool waitsForTesting(qint64* untilMs) const;
+    bool waitsForTesting(qint64* untilUs) const;
 
 signals:
     // Round reports are coalesced: emitted on the owner's thread with the latest round begun, so

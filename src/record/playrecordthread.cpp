@@ -5,6 +5,7 @@
 #include "record/logging.h"
 #include "record/precondition.h"
 #include "record/recorddescription.h"
+#include "record/recordfiles.h"
 #include "record/stepfile.h"
 #include "record/stepfilechoice.h"
 #include "TarvikRecordPlugin_global.h"
@@ -81,6 +82,11 @@ PlayRecordThreadPrivate recordInfoFrom(const QJsonObject& o)
 PlayRecordThread::PlayRecordThread()
     : d(new Private(this))
 {
+    // The record directory is found once per process (a look beside the program, maybe a
+    // directory made): done here, on the owner's thread, it is not on the way from a start
+    // command to the first push.
+    if (QCoreApplication::instance())
+        RecordFiles::recordDirectory();
 }
 
 PlayRecordThread::~PlayRecordThread()
@@ -140,10 +146,10 @@ void PlayRecordThread::start(Priority priority)
     QThread::start(priority);
 }
 
-void PlayRecordThread::setClockForTesting(std::function<qint64()> nowMilliseconds)
+void PlayRecordThread::setClockForTesting(std::function<qint64()> nowMicroseconds)
 {
     std::lock_guard<std::mutex> lock(d->m_mutex);
-    d->m_testNow = std::move(nowMilliseconds);
+    d->m_testNow = std::move(nowMicroseconds);
 }
 
 void PlayRecordThread::clockAdvancedForTesting()
@@ -151,12 +157,12 @@ void PlayRecordThread::clockAdvancedForTesting()
     d->wake();
 }
 
-bool PlayRecordThread::waitsForTesting(qint64* untilMs) const
+bool PlayRecordThread::waitsForTesting(qint64* untilUs) const
 {
     std::lock_guard<std::mutex> lock(d->m_mutex);
     if (!d->m_waiting || d->m_waitingOn != d->m_wakeCount)
         return false;
-    *untilMs = d->m_waitingUntil == noDeadline ? noDeadline : d->m_clockStartMs + d->m_waitingUntil;
+    *untilUs = d->m_waitingUntil == noDeadline ? noDeadline : d->m_clockStartUs + d->m_waitingUntil;
     return true;
 }
 
@@ -287,12 +293,13 @@ void PlayRecordThread::run()
     d->prepareTargets();
 
 #ifdef Q_OS_LINUX
-    // The kernel may otherwise defer each wake-up by its default slack of 50 µs to batch timers;
-    // a replay wants its steps on time more than it wants to save those wake-ups.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    prctl(PR_SET_TIMERSLACK, ReplayThreadDetail::timerSlackNs, 0UL, 0UL, 0UL);
 #endif
-    d->beginLoop();
+    // Written just before the clock starts rather than after: whoever times the replay by this
+    // line measures its steps against the replay's own clock, not against a start the cost of
+    // writing the line later.
     qCDebug(lcRecord) << "Start play recording";
+    d->beginLoop();
 
     d->replay();
     d->endLoop();

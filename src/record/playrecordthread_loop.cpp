@@ -18,7 +18,7 @@ void PlayRecordThread::Private::beginLoop()
 }
 
 // The push rules: a step goes out once the elapsed time, paused time excluded, has reached its due
-// time less 1 µs; steps go out in order, so one that is not due holds back those behind it. A round
+// time, both in microseconds; steps go out in order, so one that is not due holds back those behind it. A round
 // ends when its steps are out and its length × its number (plus paused time) has elapsed.
 void PlayRecordThread::Private::replay()
 {
@@ -42,18 +42,18 @@ void PlayRecordThread::Private::replay()
         const qint64 pauseTime = m_pauseTime;
         const qint64 now = elapsedUs();
         const qint64 roundEnd = ReplaySchedule::roundEnd(round, info) + pauseTime;
-        const bool roundDue = roundEnd - now <= 1;
+        const bool roundDue = now >= roundEnd;
         const bool lastRound = !info.manualStop && remainingRounds == 1;
 
         if (next == stepsPerRound && (lastRound || stepsPerRound == 0)) {
             if (roundDue)
                 return;
-            sleepUntilUs(roundEnd - 1, wakeCount);
+            sleep(roundEnd, wakeCount);
             continue;
         }
         if (next == stepsPerRound) {
             if (!roundDue) {
-                sleepUntilUs(roundEnd - 1, wakeCount);
+                sleep(roundEnd, wakeCount);
                 continue;
             }
             next = 0;
@@ -64,8 +64,8 @@ void PlayRecordThread::Private::replay()
 
         const Step& step = m_data[next];
         const qint64 due = ReplaySchedule::dueTime(step.stepId, round, info) + pauseTime;
-        if (due - now > 1) {
-            sleepUntilUs(due - 1, wakeCount);
+        if (due > now) {
+            sleep(due, wakeCount);
             continue;
         }
         if (pushStep(step, wakeCount))

@@ -9,6 +9,7 @@
 #include "record/hostwindowchannel.h"
 #include "record/pressedinput.h"
 #include "record/recordstep.h"
+#include "replaywakemargin.h"
 #include "TarvikRecordPlugin_global.h"
 
 #include <QtCore/QMetaObject>
@@ -35,6 +36,20 @@ constexpr std::chrono::milliseconds unnotifiedInterruptionBound(1000);
 
 constexpr qint64 noDeadline = std::numeric_limits<qint64>::max();
 
+// The kernel may defer a wake-up by the thread's timer slack to batch timers (50 µs unless the
+// thread says otherwise). A few µs still lets it batch, and the final spin covers them.
+constexpr unsigned long timerSlackNs = 5000;
+
+// Tells the processor that this is a spin, so a sibling hardware thread gets the core meanwhile.
+inline void relaxWhileSpinning()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 } // namespace ReplayThreadDetail
 
 class PlayRecordThread::Private
@@ -56,7 +71,7 @@ public:
     PlayRecordThread* const q;
 
     // Guarded by m_mutex: m_fileName, the contents of m_recordInfo, the clock (m_countTimer,
-    // m_clockStartMs, the test clock functions), m_phase, the pause accounting (m_pauseStarTime,
+    // m_clockStartUs, the test clock functions), m_phase, the pause accounting (m_pauseStarTime,
     // m_pauseAccounted, m_pauseReportPending), and every change of m_threadRunning, m_pausePlay,
     // m_pauseTime and m_wakeCount.
     QString m_fileName;
@@ -66,8 +81,8 @@ public:
     std::shared_ptr<PlayRecordThreadPrivate> m_recordInfo;
     Clock::time_point m_countTimer;
     std::function<qint64()> m_testNow;
-    qint64 m_clockStartMs = 0;
-    // The wait the loop is in: the wake count it waits on and its deadline (replay clock ms).
+    qint64 m_clockStartUs = 0;
+    // The wait the loop is in: the wake count it waits on and its deadline (replay clock µs).
     bool m_waiting = false;
     quint64 m_waitingOn = 0;
     qint64 m_waitingUntil = 0;
@@ -98,6 +113,8 @@ public:
     HostWindowChannel m_hostWindow;
     std::atomic<int> m_latestRound{1};
     std::atomic<bool> m_roundReportPending{false};
+    // Replay thread only.
+    ReplayWakeMargin m_wakeMargin;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeUp;
@@ -129,20 +146,21 @@ public:
         return packageNameLocked();
     }
 
-    // The replay clock counts whole milliseconds; record times are in microseconds. Read by the
-    // replay thread, and under m_mutex by the owner's thread.
+    // The replay clock counts microseconds, as record times do: a step of an imported record
+    // 100 µs after the one before goes out 100 µs after it. Read by the replay thread, and under
+    // m_mutex by the owner's thread.
     qint64 elapsedUs() const
     {
         using namespace std::chrono;
         if (m_testNow)
-            return (m_testNow() - m_clockStartMs) * timeRate;
-        return duration_cast<milliseconds>(Clock::now() - m_countTimer).count() * timeRate;
+            return m_testNow() - m_clockStartUs;
+        return duration_cast<microseconds>(Clock::now() - m_countTimer).count();
     }
 
     void startClockLocked()
     {
         m_countTimer = Clock::now();
-        m_clockStartMs = m_testNow ? m_testNow() : 0;
+        m_clockStartUs = m_testNow ? m_testNow() : 0;
     }
 
     void post(RECORD_PLUGIN_EVENT type, const QString& packageName, int messageType = 0)
@@ -243,17 +261,11 @@ public:
             Qt::QueuedConnection);
     }
 
-    // Waits until the millisecond clock reads at least limitUs, or until woken. A condition
-    // "now >= limit" on a clock that ticks in whole milliseconds first holds at the next tick.
-    void sleepUntilUs(qint64 limitUs, quint64 wakeCount)
-    {
-        const qint64 ms = limitUs <= 0 ? 0 : (limitUs + timeRate - 1) / timeRate;
-        sleep(ms, wakeCount);
-    }
-
-    // Sleeps to the absolute deadline (milliseconds of the replay clock, or noDeadline), or until
-    // woken.
-    void sleep(qint64 deadlineMs, quint64 wakeCount)
+    // Sleeps until the replay clock reads deadlineUs (or forever for noDeadline), or until woken.
+    // On the real clock the sleep ends a little early, by what wake-ups have lately been late,
+    // and a spin of at most ReplayWakeMargin::longestSpinNs waits out the rest; the spin too ends
+    // the moment anything wakes the replay.
+    void sleep(qint64 deadlineUs, quint64 wakeCount)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto woken = [this, wakeCount] { return m_wakeCount != wakeCount; };
@@ -261,16 +273,39 @@ public:
             return;
         m_waiting = true;
         m_waitingOn = wakeCount;
-        m_waitingUntil = deadlineMs;
+        m_waitingUntil = deadlineUs;
         if (m_testNow) {
             m_wakeUp.wait(lock, woken);
-        } else {
-            Clock::time_point until = Clock::now() + ReplayThreadDetail::unnotifiedInterruptionBound;
-            if (deadlineMs != noDeadline)
-                until = std::min(until, m_countTimer + std::chrono::milliseconds(deadlineMs));
-            m_wakeUp.wait_until(lock, until, woken);
+            m_waiting = false;
+            return;
+        }
+        const Clock::time_point bound = Clock::now() + ReplayThreadDetail::unnotifiedInterruptionBound;
+        if (deadlineUs == noDeadline) {
+            m_wakeUp.wait_until(lock, bound, woken);
+            m_waiting = false;
+            return;
+        }
+        const Clock::time_point due = m_countTimer + std::chrono::microseconds(deadlineUs);
+        const Clock::time_point wakeAt = due - std::chrono::nanoseconds(m_wakeMargin.marginNs());
+        if (wakeAt > bound) {
+            // The loop looks at the interruption flag and comes back.
+            m_wakeUp.wait_until(lock, bound, woken);
+            m_waiting = false;
+            return;
+        }
+        if (Clock::now() < wakeAt) {
+            if (m_wakeUp.wait_until(lock, wakeAt, woken)) {
+                m_waiting = false;
+                return;
+            }
+            m_wakeMargin.observe(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - wakeAt).count());
         }
         m_waiting = false;
+        lock.unlock();
+        // At most the margin is left, unless the wake-up came that much early.
+        const Clock::time_point spinUntil = std::min(due, Clock::now() + std::chrono::nanoseconds(ReplayWakeMargin::longestSpinNs));
+        while (!woken() && Clock::now() < spinUntil)
+            ReplayThreadDetail::relaxWhileSpinning();
     }
 
     void beginLoop();

@@ -1,7 +1,7 @@
-// A hand-driven clock for a replay thread. Its time stands still until the test moves it, and the
-// test moves it only while the replay waits, straight to the moment the replay waits for: every
-// push, round and end then happens at an exact reading of this clock, and a schedule of seconds
-// runs in milliseconds.
+// A hand-driven clock for a replay thread, in microseconds. Its time stands still until the test
+// moves it, and the test moves it only while the replay waits, straight to the moment the replay
+// waits for: every push, round and end then happens at an exact reading of this clock, and a
+// schedule of seconds runs in milliseconds.
 #ifndef TARVIK_REPLAYTESTCLOCK_H
 #define TARVIK_REPLAYTESTCLOCK_H
 
@@ -21,17 +21,20 @@ struct TimedPush {
     int code;
     int value;
     int eventType;
-    qint64 atMs;
+    qint64 atUs;
 };
+
+// Readings of the clock are microseconds; schedules are easier read in milliseconds.
+constexpr qint64 usPerMs = 1000;
 
 class ReplayTestClock
 {
 public:
     static constexpr qint64 noDeadline = std::numeric_limits<qint64>::max();
 
-    explicit ReplayTestClock(PlayRecordThread& thread, qint64 startMs = 0)
+    explicit ReplayTestClock(PlayRecordThread& thread, qint64 startUs = 0)
         : m_thread(thread)
-        , m_now(startMs)
+        , m_now(startUs)
     {
         s_current = this;
         thread.setClockForTesting([this] { return m_now.load(); });
@@ -68,7 +71,7 @@ public:
     // as a busy owner would), so reports are seen at the clock's present reading. False when the
     // replay did neither in time.
     enum Posted { DeliverPosted, KeepPosted };
-    bool settle(qint64* untilMs = nullptr, Posted posted = DeliverPosted)
+    bool settle(qint64* untilUs = nullptr, Posted posted = DeliverPosted)
     {
         qint64 until = noDeadline;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -81,14 +84,14 @@ public:
         }
         if (posted == DeliverPosted)
             QCoreApplication::sendPostedEvents();
-        if (untilMs)
-            *untilMs = until;
+        if (untilUs)
+            *untilUs = until;
         return true;
     }
 
-    // Lets the replay run until the clock reads ms or the replay ends, moving the clock from one
+    // Lets the replay run until the clock reads us or the replay ends, moving the clock from one
     // wait of the replay to the moment it waits for. False when the replay stopped answering.
-    bool runUntil(qint64 ms)
+    bool runUntil(qint64 us)
     {
         for (;;) {
             qint64 until = noDeadline;
@@ -96,26 +99,26 @@ public:
                 return false;
             if (m_thread.isFinished())
                 return true;
-            if (until > ms) {
-                if (m_now >= ms)
+            if (until > us) {
+                if (m_now >= us)
                     return true;
-                advanceTo(ms);
+                advanceTo(us);
                 return settle();
             }
             advanceTo(until);
         }
     }
 
-    // Runs until the replay ends; false when it had not ended when the clock read limitMs.
-    bool runToEnd(qint64 limitMs)
+    // Runs until the replay ends; false when it had not ended when the clock read limitUs.
+    bool runToEnd(qint64 limitUs)
     {
-        return runUntil(limitMs) && m_thread.wait(10000);
+        return runUntil(limitUs) && m_thread.wait(10000);
     }
 
     // Moves the clock and wakes the replay; call it only after settle(), while the replay waits.
-    void advanceTo(qint64 ms)
+    void advanceTo(qint64 us)
     {
-        m_now = ms;
+        m_now = us;
         m_thread.clockAdvancedForTesting();
     }
 

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <climits>
 #include <mutex>
+#include <random>
+#include <thread>
 
 using Clock = std::chrono::steady_clock;
 
@@ -35,7 +37,7 @@ double msBetween(Clock::time_point from, Clock::time_point to)
 struct Mark {
     int value;
     Clock::time_point at;
-    qint64 clockMs; // the test clock's reading, on a replay that runs on one
+    qint64 clockUs; // the test clock's reading, on a replay that runs on one
 };
 
 enum class On { RealClock, TestClock };
@@ -375,28 +377,101 @@ private slots:
                                              replaySettings(repeatTimes, false, 0, 0, intervalSeconds));
         Replay replay(path, true, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runToEnd(endMs + 60000));
+        QVERIFY(replay.clock->runToEnd((endMs + 60000) * usPerMs));
 
         const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), pushMs.size());
         for (int i = 0; i < pushes.size(); ++i) {
             QCOMPARE(pushes.at(i).value, i % stepMs.size());
-            QCOMPARE(pushes.at(i).atMs, qint64(pushMs.at(i)));
+            QCOMPARE(pushes.at(i).atUs, qint64(pushMs.at(i)) * usPerMs);
         }
         const QVector<Mark> rounds = replay.rounds();
         QCOMPARE(rounds.size(), roundMs.size());
         for (int i = 0; i < rounds.size(); ++i) {
             QCOMPARE(rounds.at(i).value, i + 2);
-            QCOMPARE(rounds.at(i).clockMs, qint64(roundMs.at(i)));
+            QCOMPARE(rounds.at(i).clockUs, qint64(roundMs.at(i)) * usPerMs);
         }
         QCOMPARE(replay.ends().size(), 1);
-        QCOMPARE(replay.ends().at(0).clockMs, qint64(endMs));
+        QCOMPARE(replay.ends().at(0).clockUs, qint64(endMs) * usPerMs);
         QCOMPARE(replay.repeatTimes().size(), 1);
         QCOMPARE(replay.repeatTimes().at(0).value, repeatTimes);
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
         const QStringList log = LogCapture::instance().lines();
         QVERIFY(log.indexOf(QStringLiteral("Play record thread started")) < log.indexOf(QStringLiteral("Start play recording")));
         QVERIFY(log.indexOf(QStringLiteral("Start play recording")) < log.indexOf(QStringLiteral("End of play reocrd")));
+    }
+
+    // Records imported from other tools carry times in microseconds: each step goes out at its own
+    // microsecond, not at the next whole millisecond; a pause is counted to the microsecond too.
+    void microsecondSchedule_data()
+    {
+        QTest::addColumn<int>("durationUs");
+        QTest::addColumn<QList<int>>("stepUs");
+        QTest::addColumn<int>("repeatTimes");
+        QTest::addColumn<int>("intervalSeconds");
+        QTest::addColumn<int>("pauseAtUs"); // -1: no pause
+        QTest::addColumn<int>("resumeAtUs");
+        QTest::addColumn<QList<int>>("pushUs");
+        QTest::addColumn<QList<int>>("roundUs");
+        QTest::addColumn<int>("endUs");
+
+        QList<int> burst;
+        for (int i = 0; i < 10; ++i)
+            burst << 16000 + 100 * i;
+        QTest::newRow("a burst of ten steps 100 us apart")
+            << 32000 << burst << 1 << 0 << -1 << -1 << burst << QList<int>{} << 32000;
+        QTest::newRow("steps 1 us apart") << 1000 << QList<int>{0, 1, 2, 999} << 1 << 0 << -1 << -1
+                                          << QList<int>{0, 1, 2, 999} << QList<int>{} << 1000;
+        QTest::newRow("rounds of 1.5 ms")
+            << 1500 << QList<int>{250, 1250} << 3 << 0 << -1 << -1 << QList<int>{250, 1250, 1750, 2750, 3250, 4250}
+            << QList<int>{1500, 3000} << 4500;
+        QTest::newRow("a round shorter than 1 ms lasts 1 ms, the interval added")
+            << 900 << QList<int>{100, 899} << 2 << 1 << -1 << -1 << QList<int>{100, 899, 1001100, 1001899}
+            << QList<int>{1000} << 1001899;
+        QTest::newRow("a pause of 4,321 us inside a burst")
+            << 32000 << burst << 1 << 0 << 16150 << 20471 << QList<int>{16000, 16100, 20521, 20621, 20721, 20821, 20921, 21021, 21121, 21221}
+            << QList<int>{} << 36321;
+    }
+
+    void microsecondSchedule()
+    {
+        QFETCH(int, durationUs);
+        QFETCH(QList<int>, stepUs);
+        QFETCH(int, repeatTimes);
+        QFETCH(int, intervalSeconds);
+        QFETCH(int, pauseAtUs);
+        QFETCH(int, resumeAtUs);
+        QFETCH(QList<int>, pushUs);
+        QFETCH(QList<int>, roundUs);
+        QFETCH(int, endUs);
+
+        QVector<FixtureStep> steps;
+        for (int us : stepUs)
+            steps.push_back({3, 53, uint32_t(steps.size()), uint32_t(us), 1});
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("imported"), steps, uint32_t(durationUs),
+                                             replaySettings(repeatTimes, false, 0, 0, intervalSeconds));
+        Replay replay(path, true, On::TestClock);
+        replay.start();
+        if (pauseAtUs >= 0) {
+            QVERIFY(replay.clock->runUntil(pauseAtUs));
+            replay.thread.slotPausePaly(true);
+            QVERIFY(replay.clock->runUntil(resumeAtUs));
+            replay.thread.slotPausePaly(false);
+        }
+        QVERIFY(replay.clock->runToEnd(qint64(endUs) + 60000 * usPerMs));
+
+        const QVector<TimedPush> pushes = replay.clock->pushes();
+        QCOMPARE(pushes.size(), pushUs.size());
+        for (int i = 0; i < pushes.size(); ++i) {
+            QCOMPARE(pushes.at(i).value, i % stepUs.size());
+            QCOMPARE(pushes.at(i).atUs, qint64(pushUs.at(i)));
+        }
+        const QVector<Mark> rounds = replay.rounds();
+        QCOMPARE(rounds.size(), roundUs.size());
+        for (int i = 0; i < rounds.size(); ++i)
+            QCOMPARE(rounds.at(i).clockUs, qint64(roundUs.at(i)));
+        QCOMPARE(replay.ends().size(), 1);
+        QCOMPARE(replay.ends().at(0).clockUs, qint64(endUs));
     }
 
     // The same schedule on the real clock, with the slack a shared machine needs.
@@ -435,20 +510,20 @@ private slots:
         Replay replay(path, true, On::TestClock);
         replay.thread.setTarvikId(7);
         replay.start();
-        QVERIFY(replay.clock->runUntil(300));
+        QVERIFY(replay.clock->runUntil(300 * usPerMs));
         QCOMPARE(replay.clock->pushes().size(), 1);
 
         replay.thread.slotPausePaly(true);
-        QVERIFY(replay.clock->runUntil(1300)); // paused for 1 s
+        QVERIFY(replay.clock->runUntil(1300 * usPerMs)); // paused for 1 s
         QCOMPARE(replay.clock->pushes().size(), 1);
         replay.thread.slotPausePaly(false);
-        QVERIFY(replay.clock->runToEnd(10000));
+        QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
 
         const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 2);
-        QCOMPARE(pushes.at(0).atMs, 200ll);
-        QCOMPARE(pushes.at(1).atMs, 1800ll);
-        QCOMPARE(replay.ends().at(0).clockMs, 2000ll);
+        QCOMPARE(pushes.at(0).atUs, 200ll * usPerMs);
+        QCOMPARE(pushes.at(1).atUs, 1800ll * usPerMs);
+        QCOMPARE(replay.ends().at(0).clockUs, 2000ll * usPerMs);
 
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
                                   (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
@@ -482,20 +557,20 @@ private slots:
             replay.thread.slotPausePaly(false);
         }
         replay.start();
-        QVERIFY(replay.clock->runUntil(500));
+        QVERIFY(replay.clock->runUntil(500 * usPerMs));
         if (before == QLatin1String("pausePlay")) {
             replay.thread.pausePlay(true);
-            QVERIFY(replay.clock->runUntil(600));
+            QVERIFY(replay.clock->runUntil(600 * usPerMs));
         }
         if (before != QLatin1String("before start"))
             replay.thread.slotPausePaly(false);
-        QVERIFY(replay.clock->runToEnd(10000));
+        QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
 
         const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 2);
-        QCOMPARE(pushes.at(0).atMs, 200ll);
-        QCOMPARE(pushes.at(1).atMs, 800ll);
-        QCOMPARE(replay.ends().at(0).clockMs, 1000ll);
+        QCOMPARE(pushes.at(0).atUs, 200ll * usPerMs);
+        QCOMPARE(pushes.at(1).atUs, 800ll * usPerMs);
+        QCOMPARE(replay.ends().at(0).clockUs, 1000ll * usPerMs);
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types().size(), 2 + int(before != QLatin1String("before start")), 5000);
         QTEST(replay.window.types(), "events");
     }
@@ -524,17 +599,17 @@ private slots:
             replay.start();
             if (when == QLatin1String("at once"))
                 replay.thread.slotPausePaly(true);
-            QVERIFY(replay.clock->runUntil(2000));
+            QVERIFY(replay.clock->runUntil(2000 * usPerMs));
             QCOMPARE(replay.clock->pushes().size(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, PAUSE_PLAYRECORD}), 5000);
             QCOMPARE(replay.window.events.at(1).messageType, 1);
 
             replay.thread.slotPausePaly(false);
-            QVERIFY(replay.clock->runToEnd(10000));
+            QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
             const QVector<TimedPush> pushes = replay.clock->pushes();
             QCOMPARE(pushes.size(), 2);
-            QCOMPARE(pushes.at(0).atMs, 2010ll);
-            QCOMPARE(pushes.at(1).atMs, 2500ll);
+            QCOMPARE(pushes.at(0).atUs, 2010ll * usPerMs);
+            QCOMPARE(pushes.at(1).atUs, 2500ll * usPerMs);
             QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
                                       (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
             PushRecorder::instance().clear();
@@ -548,21 +623,21 @@ private slots:
         const QString path = writeRecordPair(recordDir(), QStringLiteral("resumes"), stepsAt({100, 200}), 300000);
         Replay replay(path, true, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runUntil(150));
+        QVERIFY(replay.clock->runUntil(150 * usPerMs));
         qint64 paused = 0;
         for (int i = 0; i < 30; ++i) {
             replay.thread.slotPausePaly(true);
-            QVERIFY(replay.clock->runUntil(replay.clock->now() + 40));
+            QVERIFY(replay.clock->runUntil(replay.clock->now() + 40 * usPerMs));
             paused += 40;
             replay.thread.slotPausePaly(false);
             QVERIFY(replay.clock->settle());
             QCOMPARE(replay.clock->pushes().size(), 1);
         }
-        QVERIFY(replay.clock->runToEnd(10000));
+        QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
         const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 2);
-        QCOMPARE(pushes.at(1).atMs, 200 + paused);
-        QCOMPARE(replay.ends().at(0).clockMs, 300 + paused);
+        QCOMPARE(pushes.at(1).atUs, (200 + paused) * usPerMs);
+        QCOMPARE(replay.ends().at(0).clockUs, (300 + paused) * usPerMs);
     }
 
     void pauseWithoutAccountingReleasesDueSteps()
@@ -570,19 +645,19 @@ private slots:
         const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
         Replay replay(path, true, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runUntil(300));
+        QVERIFY(replay.clock->runUntil(300 * usPerMs));
         QCOMPARE(replay.clock->pushes().size(), 1);
 
         replay.thread.pausePlay(true);
-        QVERIFY(replay.clock->runUntil(1000)); // past the second step's due time
+        QVERIFY(replay.clock->runUntil(1000 * usPerMs)); // past the second step's due time
         QCOMPARE(replay.clock->pushes().size(), 1);
         replay.thread.pausePlay(false);
-        QVERIFY(replay.clock->runToEnd(10000));
+        QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
 
         const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 2);
-        QCOMPARE(pushes.at(1).atMs, 1000ll); // at once
-        QCOMPARE(replay.ends().at(0).clockMs, 1000ll);
+        QCOMPARE(pushes.at(1).atUs, 1000ll * usPerMs); // at once
+        QCOMPARE(replay.ends().at(0).clockUs, 1000ll * usPerMs);
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
     }
 
@@ -617,19 +692,19 @@ private slots:
                                              replaySettings(repeatTimes, manualStop, 0, 0, 0));
         Replay replay(path, true, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runUntil(450));
+        QVERIFY(replay.clock->runUntil(450 * usPerMs));
         QVERIFY(replay.thread.isRunning());
         replay.thread.slotStopPlay();
-        QVERIFY(replay.clock->runToEnd(450));
+        QVERIFY(replay.clock->runToEnd(450 * usPerMs));
 
         const QVector<Mark> rounds = replay.rounds();
         QCOMPARE(rounds.size(), 4);
         for (int i = 0; i < rounds.size(); ++i) {
             QCOMPARE(rounds.at(i).value, i + 2);
-            QCOMPARE(rounds.at(i).clockMs, 100ll * (i + 1));
+            QCOMPARE(rounds.at(i).clockUs, (100ll * (i + 1)) * usPerMs);
         }
         QCOMPARE(replay.clock->pushes().size(), 5);
-        QCOMPARE(replay.ends().at(0).clockMs, 450ll);
+        QCOMPARE(replay.ends().at(0).clockUs, 450ll * usPerMs);
         QCOMPARE(replay.endFileNames(), QStringList{path});
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
     }
@@ -654,7 +729,7 @@ private slots:
         replay.start();
         qint64 until = 0;
         QTRY_VERIFY_WITH_TIMEOUT(replay.thread.waitsForTesting(&until), 5000);
-        QCOMPARE(until, 30000ll);
+        QCOMPARE(until, 30000ll * usPerMs);
         if (how == QLatin1String("paused")) {
             replay.thread.slotPausePaly(true);
             QTRY_VERIFY_WITH_TIMEOUT(replay.thread.waitsForTesting(&until), 5000);
@@ -697,15 +772,15 @@ private slots:
         Replay replay(path, true, On::TestClock);
         replay.start();
         const qint64 secondPush = 10 + 7200000 + 100;
-        QVERIFY(replay.clock->runUntil(secondPush - 1));
+        QVERIFY(replay.clock->runUntil(secondPush * usPerMs - 1));
         QCOMPARE(replay.clock->pushes().size(), 1);
         QCOMPARE(replay.rounds().size(), 1);
         QCOMPARE(replay.rounds().at(0).value, 2);
-        QCOMPARE(replay.rounds().at(0).clockMs, 100ll);
-        QVERIFY(replay.clock->runToEnd(secondPush + 1000));
+        QCOMPARE(replay.rounds().at(0).clockUs, 100ll * usPerMs);
+        QVERIFY(replay.clock->runToEnd((secondPush + 1000) * usPerMs));
         QCOMPARE(replay.clock->pushes().size(), 2);
-        QCOMPARE(replay.clock->pushes().at(1).atMs, secondPush);
-        QCOMPARE(replay.ends().at(0).clockMs, secondPush); // its round's length has long passed
+        QCOMPARE(replay.clock->pushes().at(1).atUs, secondPush * usPerMs);
+        QCOMPARE(replay.ends().at(0).clockUs, secondPush * usPerMs); // its round's length has long passed
     }
 
     void scheduleArithmetic_data()
@@ -755,9 +830,9 @@ private slots:
         const QString path = writeRecordPair(recordDir(), QStringLiteral("empty"), {}, 300000, replaySettings(3, true, 0, 0, 0));
         Replay replay(path, true, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runToEnd(10000));
+        QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
         QCOMPARE(replay.clock->pushes().size(), 0);
-        QCOMPARE(replay.ends().at(0).clockMs, 300ll);
+        QCOMPARE(replay.ends().at(0).clockUs, 300ll * usPerMs);
         QVERIFY(replay.rounds().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
     }
@@ -783,7 +858,7 @@ private slots:
         Replay replay(writeDescription(QStringLiteral("values"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson()),
                       true, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runToEnd(10000));
+        QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
 
         const QVector<TimedPush> pushes = replay.clock->pushes();
         QCOMPARE(pushes.size(), 1);
@@ -838,11 +913,11 @@ private slots:
         const QString path = writeRecordPair(recordDir(), QStringLiteral("bare"), stepsAt({0, 50}), 100000);
         Replay replay(path, false, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runToEnd(10000));
+        QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
         QCOMPARE(PushRecorder::instance().count(), 0);
         QCOMPARE(replay.clock->pushes().size(), 0);
         QCOMPARE(replay.ends().size(), 1);
-        QCOMPARE(replay.ends().at(0).clockMs, 100ll);
+        QCOMPARE(replay.ends().at(0).clockUs, 100ll * usPerMs);
         QCoreApplication::sendPostedEvents();
         QVERIFY(replay.window.events.isEmpty());
     }
@@ -915,13 +990,13 @@ private slots:
 
         int before = 0;
         if (how == QLatin1String("end")) {
-            QVERIFY(clock.runToEnd(60000));
+            QVERIFY(clock.runToEnd(60000 * usPerMs));
             before = steps.size();
         } else {
-            QVERIFY(clock.runUntil(stopAtMs));
+            QVERIFY(clock.runUntil(stopAtMs * usPerMs));
             if (how == QLatin1String("paused")) {
                 thread->slotPausePaly(true); // a pause leaves the instance as it is
-                QVERIFY(clock.runUntil(stopAtMs + 500));
+                QVERIFY(clock.runUntil((stopAtMs + 500) * usPerMs));
             }
             before = clock.pushes().size();
             QVERIFY(before > HeldInput::pressSteps && before < steps.size());
@@ -943,7 +1018,7 @@ private slots:
         QCOMPARE(pushesFrom(pushes, before), release);
         QCOMPARE(pushesAtEnd.load(), pushes.size()); // all of it before the end is reported
         for (int i = before; i < pushes.size(); ++i)
-            QCOMPARE(pushes.at(i).atMs, how == QLatin1String("end") ? 5500ll : qint64(stopAtMs + (how == QLatin1String("paused") ? 500 : 0)));
+            QCOMPARE(pushes.at(i).atUs, (how == QLatin1String("end") ? 5500ll : qint64(stopAtMs + (how == QLatin1String("paused") ? 500 : 0))) * usPerMs);
         delete thread;
         QTRY_COMPARE_WITH_TIMEOUT(window.types().count(STOP_PLAYRECORDING), 1, 5000);
         QCOMPARE(window.types().last(), int(STOP_PLAYRECORDING));
@@ -955,7 +1030,7 @@ private slots:
         const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), HeldInput::steps(false), HeldInput::durationUs);
         Replay replay(path, false, On::TestClock);
         replay.start();
-        QVERIFY(replay.clock->runToEnd(60000));
+        QVERIFY(replay.clock->runToEnd(60000 * usPerMs));
         QCOMPARE(replay.clock->pushes().size(), 0);
     }
 
@@ -976,8 +1051,8 @@ private slots:
         qint64 until = 0;
         for (int ms = 0; ms < 2000; ++ms) {
             QVERIFY(replay.clock->settle(&until, ReplayTestClock::KeepPosted));
-            QCOMPARE(until, qint64(ms + 1)); // one round per millisecond
-            replay.clock->advanceTo(ms + 1);
+            QCOMPARE(until, qint64(ms + 1) * usPerMs); // one round per millisecond
+            replay.clock->advanceTo((ms + 1) * usPerMs);
         }
         QVERIFY(replay.clock->settle(&until, ReplayTestClock::KeepPosted));
         QCOMPARE(reports, 0);
@@ -987,6 +1062,57 @@ private slots:
         QCOMPARE(reports, 1);
         QCOMPARE(replay.rounds().last().value, 2001);
         QCOMPARE(replay.clock->pushes().size(), 2001); // the step once per round
+    }
+
+    // Steps 50 µs apart keep the replay in the last stretch before a due step, where it spins
+    // rather than sleeps, nearly all the time: pauses, resumes and stops that arrive there (at
+    // varied moments, many times over) lose no step, repeat none and keep the order.
+    void changesAmidDenseStepsKeepEveryStep_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pauses and resumes with accounting") << "slotPausePaly";
+        QTest::newRow("pauses and resumes without accounting") << "pausePlay";
+        QTest::newRow("a stop") << "stop";
+    }
+
+    void changesAmidDenseStepsKeepEveryStep()
+    {
+        QFETCH(QString, how);
+        const int count = 1000;
+        QVector<FixtureStep> steps;
+        for (int i = 0; i < count; ++i)
+            steps.push_back({3, 53, uint32_t(i), uint32_t(1000 + 50 * i), 1});
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("dense"), steps, 1000u + 50u * count);
+        std::mt19937 random(28);
+        std::uniform_int_distribution<int> jitterUs(0, 120);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            PushRecorder::instance().clear();
+            Replay replay(path);
+            replay.start();
+            QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() > 0, 5000);
+            if (how == QLatin1String("stop")) {
+                std::this_thread::sleep_for(std::chrono::microseconds(jitterUs(random) * 100));
+                replay.thread.stopPlay();
+            } else {
+                for (int i = 0; i < 20 && replay.thread.isRunning(); ++i) {
+                    const bool accounted = how == QLatin1String("slotPausePaly");
+                    accounted ? replay.thread.slotPausePaly(true) : replay.thread.pausePlay(true);
+                    std::this_thread::sleep_for(std::chrono::microseconds(jitterUs(random)));
+                    accounted ? replay.thread.slotPausePaly(false) : replay.thread.pausePlay(false);
+                    std::this_thread::sleep_for(std::chrono::microseconds(jitterUs(random)));
+                }
+            }
+            QVERIFY(replay.thread.wait(10000));
+            const QVector<PushedEvent> pushes = PushRecorder::instance().events();
+            if (how != QLatin1String("stop"))
+                QCOMPARE(pushes.size(), count);
+            QVERIFY(!pushes.isEmpty() && pushes.size() <= count);
+            for (int i = 0; i < pushes.size(); ++i) {
+                if (pushes.at(i).value != i)
+                    QFAIL(qPrintable(QStringLiteral("attempt %1: push %2 carries step %3").arg(attempt).arg(i).arg(pushes.at(i).value)));
+            }
+            QCOMPARE(replay.ends().size(), 1);
+        }
     }
 
     void millionStepsReplay()

@@ -134,20 +134,20 @@ private slots:
         QObject::connect(&thread, &PlayRecordThread::sigThreadEnd, &thread,
                          [&](const QString&) { endedAt = clock.now(); }, Qt::DirectConnection);
         thread.start();
-        QVERIFY(clock.runToEnd(endMs + 60000));
+        QVERIFY(clock.runToEnd((endMs + 60000) * usPerMs));
 
         QList<qint64> pushed;
         for (const TimedPush& push : clock.pushes())
-            pushed << push.atMs;
+            pushed << push.atUs;
         QList<qint64> expectedPushes;
         for (int ms : pushMs)
-            expectedPushes << ms;
+            expectedPushes << ms * usPerMs;
         QCOMPARE(pushed, expectedPushes);
         QList<qint64> expectedRounds;
         for (int ms : roundMs)
-            expectedRounds << ms;
+            expectedRounds << ms * usPerMs;
         QCOMPARE(rounds, expectedRounds);
-        QCOMPARE(endedAt, qint64(endMs));
+        QCOMPARE(endedAt, endMs * usPerMs);
     }
 
     void scaledTimes_data()
