@@ -348,7 +348,9 @@ private slots:
                 QCOMPARE(host.window.events.last().messageType, 1);
                 QCOMPARE(host.runningType(), int(TYPE_PAUSED));
                 const int held = PushRecorder::instance().count();
-                QTest::qWait(20); // steps fall due every millisecond: none may go out
+                // Steps fall due every millisecond: none may go out. The replay in the plugin runs
+                // on the real clock and shows nothing of sleeping, so only time can show it.
+                QTest::qWait(20);
                 QCOMPARE(PushRecorder::instance().count(), held);
                 QVERIFY(HostHarness::click(bar, "StartBtn"));
                 QVERIFY(waitUntil([&] { return host.window.count(PAUSE_PLAYRECORD) == 2; }));

@@ -80,6 +80,20 @@ class TestRunCommands : public QObject
 
     static int endType(Kind kind) { return kind == Kind::Record ? EMPTY_RECORD : STOP_PLAYRECORDING; }
 
+    // Lets whatever a refused action would have posted arrive. With no run, only this thread could
+    // have posted it; a running replay is past its next two pushes once it has seen the action.
+    // A paused replay and a recording show nothing of having seen it, so a short wait stands in.
+    static void waitForWhatAWrongActionWouldPost(Kind kind, State state)
+    {
+        if (kind == Kind::Replay && state == State::Running) {
+            const int pushed = PushRecorder::instance().count();
+            QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() >= pushed + 2, 5000);
+        } else if (state == State::Running || state == State::Paused) {
+            QTest::qWait(100);
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+
 private slots:
     void initTestCase() { RefusalCounter::install(); }
     void cleanupTestCase() { RefusalCounter::uninstall(); }
@@ -152,7 +166,7 @@ private slots:
 
         if (!acted) {
             QCOMPARE(runOf(host, key).value(QStringLiteral("paused")).toBool(), pausedBefore);
-            QTest::qWait(100); // whatever a wrong action would have posted
+            waitForWhatAWrongActionWouldPost(kind, state);
             QCOMPARE(host.window.types(), eventsBefore);
             if (state == State::Running || state == State::Paused) {
                 QVERIFY(bar && bar->isVisible());
@@ -203,7 +217,9 @@ private slots:
         QVERIFY(host.op(PAUSE_RUN, {key}).toBool());
         QVERIFY(host.waitFor(PAUSE_PLAYRECORD));
         const int pushed = PushRecorder::instance().count();
-        QTest::qWait(400); // longer than a round
+        // Longer than a round. The plugin's replay runs on the real clock and shows nothing of
+        // sleeping, so only time passing can show that a pause holds.
+        QTest::qWait(400);
         QCOMPARE(PushRecorder::instance().count(), pushed);
         QVERIFY(host.op(RESUME_RUN, {key}).toBool());
         QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() > pushed, 5000);
@@ -230,8 +246,9 @@ private slots:
         QVERIFY(host.waitFor(EMPTY_RECORD, 2));
         QVERIFY(host.waitFor(STOP_PLAYRECORDING, 2));
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_NONE), 5000);
+        // A replay reports its end after its last push: both have, so nothing more may come.
         const int pushed = PushRecorder::instance().count();
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
         QCOMPARE(PushRecorder::instance().count(), pushed);
         QCOMPARE(host.op(STOP_ALL_RUNS), QVariant(0));
     }
@@ -271,15 +288,18 @@ private slots:
         QCOMPARE(replay.value("round").toInt(), 1);
         QCOMPARE(replay.value("rounds").toInt(), 3);
 
+        // Paused time does not count: the recording stays paused while the replay beside it plays
+        // on for 300 ms of its own clock.
+        QVERIFY(host.op(PAUSE_RUN, {recording}).toBool());
+        const qint64 atPause = runOf(host, recording).value("elapsedMs").toLongLong();
+        const qint64 replayAtPause = runOf(host, config).value("elapsedMs").toLongLong();
+
         QTRY_COMPARE_WITH_TIMEOUT(runOf(host, config).value("round").toInt(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(runOf(host, config).value("round").toInt(), 3, 5000);
         replay = runOf(host, config);
         QVERIFY2(replay.value("elapsedMs").toLongLong() >= 600, qPrintable(replay.value("elapsedMs").toString()));
 
-        // Paused time does not count.
-        QVERIFY(host.op(PAUSE_RUN, {recording}).toBool());
-        const qint64 atPause = runOf(host, recording).value("elapsedMs").toLongLong();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(runOf(host, config).value("elapsedMs").toLongLong() - replayAtPause >= 300, 5000);
         QVERIFY(runOf(host, recording).value("paused").toBool());
         QVERIFY(runOf(host, recording).value("elapsedMs").toLongLong() - atPause < 150);
 
