@@ -108,6 +108,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QStringList before = folderEntries(dir);
         SharedCounter fed(counterPath(), true);
         QVERIFY(fed.isValid());

@@ -225,6 +225,7 @@ private slots:
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Endless"),
                                                {{1, 2, 3, 0, 0}, {1, 2, 3, 60000000, 0}}, 120000000,
                                                QJsonObject{{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         PluginFixture fixture;
         TarvikPluginInterface* plugin = fixture.plugin;
         plugin->init();
@@ -245,6 +246,7 @@ private slots:
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Endless"),
                                                {{1, 2, 3, 60000000, 0}}, 120000000,
                                                QJsonObject{{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         PluginFixture fixture;
         fixture.plugin->init();
         fixture.plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});

@@ -64,6 +64,7 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 3);
+        QVERIFY(kept.written());
         auto* fixture = new PluginFixture;
         fixture->plugin->init();
         QCOMPARE(refusalsOf(fixture->plugin, START_RECORD, {dir}), QStringList());
@@ -87,7 +88,9 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QString description = writeEndlessRecord(dir);
+        QVERIFY(!description.isEmpty());
         const QByteArray before = readFile(description);
 
         auto* fixture = new PluginFixture;

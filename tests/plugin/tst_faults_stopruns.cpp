@@ -65,6 +65,7 @@ private slots:
         QFETCH(bool, stopFirst);
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 3);
+        QVERIFY(kept.written());
 
         auto* host = new HostHarness;
         host->declare(kPackage);
@@ -89,7 +90,9 @@ private slots:
         QFETCH(bool, stopFirst);
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QString description = writeEndlessRecord(dir);
+        QVERIFY(!description.isEmpty());
         const QByteArray before = readFile(description);
 
         auto* host = new HostHarness;
@@ -112,8 +115,10 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QString game = writeRecordPair(dir, QStringLiteral("Game"), {{3, 57, 1, 1000, 1}}, 2000,
                                              {{keyPackageName, kPackage}});
+        QVERIFY(!game.isEmpty());
         const QByteArray steps = readFile(dir + QStringLiteral("Game.record"));
 
         HostHarness host;

@@ -53,6 +53,7 @@ private slots:
     void pluginEventsTakeNoFurtherIds()
     {
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Ids"), {}, 1000);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.op(PLAY_RECORD, {config});
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));

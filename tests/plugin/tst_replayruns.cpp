@@ -60,7 +60,7 @@ class TestReplayRuns : public QObject
 
     // Two position steps 100 ms apart at the start of each round; they press nothing, so no
     // release follows at the end.
-    QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000)
+    [[nodiscard]] QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000)
     {
         return writeRecordPair(TestEnv::recordDirectory(), base, {{3, 53, 1, 0, 0}, {3, 53, 2, 100000, 1}}, roundUs,
                                extra);
@@ -80,6 +80,7 @@ private slots:
         // Rounds of 250 ms: the schedule itself is the replay thread's tests' business, on a test clock.
         const QString config = writeRecord(QStringLiteral("Three"),
                                            {{keyRepeatTimes, 3}, {keySecond, 0}, {keyPackageName, "com.example.notes"}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 9);
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
@@ -119,6 +120,7 @@ private slots:
     void pauseResumeAndStopFromTheBar()
     {
         const QString config = writeRecord(QStringLiteral("Endless"), {{keyManualStops, true}, {keySecond, 0}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QPointer<QWidget> bar = host.bar(0, config);
@@ -145,6 +147,7 @@ private slots:
     void playWithoutARegisteredCallbackIsRefused()
     {
         const QString config = writeRecord(QStringLiteral("Unregistered"), {{keyPackageName, "com.example.notes"}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 9);
         LogCapture log;
@@ -173,6 +176,7 @@ private slots:
     void registrationBeforeTheEndIsHandledIsKept()
     {
         const QString config = writeRecord(QStringLiteral("Again"), {}, 20000);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         for (int attempt = 0; attempt < 5; ++attempt) {
             PushRecorder::instance().clear();
@@ -212,6 +216,7 @@ private slots:
         QFETCH(QString, end);
         const bool endless = end != QLatin1String("rounds");
         const QString config = writeRecord(QStringLiteral("Again"), {{keyManualStops, endless}}, 20000);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         QPointer<QWidget> bar = host.bar(0, config);
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -267,8 +272,10 @@ private slots:
         QFETCH(bool, pauseSecond);
         QFETCH(int, runningType);
         const QString second = writeRecord(QStringLiteral("Second"), {{keyManualStops, true}});
+        QVERIFY(!second.isEmpty());
         const QString first = writeRecord(QStringLiteral("First"), {{keyManualStops, !firstEndsByItself}, {keySecond, 0},
                                                                     {keyRepeatTimes, 2}}, 20000);
+        QVERIFY(!first.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), second});
         QPointer<QWidget> secondBar = host.bar(0, second);
@@ -329,6 +336,7 @@ private slots:
             steps.push_back({3, 53, i, i * 1000u, 0});
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Dense"), steps, 100000000u,
                                                {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         const bool pause = control == QLatin1String("PauseBtn");
         HostHarness host;
         for (int attempt = 0; attempt < 30; ++attempt) {
@@ -397,6 +405,7 @@ private slots:
             duration = 200000;
         }
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Held"), steps, duration);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         QPointer<QWidget> bar;
         if (how == QLatin1String("engine")) {
@@ -444,6 +453,7 @@ private slots:
     void secondPlayOfARunningRecordIsIgnored()
     {
         const QString config = writeRecord(QStringLiteral("Endless"), {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QWidget* bar = host.bar(0, config);
@@ -473,8 +483,8 @@ private slots:
         const QString dir = TestEnv::recordDirectory();
         const QString config = dir + base + QStringLiteral(".config");
         if (description) {
-            writeBytes(dir + base + QStringLiteral(".record"), stepBytes);
-            writeBytes(config, QJsonDocument(captureDescription(dir + base + ".record", 250000)).toJson());
+            QVERIFY(writeBytes(dir + base + QStringLiteral(".record"), stepBytes));
+            QVERIFY(writeBytes(config, QJsonDocument(captureDescription(dir + base + ".record", 250000)).toJson()));
         }
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
@@ -490,6 +500,7 @@ private slots:
     void oneStopRunningStopsARecordingAndAReplay()
     {
         const QString config = writeRecord(QStringLiteral("Endless"), {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         const QString package = QStringLiteral("com.example.notes");
         HostHarness host;
         host.declare(package);

@@ -44,7 +44,7 @@ class TestRunCommands : public QObject
     Q_OBJECT
 
     // An endless replay of two steps 100 ms apart in rounds of 250 ms.
-    QString writeEndless(const QString& base, const QJsonObject& extra = {})
+    [[nodiscard]] QString writeEndless(const QString& base, const QJsonObject& extra = {})
     {
         QJsonObject settings{{keyManualStops, true}, {keySecond, 0}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -70,6 +70,8 @@ class TestRunCommands : public QObject
             return bar->isVisible() ? key : QString();
         }
         const QString config = writeEndless(name);
+        if (config.isEmpty())
+            return QString();
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QWidget* bar = host.bar(0, config);
         const int started = host.window.count(START_WORKING);
@@ -83,15 +85,18 @@ class TestRunCommands : public QObject
     // Lets whatever a refused action would have posted arrive. With no run, only this thread could
     // have posted it; a running replay is past its next two pushes once it has seen the action.
     // A paused replay and a recording show nothing of having seen it, so a short wait stands in.
-    static void waitForWhatAWrongActionWouldPost(Kind kind, State state)
+    // False when the running replay stopped pushing.
+    [[nodiscard]] static bool waitForWhatAWrongActionWouldPost(Kind kind, State state)
     {
         if (kind == Kind::Replay && state == State::Running) {
             const int pushed = PushRecorder::instance().count();
-            QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() >= pushed + 2, 5000);
+            if (!QTest::qWaitFor([pushed] { return PushRecorder::instance().count() >= pushed + 2; }, 5000))
+                return false;
         } else if (state == State::Running || state == State::Paused) {
             QTest::qWait(100);
         }
         QCoreApplication::sendPostedEvents();
+        return true;
     }
 
 private slots:
@@ -166,7 +171,7 @@ private slots:
 
         if (!acted) {
             QCOMPARE(runOf(host, key).value(QStringLiteral("paused")).toBool(), pausedBefore);
-            waitForWhatAWrongActionWouldPost(kind, state);
+            QVERIFY(waitForWhatAWrongActionWouldPost(kind, state));
             QCOMPARE(host.window.types(), eventsBefore);
             if (state == State::Running || state == State::Paused) {
                 QVERIFY(bar && bar->isVisible());
@@ -259,6 +264,7 @@ private slots:
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Rounds"),
                                                {{3, 57, 1, 0, 0}, {3, 57, 2, 100000, 1}}, 300000,
                                                {{keyRepeatTimes, 3}, {keySecond, 0}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         QVERIFY(host.op(GET_RUNS).toList().isEmpty());
         QCOMPARE(host.op(GET_RUNS).userType(), int(QMetaType::QVariantList));
@@ -318,6 +324,7 @@ private slots:
         QCOMPARE(host.op(RECORD_EVENT, {package, 7, 720, 1280, QStringLiteral("Notes")}), QVariant(true));
         QCOMPARE(host.op(RECORD_EVENT, {package, 7, 720, 1280, QStringLiteral("Notes")}), QVariant(false));
         const QString config = writeEndless(QStringLiteral("Endless"));
+        QVERIFY(!config.isEmpty());
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QCOMPARE(host.op(PLAY_RECORD, {config}), QVariant(true));
         QCOMPARE(host.op(PLAY_RECORD, {config}), QVariant(false));

@@ -136,6 +136,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         const QString endless = writeEndlessRecord(dir);
+        QVERIFY(!endless.isEmpty());
         HostHarness host;
         host.declare(kPackage);
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), endless});
@@ -161,6 +162,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QLatin1String(childHostSwitch)});

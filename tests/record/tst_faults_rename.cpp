@@ -60,8 +60,11 @@ private slots:
         QFETCH(bool, stillARecord);
 
         KeptRecords kept(TestEnv::recordDirectory(), 3);
+
+        QVERIFY(kept.written());
         const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"),
                                                     {{3, 57, 1, 1000, 1}}, 2000);
+        QVERIFY(!description.isEmpty());
         const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Game.record");
         const QByteArray steps = readFile(stepFile);
         QVERIFY(listedDescriptions().contains(description));

@@ -66,7 +66,7 @@ QStringList problemsOf(QWidget* widget)
     return geometry.problems(widget);
 }
 
-QString writeRecord(const QString& base, const QString& dateTime, int width, int height)
+[[nodiscard]] QString writeRecord(const QString& base, const QString& dateTime, int width, int height)
 {
     return writeRecordPair(TestEnv::recordDirectory(), base, {{1, 30, 1, 0, 0}}, 1000,
                            QJsonObject{{keyDataTime, dateTime}, {keyWidth, width}, {keyHeight, height}});
@@ -211,6 +211,7 @@ void TestWidgetGeometryAtFactor::settingsPanel()
 {
     const Look look = applyLookRow();
     const QString path = writeRecord(QStringLiteral("Game"), QStringLiteral("2026-12-23 18:40:12"), 720, 1280);
+    QVERIFY(!path.isEmpty());
     RecordConfigDialog panel;
     panel.setFileName(path);
     if (look.switched)
@@ -232,14 +233,14 @@ void TestWidgetGeometryAtFactor::recordList()
     for (int i = 1; i <= 9; ++i)
         bases << QString::fromUtf8("Notes操作录制(%1)").arg(i);
     for (const QString& base : qAsConst(bases))
-        writeRecord(base, QStringLiteral("2026-12-23 18:40:12"), 1920, 1080);
+        QVERIFY(!writeRecord(base, QStringLiteral("2026-12-23 18:40:12"), 1920, 1080).isEmpty());
 
     RecordView view;
     view.resize(view.sizeHint().width(), 400);
     if (look.switched) {
         view.setThemeId(look.themeId);
         // An entry added after the switch looks like the ones before it.
-        writeRecord(QString::fromUtf8("Calendar操作录制"), QStringLiteral("2026-12-24 08:00:00"), 720, 1280);
+        QVERIFY(!writeRecord(QString::fromUtf8("Calendar操作录制"), QStringLiteral("2026-12-24 08:00:00"), 720, 1280).isEmpty());
         view.refresh();
     }
     const QStringList problems = problemsOf(&view);
