@@ -102,7 +102,7 @@ class TestCaptureCrash : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void killedHostLosesOnlyItsLastMoments()
     {

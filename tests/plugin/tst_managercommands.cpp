@@ -11,7 +11,7 @@ class TestManagerCommands : public QObject
 private slots:
     void initTestCase() { RefusalCounter::install(); }
     void cleanupTestCase() { RefusalCounter::uninstall(); }
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void widgetIsMadeOnceAndHandedOutAgain()
     {

@@ -85,7 +85,7 @@ class TestMultiInstance : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         InstancePushes::instance().clear();
     }
 

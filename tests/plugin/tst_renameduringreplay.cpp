@@ -74,7 +74,7 @@ class TestRenameDuringReplay : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
         // Played until stopped, one step each 100 ms.
         m_game = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"),

@@ -27,7 +27,7 @@ private slots:
     void cleanupTestCase() { RefusalCounter::uninstall(); }
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 

@@ -78,7 +78,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -90,7 +90,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         for (int attempt = 0; attempt < 30; ++attempt) {
-            TestEnv::resetRecordDirectory();
+            QVERIFY(TestEnv::resetRecordDirectory());
             auto* host = new HostHarness;
             host->declare(kPackage);
             host->op(RECORD_EVENT, {kPackage, 7, 720, 1280, QStringLiteral("Notes")});

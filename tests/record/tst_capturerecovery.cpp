@@ -51,7 +51,7 @@ class TestCaptureRecovery : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void interruptedCaptures_data()
     {

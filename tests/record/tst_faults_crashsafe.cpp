@@ -62,7 +62,7 @@ class TestFaultsCrashSafe : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         QDir(sourceFolder()).removeRecursively();
         QDir().mkpath(sourceFolder());
     }

@@ -36,7 +36,7 @@ class TestFaultsRename : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
     void cleanup() { chmod(QFile::encodeName(recordDirectoryPath()).constData(), 0755); }
 
     void descriptionChangedBeforeTheRename_data()

@@ -53,7 +53,7 @@ private:
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         m_sources = QDir::homePath() + QStringLiteral("/sources/");
         QDir(m_sources).removeRecursively();
         QDir().mkpath(m_sources);

@@ -71,7 +71,7 @@ private slots:
         // A step file whose description went is decided by the scans that follow: at once here.
         StepFileSweep::instance().setSettleTime(0);
         StepFileSweep::instance().clear();
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         m_outside = QDir::homePath() + QStringLiteral("/outside/");
         QDir(m_outside).removeRecursively();
         QDir().mkpath(m_outside);

@@ -60,7 +60,7 @@ private:
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         m_game = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), steps, 2000,
                                  {{keyTarvikId, 7}, {QStringLiteral("unknownKey"), QStringLiteral("kept")}});
         QVERIFY(!m_game.isEmpty());

@@ -40,7 +40,7 @@ class TestRecordStoreScan : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void baseName_data()
     {

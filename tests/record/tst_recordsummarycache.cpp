@@ -229,7 +229,7 @@ class TestRecordSummaryCache : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         RecordSummaryCache::instance().clear();
         // Reused at once, so that a change right after a scan is a change the stat must show.
         RecordSummaryCache::instance().setSettleTime(0);

@@ -122,7 +122,7 @@ class TestRecoveryKills : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         QFile::remove(outsideFile());
     }
 

@@ -41,7 +41,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         LogCapture::instance().clear();
     }
 

@@ -52,7 +52,7 @@ private slots:
     void cleanupTestCase() { StepFileSweep::instance().setSettleTime(StepFileSweep::defaultSettleNs); }
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         StepFileSweep::instance().clear();
         RecordSummaryCache::instance().clear();
     }

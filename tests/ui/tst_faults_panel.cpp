@@ -23,7 +23,7 @@ class TestFaultsPanel : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void descriptionChangedBetweenLoadAndApply_data()
     {

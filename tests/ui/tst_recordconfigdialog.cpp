@@ -115,8 +115,8 @@ class TestRecordConfigDialog : public QObject
 private slots:
     void init()
     {
-        TestEnv::writeThemeFile(QByteArray());
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::writeThemeFile(QByteArray()));
+        QVERIFY(TestEnv::resetRecordDirectory());
     }
 
     void builtEmpty()
@@ -497,7 +497,7 @@ private slots:
     {
         QFETCH(QByteArray, themeFile);
         QFETCH(QString, white);
-        TestEnv::writeThemeFile(themeFile);
+        QVERIFY(TestEnv::writeThemeFile(themeFile));
         RecordConfigDialog panel;
         QCOMPARE(panel.property("white").toString(), white);
         for (QWidget* widget : themedWidgets(&panel))

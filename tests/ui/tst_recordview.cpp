@@ -131,8 +131,8 @@ void TestRecordView::init()
 {
     // A step file whose description went outside goes at the second settled look: soon here.
     StepFileSweep::instance().setSettleTime(100 * 1000 * 1000);
-    TestEnv::resetRecordDirectory();
-    TestEnv::writeThemeFile(QByteArray());
+    QVERIFY(TestEnv::resetRecordDirectory());
+    QVERIFY(TestEnv::writeThemeFile(QByteArray()));
 }
 
 void TestRecordView::cleanup()
@@ -464,7 +464,7 @@ void TestRecordView::startsInTheThemeOfTheSettingFile()
 {
     QFETCH(QByteArray, setting);
     QFETCH(QString, white);
-    TestEnv::writeThemeFile(setting);
+    QVERIFY(TestEnv::writeThemeFile(setting));
     const QString path = writeRecord(QStringLiteral("Game"), 10);
     QVERIFY(!path.isEmpty());
     m_view = makeView();

@@ -148,7 +148,7 @@ private:
 
 void TestRecordViewActions::init()
 {
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
     m_openedUrls.clear();
     m_environmentSeen.clear();
     QVERIFY(m_sources.isValid());

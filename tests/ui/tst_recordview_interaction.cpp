@@ -104,7 +104,7 @@ void TestRecordViewInteraction::init()
 {
     // A step file whose description went outside goes at the second settled look: soon here.
     StepFileSweep::instance().setSettleTime(100 * 1000 * 1000);
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
     m_openedUrls.clear();
     m_game = writeRecord("Game");
     QVERIFY(!m_game.isEmpty());

@@ -155,8 +155,8 @@ private:
 
 void TestRecordViewNearView::init()
 {
-    TestEnv::resetRecordDirectory();
-    TestEnv::writeThemeFile(QByteArray());
+    QVERIFY(TestEnv::resetRecordDirectory());
+    QVERIFY(TestEnv::writeThemeFile(QByteArray()));
     m_paths.clear();
 }
 

@@ -58,7 +58,7 @@ void TestRecordViewScale::initTestCase()
 
 void TestRecordViewScale::init()
 {
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
     m_path = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), {{1, 30, 1, 0, 0}}, 1000);
     QVERIFY(!m_path.isEmpty());
     m_view.reset(new RecordView);

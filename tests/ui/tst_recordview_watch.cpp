@@ -76,7 +76,7 @@ private:
 
 void TestRecordViewWatch::init()
 {
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
     QVERIFY(!writeRecordPair(recordDir(), QStringLiteral("Stored"), {{1, 30, 1, 0, 0}}, 1000).isEmpty());
 }
 
