@@ -68,7 +68,7 @@ public:
     // as a busy owner would), so reports are seen at the clock's present reading. False when the
     // replay did neither in time.
     enum Posted { DeliverPosted, KeepPosted };
-    bool settle(qint64* untilMs = nullptr, Posted posted = DeliverPosted)
+    [[nodiscard]] bool settle(qint64* untilMs = nullptr, Posted posted = DeliverPosted)
     {
         qint64 until = noDeadline;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -88,7 +88,7 @@ public:
 
     // Lets the replay run until the clock reads ms or the replay ends, moving the clock from one
     // wait of the replay to the moment it waits for. False when the replay stopped answering.
-    bool runUntil(qint64 ms)
+    [[nodiscard]] bool runUntil(qint64 ms)
     {
         for (;;) {
             qint64 until = noDeadline;
@@ -107,7 +107,7 @@ public:
     }
 
     // Runs until the replay ends; false when it had not ended when the clock read limitMs.
-    bool runToEnd(qint64 limitMs)
+    [[nodiscard]] bool runToEnd(qint64 limitMs)
     {
         return runUntil(limitMs) && m_thread.wait(10000);
     }
