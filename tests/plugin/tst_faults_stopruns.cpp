@@ -103,6 +103,8 @@ private slots:
 
         QVERIFY(dropPlugin(host, stopFirst) < 20000);
         const int pushed = PushRecorder::instance().count();
+        // Ten steps' time: a replay left running would push meanwhile. Nothing that is gone with
+        // the plugin can show that it stopped, so only time can.
         QTest::qWait(100);
         QCOMPARE(PushRecorder::instance().count(), pushed);
         QCOMPARE(readFile(description), before);
