@@ -86,7 +86,7 @@ public:
         keep(writeBytes(path(QStringLiteral("notjson.config")), "{\"fileName\": "));
         // A pair copied elsewhere: "fileName" still names the old place.
         keep(!writeRecordPair(dir(), QStringLiteral("moved"), Fixture::keyPress(), 500000,
-                        QJsonObject{{keyFileName, QStringLiteral("/nonexistent/moved.record")}}).isEmpty());
+                              QJsonObject{{keyFileName, QStringLiteral("/nonexistent/moved.record")}}).isEmpty());
         // Types and codes without a name, negative values and kinds.
         keep(!writeRecordPair(
             dir(), QStringLiteral("odd"),
@@ -115,7 +115,7 @@ public:
         // clang-format on
         keep(!writeRecordPair(dir(), QStringLiteral("speedy"), Fixture::keyPress(), 500000, QJsonObject{{"speed", 8}}).isEmpty());
         keep(!writeRecordPair(dir(), QStringLiteral("relative"), Fixture::keyPress(), 500000,
-                        QJsonObject{{keyFileName, QStringLiteral("relative.record")}}).isEmpty());
+                              QJsonObject{{keyFileName, QStringLiteral("relative.record")}}).isEmpty());
     }
 
     // With the trailing "/".

@@ -60,12 +60,12 @@ bool prepare(const ToolWorld& world, Setup setup)
     }
     case Setup::PagemapNamed:
         if (writeRecordPair(odd, QStringLiteral("pagemap"), twoSteps, 1000,
-                        QJsonObject{{keyFileName, QStringLiteral("/proc/self/pagemap")}}).isEmpty())
+                            QJsonObject{{keyFileName, QStringLiteral("/proc/self/pagemap")}}).isEmpty())
             return false;
         return QFile::remove(odd + QStringLiteral("pagemap.record"));
     case Setup::FifoNamedBeside:
         if (writeRecordPair(odd, QStringLiteral("far"), twoSteps, 1000,
-                        QJsonObject{{keyFileName, odd + QStringLiteral("elsewhere/far.record")}}).isEmpty())
+                            QJsonObject{{keyFileName, odd + QStringLiteral("elsewhere/far.record")}}).isEmpty())
             return false;
         return makeFifo(odd + QStringLiteral("elsewhere/far.record"));
     case Setup::FifoStepFile:
@@ -80,7 +80,7 @@ bool prepare(const ToolWorld& world, Setup setup)
         const QString real = odd + QStringLiteral("real/");
         QDir().mkpath(real);
         if (writeRecordPair(real, QStringLiteral("game"), Fixture::swipe(), 1000000,
-                        QJsonObject{{keyFileName, real + QStringLiteral("game(1).record")}}).isEmpty())
+                            QJsonObject{{keyFileName, real + QStringLiteral("game(1).record")}}).isEmpty())
             return false;
         return writeBytes(real + QStringLiteral("game(1).record"), encodeSteps(twoSteps))
             && QFile::link(real, odd + QStringLiteral("folder"));
