@@ -246,6 +246,7 @@ void printReplay(const QString& prefix, const Record& record, const Measurement&
 void benchReplay(const Record& record, const QString& directory)
 {
     const QString description = writeRecordPair(directory, record.name, record.steps, record.durationUs);
+    exitUnlessWritten(!description.isEmpty(), record.name);
     const QString prefix = QStringLiteral("replay.") + record.name;
     figure(prefix + QStringLiteral(".steps"), record.steps.size(), "steps");
     figure(prefix + QStringLiteral(".length"), record.durationUs / 1e6, "s");

@@ -270,6 +270,7 @@ void measure(ListUnderTest* list, const QString& prefix, int count, bool switchO
     figure(prefix + QStringLiteral("refresh_ms"), msSince(timer), "ms");
 
     const QString added = writeRecord(QStringLiteral("Added操作录制"), true);
+    exitUnlessWritten(!added.isEmpty(), QStringLiteral("Added操作录制"));
     timer.restart();
     list->addFinished(added);
     paints.waitForPaint(30000, &timer);

@@ -57,7 +57,7 @@ void* stampPush(int type, int, int value, int)
     return nullptr;
 }
 
-QString writeReplayRecord(int index, int steps)
+[[nodiscard]] QString writeReplayRecord(int index, int steps)
 {
     QVector<FixtureStep> fixture;
     fixture.reserve(steps);
@@ -148,7 +148,9 @@ RoundResult runRound(double seconds, bool collectLateness)
         g_replayLogs[r].at.assign(size_t(replaySteps), Clock::time_point());
         g_replayLogs[r].count = 0;
         auto player = std::make_unique<PlayRecordThread>();
-        player->setFileName(writeReplayRecord(r, replaySteps));
+        const QString description = writeReplayRecord(r, replaySteps);
+        exitUnlessWritten(!description.isEmpty(), QStringLiteral("Load replay %1").arg(r));
+        player->setFileName(description);
         player->registerCallback(&stampPush);
         players.push_back(std::move(player));
     }

@@ -48,8 +48,9 @@ QString fill(int count)
     QString last;
     for (int i = 0; i < count; ++i) {
         const QString base = recordDirectory() + QStringLiteral("Notes操作录制(%1)").arg(i);
-        writeBytes(base + ".record", encodeSteps(steps));
-        writeBytes(base + ".config", descriptionBytes(base + ".record", 0));
+        exitUnlessWritten(writeBytes(base + ".record", encodeSteps(steps))
+                              && writeBytes(base + ".config", descriptionBytes(base + ".record", 0)),
+                          base);
         last = base;
     }
     return last;
@@ -106,7 +107,7 @@ void measure(int count, int rounds)
         repeat.push_back(scanMs(count));
     printCounts("repeat");
     for (int i = 0; i < rounds; ++i) {
-        writeBytes(changed + ".config", descriptionBytes(changed + ".record", i + 1));
+        exitUnlessWritten(writeBytes(changed + ".config", descriptionBytes(changed + ".record", i + 1)), changed);
         oneChanged.push_back(scanMs(count));
     }
     printCounts("one changed");

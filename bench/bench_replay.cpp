@@ -432,6 +432,7 @@ void benchRecord(const Record& record, const QString& directory, OurReplay* ours
     if (record.speed != 1.0)
         settings.insert(keySpeed, record.speed);
     const QString description = writeRecordPair(directory, record.name, record.steps, record.durationUs, settings);
+    exitUnlessWritten(!description.isEmpty(), record.name);
     const QString stepFile = directory + record.name + QStringLiteral(".record");
     const std::vector<qint64> dueUs = record.dueTimesUs();
     const qint64 timeoutMs = record.recordedEndUs() / 1000 + 30000;
@@ -585,6 +586,7 @@ void benchInstances(TarvikPluginInterface* plugin, const QString& directory)
     const Record record = instancesRecord();
     const QString description = writeRecordPair(directory, record.name, record.steps, record.durationUs,
                                                 {{keyRepeatTimes, 1}, {keySecond, 0}});
+    exitUnlessWritten(!description.isEmpty(), record.name);
     const std::vector<qint64> dueUs = record.dueTimesUs();
     for (int instances : {1, 3, 8}) {
         const QString row = QStringLiteral("replay.instances.n%1.").arg(instances);

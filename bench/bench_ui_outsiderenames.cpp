@@ -67,7 +67,8 @@ int main(int argc, char** argv)
     QDir().mkpath(recordDirectory());
     const QVector<FixtureStep> steps = {{1, 30, 1, 0, 0}, {1, 30, 0, 100000, 0}};
     for (int i = 0; i < records; ++i)
-        writeRecordPair(recordDirectory(), QStringLiteral("Notes%1").arg(i), steps, 200000);
+        exitUnlessWritten(!writeRecordPair(recordDirectory(), QStringLiteral("Notes%1").arg(i), steps, 200000).isEmpty(),
+                          QStringLiteral("Notes%1").arg(i));
     // Stored records are older than the scan's settle time.
     QThread::msleep(3100);
 

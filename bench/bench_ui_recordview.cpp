@@ -60,7 +60,7 @@ QString recordDirectory()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/");
 }
 
-QString writeRecord(int index, const QString& package)
+[[nodiscard]] QString writeRecord(int index, const QString& package)
 {
     static const QVector<FixtureStep> steps = {{1, 30, 1, 0, 0}, {1, 30, 0, 100000, 0}};
     QJsonObject extra;
@@ -74,7 +74,7 @@ void fillRecordDirectory(int count)
     QDir(recordDirectory()).removeRecursively();
     QDir().mkpath(recordDirectory());
     for (int i = 0; i < count; ++i)
-        writeRecord(i, i % 2 ? appB : appA);
+        exitUnlessWritten(!writeRecord(i, i % 2 ? appB : appA).isEmpty(), QString::number(i));
     // Stored records are older than the scan's settle time, as a user's are; records written a
     // moment ago would be read again by every scan.
     QThread::msleep(3100);
@@ -204,6 +204,7 @@ Figures measureOnce(int count, PaintWatch& watch)
 
     // A capture of the app in front has just finished and written its pair.
     const QString added = writeRecord(count, appA);
+    exitUnlessWritten(!added.isEmpty(), QString::number(count));
     timer.restart();
     view->slotFinishedRecord(added);
     const double slotMs = msSince(timer);

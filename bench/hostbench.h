@@ -29,7 +29,7 @@ inline QString recordDirectory()
 }
 
 // One record of package A or B, as a capture leaves it.
-inline QString writeRecord(const QString& base, bool appA)
+[[nodiscard]] inline QString writeRecord(const QString& base, bool appA)
 {
     static const QVector<FixtureStep> steps = {{1, 30, 1, 0, 0}, {1, 30, 0, 100000, 0}};
     const QJsonObject app{{keyPackageName, appA ? packageA() : packageB()},
@@ -43,7 +43,8 @@ inline void fillRecordDirectory(int count)
     QDir(recordDirectory()).removeRecursively();
     QDir().mkpath(recordDirectory());
     for (int i = 0; i < count; ++i)
-        writeRecord(QStringLiteral("Record操作录制(%1)").arg(i), i % 2 == 0);
+        exitUnlessWritten(!writeRecord(QStringLiteral("Record操作录制(%1)").arg(i), i % 2 == 0).isEmpty(),
+                          QString::number(i));
 }
 
 // Counts the paint events that reach a window or anything inside it.

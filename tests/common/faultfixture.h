@@ -25,12 +25,15 @@ public:
         for (int i = 0; i < count; ++i) {
             const QString base = QStringLiteral("Kept %1").arg(i);
             const QString description = writeRecordPair(directory, base, {{1, 2, uint32_t(i), uint32_t(i) * 1000u, 0}}, 5000u);
+            m_written = m_written && !description.isEmpty();
             m_descriptions << description;
             for (const QString& path : {description, directory + base + QStringLiteral(".record")})
                 m_files.insert(path, readFile(path));
         }
     }
 
+    // False when a record could not be laid down; the test checks it before the fault.
+    [[nodiscard]] bool written() const { return m_written; }
     QStringList descriptions() const { return m_descriptions; }
 
     // Empty when every file is there with the bytes it had; otherwise what differs.
@@ -47,6 +50,7 @@ public:
 private:
     QString m_directory;
     QStringList m_descriptions;
+    bool m_written = true;
     QMap<QString, QByteArray> m_files;
 };
 
@@ -75,7 +79,7 @@ private:
 };
 
 // A record that replays until stopped: one step every 10 ms in a 100 ms round.
-inline QString writeEndlessRecord(const QString& directory)
+[[nodiscard]] inline QString writeEndlessRecord(const QString& directory)
 {
     QVector<FixtureStep> steps;
     for (int i = 0; i < 10; ++i)

@@ -13,6 +13,8 @@
 #include <QtCore/QtEndian>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 struct FixtureStep {
     uint16_t type;
@@ -75,21 +77,32 @@ inline QMap<QString, QByteArray> snapshot(const QString& folder)
     return entries;
 }
 
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
+[[nodiscard]] inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-// Writes <dir><base>.record and <dir><base>.config; returns the description path.
-inline QString writeRecordPair(const QString& dir, const QString& base, const QVector<FixtureStep>& steps,
+// Writes <dir><base>.record and <dir><base>.config; returns the description path, or an empty
+// string when either could not be written, which the caller checks before it goes on.
+[[nodiscard]] inline QString writeRecordPair(const QString& dir, const QString& base, const QVector<FixtureStep>& steps,
                                uint32_t durationUs, const QJsonObject& extra = {})
 {
     const QString stepPath = dir + base + QStringLiteral(".record");
     const QString configPath = dir + base + QStringLiteral(".config");
-    writeBytes(stepPath, encodeSteps(steps));
-    writeBytes(configPath, QJsonDocument(captureDescription(stepPath, durationUs, extra)).toJson(QJsonDocument::Compact));
-    return configPath;
+    const bool written = writeBytes(stepPath, encodeSteps(steps))
+        && writeBytes(configPath, QJsonDocument(captureDescription(stepPath, durationUs, extra)).toJson(QJsonDocument::Compact));
+    return written ? configPath : QString();
+}
+
+// For the programs that are no test (the benchmarks): a setup that failed ends the program, as
+// figures measured without their records would pass for the code's.
+inline void exitUnlessWritten(bool written, const QString& what)
+{
+    if (!written) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(what));
+        std::exit(1);
+    }
 }
 
 #endif // TARVIK_RECORDFIXTURE_H

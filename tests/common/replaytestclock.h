@@ -71,7 +71,7 @@ public:
     // as a busy owner would), so reports are seen at the clock's present reading. False when the
     // replay did neither in time.
     enum Posted { DeliverPosted, KeepPosted };
-    bool settle(qint64* untilUs = nullptr, Posted posted = DeliverPosted)
+    [[nodiscard]] bool settle(qint64* untilUs = nullptr, Posted posted = DeliverPosted)
     {
         qint64 until = noDeadline;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -91,7 +91,7 @@ public:
 
     // Lets the replay run until the clock reads us or the replay ends, moving the clock from one
     // wait of the replay to the moment it waits for. False when the replay stopped answering.
-    bool runUntil(qint64 us)
+    [[nodiscard]] bool runUntil(qint64 us)
     {
         for (;;) {
             qint64 until = noDeadline;
@@ -110,7 +110,7 @@ public:
     }
 
     // Runs until the replay ends; false when it had not ended when the clock read limitUs.
-    bool runToEnd(qint64 limitUs)
+    [[nodiscard]] bool runToEnd(qint64 limitUs)
     {
         return runUntil(limitUs) && m_thread.wait(10000);
     }

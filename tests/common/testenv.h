@@ -22,31 +22,28 @@ inline QString recordDirectory()
 }
 
 // Removes and recreates the record directory; call it in init() for a clean slate per test.
-inline void resetRecordDirectory()
+// False when the old one could not be emptied or the new one made.
+[[nodiscard]] inline bool resetRecordDirectory()
 {
-    QDir(recordDirectory()).removeRecursively();
-    QDir().mkpath(recordDirectory());
+    return QDir(recordDirectory()).removeRecursively() && QDir().mkpath(recordDirectory());
 }
 
 // Writes the host's theme setting file below the temporary HOME (a null array removes it).
 // QSettings reads a file again only when its size or modification time changed; the host writes
 // its setting when the user switches themes, far apart, so each write here is dated a second
-// after the one before and rows of the same size never look unchanged.
-inline void writeThemeFile(const QByteArray& contents)
+// after the one before and rows of the same size never look unchanged. False when the file could
+// not be written, dated or removed.
+[[nodiscard]] inline bool writeThemeFile(const QByteArray& contents)
 {
     static int writes = 0;
     const QString dir = QDir::homePath() + QStringLiteral("/.halvorn");
     QDir().mkpath(dir);
     QFile file(dir + QStringLiteral("/appcenter.cfg"));
-    if (contents.isNull()) {
-        file.remove();
-        return;
-    }
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(contents);
-        file.flush(); // or closing would date the file again
-        file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
-    }
+    if (contents.isNull())
+        return !file.exists() || file.remove();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size()
+        && file.flush() // or closing would date the file again
+        && file.setFileTime(QDateTime::currentDateTime().addSecs(++writes), QFileDevice::FileModificationTime);
 }
 
 } // namespace TestEnv
@@ -64,7 +61,10 @@ inline void writeThemeFile(const QByteArray& contents)
         }                                                                      \
         qputenv("HOME", home.path().toLocal8Bit());                            \
         QApplication app(argc, argv);                                          \
-        TestEnv::resetRecordDirectory();                                       \
+        if (!TestEnv::resetRecordDirectory()) {                                \
+            std::fprintf(stderr, "cannot make an empty record directory\n");   \
+            return 1;                                                          \
+        }                                                                      \
         TestObject tc;                                                         \
         QTEST_SET_MAIN_SOURCE_PATH                                             \
         const int rc = QTest::qExec(&tc, argc, argv);                          \

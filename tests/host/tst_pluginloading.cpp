@@ -44,13 +44,12 @@ class TestPluginLoading : public QObject
 private:
     QTemporaryDir m_dir{QCoreApplication::applicationDirPath() + QStringLiteral("/fixtures-XXXXXX")};
 
-    QString writeFile(const QString& name, const QByteArray& contents)
+    // The file's path, or an empty string when it could not be written.
+    [[nodiscard]] QString writeFile(const QString& name, const QByteArray& contents)
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(contents);
-        return path;
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() ? path : QString();
     }
 
 private slots:
@@ -66,6 +65,7 @@ private slots:
         QTest::newRow("a folder") << m_dir.path() << PluginConnection::Failure::FileMissing
                                   << QStringLiteral("Plugin path is no file: %1").arg(m_dir.path());
         const QString text = writeFile(QStringLiteral("libText.so"), "not a library\n");
+        QVERIFY(!text.isEmpty());
         QTest::newRow("a text file named like a library")
             << text << PluginConnection::Failure::NotAPlugin << QStringLiteral("Not a Qt plugin: %1").arg(text);
         QTest::newRow("a shared library without plugin data")

@@ -135,7 +135,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         m_connection.reset(new PluginConnection);
 #ifdef TARVIK_PLUGIN_FILE
         QVERIFY2(m_connection->load(QStringLiteral(TARVIK_PLUGIN_FILE)), qPrintable(m_connection->errorString()));

@@ -30,7 +30,7 @@ private:
 };
 
 // Calls feedOne until an event goes through without a refusal; needs RefusalCounter installed.
-inline bool feedUntilAccepted(const std::function<void()>& feedOne)
+[[nodiscard]] inline bool feedUntilAccepted(const std::function<void()>& feedOne)
 {
     for (int attempt = 0; attempt < 500; ++attempt) {
         const int before = RefusalCounter::count();

@@ -48,7 +48,7 @@ public:
     int runningType() { return op(GET_RUNNING_TYPE).toInt(); }
 
     // Feeds (0, 0, 0, 0) until the package's capture takes it; that event is the first step.
-    bool feedUntilAccepted(const QString& packageName)
+    [[nodiscard]] bool feedUntilAccepted(const QString& packageName)
     {
         return ::feedUntilAccepted([&] { op(WATCH_EVENT, {packageName, 0, 0, 0, 0}); });
     }
@@ -73,7 +73,7 @@ public:
         return true;
     }
 
-    bool waitFor(int eventType, int count = 1, int timeoutMs = 10000)
+    [[nodiscard]] bool waitFor(int eventType, int count = 1, int timeoutMs = 10000)
     {
         QElapsedTimer timer;
         timer.start();

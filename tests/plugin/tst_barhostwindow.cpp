@@ -24,7 +24,7 @@ class TestBarHostWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void barBelongsToTheHostWindow_data()
     {

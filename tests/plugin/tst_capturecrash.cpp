@@ -102,12 +102,13 @@ class TestCaptureCrash : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void killedHostLosesOnlyItsLastMoments()
     {
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QStringList before = folderEntries(dir);
         SharedCounter fed(counterPath(), true);
         QVERIFY(fed.isValid());

@@ -44,7 +44,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -311,6 +311,7 @@ private slots:
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Endless"),
                                                {{1, 2, 3, 0, 0}, {1, 2, 3, 60000000, 0}}, 120000000,
                                                QJsonObject{{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         PluginFixture fixture;
         TarvikPluginInterface* plugin = fixture.plugin;
         plugin->init();
@@ -331,6 +332,7 @@ private slots:
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Endless"),
                                                {{1, 2, 3, 60000000, 0}}, 120000000,
                                                QJsonObject{{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         PluginFixture fixture;
         fixture.plugin->init();
         fixture.plugin->operate(REGISTER_CALLBACK, {pointer(&PushRecorder::callback)});

@@ -52,7 +52,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -64,6 +64,7 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 3);
+        QVERIFY(kept.written());
         auto* fixture = new PluginFixture;
         fixture->plugin->init();
         QCOMPARE(refusalsOf(fixture->plugin, START_RECORD, {dir}), QStringList());
@@ -87,7 +88,9 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QString description = writeEndlessRecord(dir);
+        QVERIFY(!description.isEmpty());
         const QByteArray before = readFile(description);
 
         auto* fixture = new PluginFixture;
@@ -98,6 +101,8 @@ private slots:
 
         QVERIFY(endPlugin(fixture, destroy) < 20000);
         const int pushed = PushRecorder::instance().count();
+        // Ten steps' time: a replay left running would push meanwhile. Nothing that is gone with
+        // the plugin can show that it stopped, so only time can.
         QTest::qWait(100);
         QCOMPARE(PushRecorder::instance().count(), pushed);
         QCOMPARE(readFile(description), before);

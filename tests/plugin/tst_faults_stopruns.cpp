@@ -52,7 +52,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -65,6 +65,7 @@ private slots:
         QFETCH(bool, stopFirst);
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 3);
+        QVERIFY(kept.written());
 
         auto* host = new HostHarness;
         host->declare(kPackage);
@@ -89,7 +90,9 @@ private slots:
         QFETCH(bool, stopFirst);
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QString description = writeEndlessRecord(dir);
+        QVERIFY(!description.isEmpty());
         const QByteArray before = readFile(description);
 
         auto* host = new HostHarness;
@@ -100,6 +103,8 @@ private slots:
 
         QVERIFY(dropPlugin(host, stopFirst) < 20000);
         const int pushed = PushRecorder::instance().count();
+        // Ten steps' time: a replay left running would push meanwhile. Nothing that is gone with
+        // the plugin can show that it stopped, so only time can.
         QTest::qWait(100);
         QCOMPARE(PushRecorder::instance().count(), pushed);
         QCOMPARE(readFile(description), before);
@@ -112,8 +117,10 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QString game = writeRecordPair(dir, QStringLiteral("Game"), {{3, 57, 1, 1000, 1}}, 2000,
                                              {{keyPackageName, kPackage}});
+        QVERIFY(!game.isEmpty());
         const QByteArray steps = readFile(dir + QStringLiteral("Game.record"));
 
         HostHarness host;

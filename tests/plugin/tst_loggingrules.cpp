@@ -55,7 +55,7 @@ class TestLoggingRules : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void rulesQuietExactlyWhatTheyName_data()
     {

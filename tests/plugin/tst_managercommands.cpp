@@ -12,7 +12,7 @@ class TestManagerCommands : public QObject
 private slots:
     void initTestCase() { RefusalCounter::install(); }
     void cleanupTestCase() { RefusalCounter::uninstall(); }
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void widgetIsMadeOnceAndHandedOutAgain()
     {
@@ -50,8 +50,8 @@ private slots:
     void appPackageFiltersTheList()
     {
         const QString dir = TestEnv::recordDirectory();
-        writeRecordPair(dir, QStringLiteral("Alpha"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.a"}});
-        writeRecordPair(dir, QStringLiteral("Beta"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.b"}});
+        QVERIFY(!writeRecordPair(dir, QStringLiteral("Alpha"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.a"}}).isEmpty());
+        QVERIFY(!writeRecordPair(dir, QStringLiteral("Beta"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.b"}}).isEmpty());
         HostHarness host;
         host.view->show();
         QFrame* alpha = host.view->findChild<QFrame*>(QStringLiteral("com.a#") + dir + "Alpha.config#3");

@@ -48,17 +48,17 @@ Events withPositions(const QVector<int>& positions)
 
 const QVector<int> recordedPositions{101, 203, 3, -3, 719, 1279};
 
-QString writeRecord(const QString& base, const QVector<FixtureStep>& steps, uint32_t durationUs,
-                    const QJsonObject& extra, bool withSize = true)
+// The description's path, or an empty string when it could not be written.
+[[nodiscard]] QString writeRecord(const QString& base, const QVector<FixtureStep>& steps, uint32_t durationUs,
+                                  const QJsonObject& extra, bool withSize = true)
 {
     const QString config = writeRecordPair(TestEnv::recordDirectory(), base, steps, durationUs, extra);
-    if (!withSize) {
-        QJsonObject o = QJsonDocument::fromJson(readFile(config)).object();
-        o.remove(keyWidth);
-        o.remove(keyHeight);
-        writeBytes(config, QJsonDocument(o).toJson());
-    }
-    return config;
+    if (config.isEmpty() || withSize)
+        return config;
+    QJsonObject o = QJsonDocument::fromJson(readFile(config)).object();
+    o.remove(keyWidth);
+    o.remove(keyHeight);
+    return writeBytes(config, QJsonDocument(o).toJson()) ? config : QString();
 }
 
 } // namespace
@@ -69,11 +69,13 @@ class TestMultiInstance : public QObject
 {
     Q_OBJECT
 
-    // Registers slot i's callback for instance ids[i].
-    static void registerAll(HostHarness& host, const QString& config, const QList<int>& ids)
+    // Registers slot i's callback for instance ids[i]; false when one is refused.
+    [[nodiscard]] static bool registerAll(HostHarness& host, const QString& config, const QList<int>& ids)
     {
         for (int i = 0; i < ids.size(); ++i)
-            QVERIFY(host.op(REGISTER_INSTANCE_PUSHCALLBACK, {InstancePushes::pointer(i), config, ids.at(i)}).toBool());
+            if (!host.op(REGISTER_INSTANCE_PUSHCALLBACK, {InstancePushes::pointer(i), config, ids.at(i)}).toBool())
+                return false;
+        return true;
     }
 
     static QVariantList runsOf(HostHarness& host)
@@ -84,7 +86,7 @@ class TestMultiInstance : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         InstancePushes::instance().clear();
     }
 
@@ -110,8 +112,9 @@ private slots:
         QFETCH(QVariantList, targets);
         QFETCH(QVector<QVector<int>>, positions);
         const QString config = writeRecord(QStringLiteral("Sized"), positionSteps(), 40000, {}, recordHasSize);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
-        registerAll(host, config, {4, 9, 2});
+        QVERIFY(registerAll(host, config, {4, 9, 2}));
         QVERIFY(host.op(PLAY_RECORD_ON, {config, targets}).toBool());
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));
         for (int slot = 0; slot < 3; ++slot) {
@@ -133,8 +136,9 @@ private slots:
         for (uint32_t i = 0; i < 300; ++i)
             steps.push_back({3, 0x35, i, (i / 3) * 1000, 0});
         const QString config = writeRecord(QStringLiteral("Lockstep"), steps, 110000, {});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
-        registerAll(host, config, {30, 10, 20});
+        QVERIFY(registerAll(host, config, {30, 10, 20}));
         QVERIFY(host.op(PLAY_RECORD_ON, {config, QVariantList{target(20), target(30), target(10)}}).toBool());
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));
         const QVector<InstancePush> all = InstancePushes::instance().all();
@@ -180,8 +184,9 @@ private slots:
         const QString config =
             writeRecord(QStringLiteral("Refused"), {{3, 0x35, 1, 0, 0}, {3, 0x35, 2, 5000, 0}}, 20000,
                         {{keyManualStops, running}, {keyPackageName, "com.example.notes"}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
-        registerAll(host, config, {4, 9});
+        QVERIFY(registerAll(host, config, {4, 9}));
         QPointer<QWidget> bar = host.bar(0, config);
         if (running) {
             host.op(REGISTER_PUSHCALLBACK, {InstancePushes::pointer(7), config});
@@ -251,8 +256,9 @@ private slots:
     void aRunTakesTheRegistrationsOfItsInstances()
     {
         const QString config = writeRecord(QStringLiteral("Taken"), {{3, 0x35, 1, 0, 0}}, 10000, {});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
-        registerAll(host, config, {4, 9});
+        QVERIFY(registerAll(host, config, {4, 9}));
         QVERIFY(host.op(PLAY_RECORD_ON, {config, QVariantList{target(4)}}).toBool());
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_NONE), 5000);
@@ -280,8 +286,9 @@ private slots:
         for (uint32_t i = 0; i < 10; ++i)
             steps.push_back({3, 0x35, i, i * 5000, 0});
         const QString config = writeRecord(QStringLiteral("Endless"), steps, 50000, {{keyManualStops, true}, {keySecond, 0}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
-        registerAll(host, config, {1, 2, 3});
+        QVERIFY(registerAll(host, config, {1, 2, 3}));
         QPointer<QWidget> bar = host.bar(0, config);
         QVERIFY(host.op(PLAY_RECORD_ON, {config, QVariantList{target(1), target(2, 360, 640), target(3)}}).toBool());
         QVERIFY(bar && bar->isVisible());
@@ -332,8 +339,9 @@ private slots:
         for (uint32_t i = 0; i < 10; ++i)
             steps.push_back({3, 0x35, i, i * 5000, 0});
         const QString config = writeRecord(QStringLiteral("HeldStep"), steps, 50000, {{keySecond, 0}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
-        registerAll(host, config, {1, 2, 3});
+        QVERIFY(registerAll(host, config, {1, 2, 3}));
         InstancePushes& pushes = InstancePushes::instance();
         pushes.holdAt(0, 3);
         QVERIFY(host.op(PLAY_RECORD_ON, {config, QVariantList{target(1), target(2), target(3)}}).toBool());
@@ -365,8 +373,9 @@ private slots:
         QVector<FixtureStep> steps = HeldInput::steps(false).mid(0, HeldInput::pressSteps);
         steps.push_back({3, 0x35, 500, 10000000, HeldInput::touchKind}); // long after the stop
         const QString config = writeRecord(QStringLiteral("Held"), steps, 20000000, {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
-        registerAll(host, config, {1, 2, 3});
+        QVERIFY(registerAll(host, config, {1, 2, 3}));
         QVERIFY(host.op(PLAY_RECORD_ON, {config, QVariantList{target(1), target(2, 1440, 2560), target(3, 360, 640)}})
                     .toBool());
         InstancePushes& pushes = InstancePushes::instance();
@@ -394,10 +403,12 @@ private slots:
     void runsListTheInstances()
     {
         const QString config = writeRecord(QStringLiteral("Listed"), {{3, 0x35, 1, 0, 0}}, 10000, {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         const QString single = writeRecord(QStringLiteral("Single"), {{3, 0x35, 1, 0, 0}}, 10000, {{keyManualStops, true}});
+        QVERIFY(!single.isEmpty());
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 6);
-        registerAll(host, config, {4, 9, 2});
+        QVERIFY(registerAll(host, config, {4, 9, 2}));
         QVERIFY(host.op(PLAY_RECORD_ON, {config, QVariantList{target(4), target(9, 360, 640), target(2)}}).toBool());
         host.op(REGISTER_PUSHCALLBACK, {InstancePushes::pointer(5), single});
         QVERIFY(host.op(PLAY_RECORD, {single}).toBool());

@@ -25,7 +25,7 @@ class TestPluginEvent : public QObject
 private slots:
     void initTestCase() { RefusalCounter::install(); }
     void cleanupTestCase() { RefusalCounter::uninstall(); }
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void typeIsTheCode()
     {
@@ -53,6 +53,7 @@ private slots:
     void pluginEventsTakeNoFurtherIds()
     {
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Ids"), {}, 1000);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.op(PLAY_RECORD, {config});
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));

@@ -41,7 +41,7 @@ class TestPluginExit : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void hostExitsWithThePluginAlive()
     {

@@ -15,7 +15,7 @@ class TestPluginObject : public QObject
 private slots:
     void initTestCase() { RefusalCounter::install(); }
     void cleanupTestCase() { RefusalCounter::uninstall(); }
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void loaderShowsIidAndClassName()
     {

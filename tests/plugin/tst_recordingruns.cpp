@@ -38,7 +38,7 @@ class TestRecordingRuns : public QObject
 private slots:
     void initTestCase() { RefusalCounter::install(); }
     void cleanupTestCase() { RefusalCounter::uninstall(); }
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void recordingEndToEnd()
     {
@@ -319,7 +319,7 @@ private slots:
     {
         const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Notes操作录制.record");
         for (int attempt = 0; attempt < 30; ++attempt) {
-            TestEnv::resetRecordDirectory();
+            QVERIFY(TestEnv::resetRecordDirectory());
             HostHarness host;
             host.declare(kPackage);
             const int refusals = RefusalCounter::count();

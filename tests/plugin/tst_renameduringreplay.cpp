@@ -74,12 +74,13 @@ class TestRenameDuringReplay : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
         // Played until stopped, one step each 100 ms.
         m_game = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"),
                                  {{3, 53, 1, 0, 0}, {3, 53, 2, 100000, 1}}, 250000,
                                  {{keyManualStops, true}, {keyPackageName, QStringLiteral("com.example.notes")}});
+        QVERIFY(!m_game.isEmpty());
     }
 
     void renameRefusedWhileTheReplayRuns_data()
@@ -165,6 +166,7 @@ private slots:
     {
         const QString other = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Other"),
                                               {{3, 53, 1, 0, 0}}, 250000);
+        QVERIFY(!other.isEmpty());
         HostHarness host;
         QVERIFY(showList(host));
         QVERIFY(play(host, m_game));

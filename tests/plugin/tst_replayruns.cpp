@@ -60,7 +60,7 @@ class TestReplayRuns : public QObject
 
     // Two position steps 100 ms apart at the start of each round; they press nothing, so no
     // release follows at the end.
-    QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000,
+    [[nodiscard]] QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000,
                         const QString& folder = TestEnv::recordDirectory())
     {
         return writeRecordPair(folder, base, {{3, 53, 1, 0, 0}, {3, 53, 2, 100000, 1}}, roundUs, extra);
@@ -71,7 +71,7 @@ private slots:
     void cleanupTestCase() { RefusalCounter::uninstall(); }
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -92,6 +92,7 @@ private slots:
         const QString config = writeRecord(QStringLiteral("Three"),
                                            {{keyRepeatTimes, 3}, {keySecond, 0}, {keyPackageName, "com.example.notes"}},
                                            250000, folder);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 9);
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
@@ -131,6 +132,7 @@ private slots:
     void pauseResumeAndStopFromTheBar()
     {
         const QString config = writeRecord(QStringLiteral("Endless"), {{keyManualStops, true}, {keySecond, 0}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QPointer<QWidget> bar = host.bar(0, config);
@@ -157,6 +159,7 @@ private slots:
     void playWithoutARegisteredCallbackIsRefused()
     {
         const QString config = writeRecord(QStringLiteral("Unregistered"), {{keyPackageName, "com.example.notes"}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 9);
         LogCapture log;
@@ -185,6 +188,7 @@ private slots:
     void registrationBeforeTheEndIsHandledIsKept()
     {
         const QString config = writeRecord(QStringLiteral("Again"), {}, 20000);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         for (int attempt = 0; attempt < 5; ++attempt) {
             PushRecorder::instance().clear();
@@ -224,6 +228,7 @@ private slots:
         QFETCH(QString, end);
         const bool endless = end != QLatin1String("rounds");
         const QString config = writeRecord(QStringLiteral("Again"), {{keyManualStops, endless}}, 20000);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         QPointer<QWidget> bar = host.bar(0, config);
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -279,8 +284,10 @@ private slots:
         QFETCH(bool, pauseSecond);
         QFETCH(int, runningType);
         const QString second = writeRecord(QStringLiteral("Second"), {{keyManualStops, true}});
+        QVERIFY(!second.isEmpty());
         const QString first = writeRecord(QStringLiteral("First"), {{keyManualStops, !firstEndsByItself}, {keySecond, 0},
                                                                     {keyRepeatTimes, 2}}, 20000);
+        QVERIFY(!first.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), second});
         QPointer<QWidget> secondBar = host.bar(0, second);
@@ -341,6 +348,7 @@ private slots:
             steps.push_back({3, 53, i, i * 1000u, 0});
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Dense"), steps, 100000000u,
                                                {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         const bool pause = control == QLatin1String("PauseBtn");
         HostHarness host;
         for (int attempt = 0; attempt < 30; ++attempt) {
@@ -360,7 +368,9 @@ private slots:
                 QCOMPARE(host.window.events.last().messageType, 1);
                 QCOMPARE(host.runningType(), int(TYPE_PAUSED));
                 const int held = PushRecorder::instance().count();
-                QTest::qWait(20); // steps fall due every millisecond: none may go out
+                // Steps fall due every millisecond: none may go out. The replay in the plugin runs
+                // on the real clock and shows nothing of sleeping, so only time can show it.
+                QTest::qWait(20);
                 QCOMPARE(PushRecorder::instance().count(), held);
                 QVERIFY(HostHarness::click(bar, "StartBtn"));
                 QVERIFY(waitUntil([&] { return host.window.count(PAUSE_PLAYRECORD) == 2; }));
@@ -407,6 +417,7 @@ private slots:
             duration = 200000;
         }
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Held"), steps, duration);
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         QPointer<QWidget> bar;
         if (how == QLatin1String("engine")) {
@@ -454,6 +465,7 @@ private slots:
     void secondPlayOfARunningRecordIsIgnored()
     {
         const QString config = writeRecord(QStringLiteral("Endless"), {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QWidget* bar = host.bar(0, config);
@@ -483,8 +495,8 @@ private slots:
         const QString dir = TestEnv::recordDirectory();
         const QString config = dir + base + QStringLiteral(".config");
         if (description) {
-            writeBytes(dir + base + QStringLiteral(".record"), stepBytes);
-            writeBytes(config, QJsonDocument(captureDescription(dir + base + ".record", 250000)).toJson());
+            QVERIFY(writeBytes(dir + base + QStringLiteral(".record"), stepBytes));
+            QVERIFY(writeBytes(config, QJsonDocument(captureDescription(dir + base + ".record", 250000)).toJson()));
         }
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
@@ -500,6 +512,7 @@ private slots:
     void oneStopRunningStopsARecordingAndAReplay()
     {
         const QString config = writeRecord(QStringLiteral("Endless"), {{keyManualStops, true}});
+        QVERIFY(!config.isEmpty());
         const QString package = QStringLiteral("com.example.notes");
         HostHarness host;
         host.declare(package);

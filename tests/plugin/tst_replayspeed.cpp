@@ -27,7 +27,7 @@ private slots:
     void cleanupTestCase() { RefusalCounter::uninstall(); }
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -45,6 +45,7 @@ private slots:
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Speed"),
                                                {{3, 53, 0, 100000, 0}, {3, 53, 1, 300000, 0}, {3, 53, 2, 500000, 0}},
                                                700000, {{keySpeed, speed}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK,
                 {QVariant::fromValue(reinterpret_cast<void*>(&PushRecorder::callback)), config});

@@ -45,7 +45,7 @@ class TestRunCommands : public QObject
     Q_OBJECT
 
     // An endless replay of two steps 100 ms apart in rounds of 250 ms.
-    QString writeEndless(const QString& base, const QJsonObject& extra = {})
+    [[nodiscard]] QString writeEndless(const QString& base, const QJsonObject& extra = {})
     {
         QJsonObject settings{{keyManualStops, true}, {keySecond, 0}};
         for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -71,6 +71,8 @@ class TestRunCommands : public QObject
             return bar->isVisible() ? key : QString();
         }
         const QString config = writeEndless(name);
+        if (config.isEmpty())
+            return QString();
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QWidget* bar = host.bar(0, config);
         const int started = host.window.count(START_WORKING);
@@ -81,12 +83,29 @@ class TestRunCommands : public QObject
 
     static int endType(Kind kind) { return kind == Kind::Record ? EMPTY_RECORD : STOP_PLAYRECORDING; }
 
+    // Lets whatever a refused action would have posted arrive. With no run, only this thread could
+    // have posted it; a running replay is past its next two pushes once it has seen the action.
+    // A paused replay and a recording show nothing of having seen it, so a short wait stands in.
+    // False when the running replay stopped pushing.
+    [[nodiscard]] static bool waitForWhatAWrongActionWouldPost(Kind kind, State state)
+    {
+        if (kind == Kind::Replay && state == State::Running) {
+            const int pushed = PushRecorder::instance().count();
+            if (!QTest::qWaitFor([pushed] { return PushRecorder::instance().count() >= pushed + 2; }, 5000))
+                return false;
+        } else if (state == State::Running || state == State::Paused) {
+            QTest::qWait(100);
+        }
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
 private slots:
     void initTestCase() { RefusalCounter::install(); }
     void cleanupTestCase() { RefusalCounter::uninstall(); }
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
         LogCapture::instance().clear();
     }
@@ -153,7 +172,7 @@ private slots:
 
         if (!acted) {
             QCOMPARE(runOf(host, key).value(QStringLiteral("paused")).toBool(), pausedBefore);
-            QTest::qWait(100); // whatever a wrong action would have posted
+            QVERIFY(waitForWhatAWrongActionWouldPost(kind, state));
             QCOMPARE(host.window.types(), eventsBefore);
             if (state == State::Running || state == State::Paused) {
                 QVERIFY(bar && bar->isVisible());
@@ -204,7 +223,9 @@ private slots:
         QVERIFY(host.op(PAUSE_RUN, {key}).toBool());
         QVERIFY(host.waitFor(PAUSE_PLAYRECORD));
         const int pushed = PushRecorder::instance().count();
-        QTest::qWait(400); // longer than a round
+        // Longer than a round. The plugin's replay runs on the real clock and shows nothing of
+        // sleeping, so only time passing can show that a pause holds.
+        QTest::qWait(400);
         QCOMPARE(PushRecorder::instance().count(), pushed);
         QVERIFY(host.op(RESUME_RUN, {key}).toBool());
         QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() > pushed, 5000);
@@ -231,8 +252,9 @@ private slots:
         QVERIFY(host.waitFor(EMPTY_RECORD, 2));
         QVERIFY(host.waitFor(STOP_PLAYRECORDING, 2));
         QTRY_COMPARE_WITH_TIMEOUT(host.runningType(), int(TYPE_NONE), 5000);
+        // A replay reports its end after its last push: both have, so nothing more may come.
         const int pushed = PushRecorder::instance().count();
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
         QCOMPARE(PushRecorder::instance().count(), pushed);
         QCOMPARE(host.op(STOP_ALL_RUNS), QVariant(0));
     }
@@ -243,6 +265,7 @@ private slots:
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Rounds"),
                                                {{3, 57, 1, 0, 0}, {3, 57, 2, 100000, 1}}, 300000,
                                                {{keyRepeatTimes, 3}, {keySecond, 0}});
+        QVERIFY(!config.isEmpty());
         HostHarness host;
         QVERIFY(host.op(GET_RUNS).toList().isEmpty());
         QCOMPARE(host.op(GET_RUNS).userType(), int(QMetaType::QVariantList));
@@ -272,15 +295,18 @@ private slots:
         QCOMPARE(replay.value("round").toInt(), 1);
         QCOMPARE(replay.value("rounds").toInt(), 3);
 
+        // Paused time does not count: the recording stays paused while the replay beside it plays
+        // on for 300 ms of its own clock.
+        QVERIFY(host.op(PAUSE_RUN, {recording}).toBool());
+        const qint64 atPause = runOf(host, recording).value("elapsedMs").toLongLong();
+        const qint64 replayAtPause = runOf(host, config).value("elapsedMs").toLongLong();
+
         QTRY_COMPARE_WITH_TIMEOUT(runOf(host, config).value("round").toInt(), 2, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(runOf(host, config).value("round").toInt(), 3, 5000);
         replay = runOf(host, config);
         QVERIFY2(replay.value("elapsedMs").toLongLong() >= 600, qPrintable(replay.value("elapsedMs").toString()));
 
-        // Paused time does not count.
-        QVERIFY(host.op(PAUSE_RUN, {recording}).toBool());
-        const qint64 atPause = runOf(host, recording).value("elapsedMs").toLongLong();
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(runOf(host, config).value("elapsedMs").toLongLong() - replayAtPause >= 300, 5000);
         QVERIFY(runOf(host, recording).value("paused").toBool());
         QVERIFY(runOf(host, recording).value("elapsedMs").toLongLong() - atPause < 150);
 
@@ -299,6 +325,7 @@ private slots:
         QCOMPARE(host.op(RECORD_EVENT, {package, 7, 720, 1280, QStringLiteral("Notes")}), QVariant(true));
         QCOMPARE(host.op(RECORD_EVENT, {package, 7, 720, 1280, QStringLiteral("Notes")}), QVariant(false));
         const QString config = writeEndless(QStringLiteral("Endless"));
+        QVERIFY(!config.isEmpty());
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), config});
         QCOMPARE(host.op(PLAY_RECORD, {config}), QVariant(true));
         QCOMPARE(host.op(PLAY_RECORD, {config}), QVariant(false));

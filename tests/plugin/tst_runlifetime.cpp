@@ -78,7 +78,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -90,7 +90,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         for (int attempt = 0; attempt < 30; ++attempt) {
-            TestEnv::resetRecordDirectory();
+            QVERIFY(TestEnv::resetRecordDirectory());
             auto* host = new HostHarness;
             host->declare(kPackage);
             host->op(RECORD_EVENT, {kPackage, 7, 720, 1280, QStringLiteral("Notes")});
@@ -136,6 +136,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         const QString endless = writeEndlessRecord(dir);
+        QVERIFY(!endless.isEmpty());
         HostHarness host;
         host.declare(kPackage);
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), endless});
@@ -161,6 +162,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QLatin1String(childHostSwitch)});

@@ -51,7 +51,7 @@ class TestCaptureRecovery : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void interruptedCaptures_data()
     {
@@ -84,6 +84,7 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         const QString stepPath = dir + QStringLiteral("Notes操作录制.record");
         const QString descriptionPath = RecordFiles::descriptionOf(stepPath);
         QVERIFY(writeBytes(stepPath, stepFile));

@@ -81,7 +81,7 @@ class TestCaptureStartRace : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
     void cleanup() { CaptureSidecar::setCreationSeamForTesting(nullptr); }
 
     // The seam holds the capture where its sidecar exists but is not locked yet.

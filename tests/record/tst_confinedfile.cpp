@@ -51,7 +51,7 @@ class TestConfinedFile : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         QDir(outsideDirectory()).removeRecursively();
         QDir().mkpath(outsideDirectory());
     }

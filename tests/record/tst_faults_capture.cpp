@@ -87,7 +87,7 @@ class TestFaultsCapture : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void cleanup()
     {
@@ -119,6 +119,7 @@ private slots:
         // Records survive only where the directory does.
         const bool keepsRecords = fault == QLatin1String("read-only");
         KeptRecords kept(TestEnv::recordDirectory(), keepsRecords ? 3 : 0);
+        QVERIFY(kept.written());
         const QByteArray blocker("not a directory");
 
         auto strike = [&] {
@@ -276,6 +277,8 @@ private slots:
         QFETCH(bool, writtenAtOnce);
 
         KeptRecords kept(TestEnv::recordDirectory(), 3);
+
+        QVERIFY(kept.written());
         Capture capture;
         QScopedPointer<FileSizeLimit> full;
         if (fullFromTheStart)

@@ -62,7 +62,7 @@ class TestFaultsCrashSafe : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         QDir(sourceFolder()).removeRecursively();
         QDir().mkpath(sourceFolder());
     }
@@ -85,11 +85,15 @@ private slots:
 
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
+        QVERIFY(kept.written());
         QStringList args {QLatin1String(childSwitch), operation};
         if (operation == QLatin1String("rename")) {
-            args << writeRecordPair(dir, QStringLiteral("Game"), gameSteps, 3000) << QStringLiteral("Match");
+            const QString game = writeRecordPair(dir, QStringLiteral("Game"), gameSteps, 3000);
+            QVERIFY(!game.isEmpty());
+            args << game << QStringLiteral("Match");
         } else {
             const QString source = writeRecordPair(sourceFolder(), QStringLiteral("Game"), gameSteps, 3000);
+            QVERIFY(!source.isEmpty());
             args << source;
         }
         const QMap<QString, QByteArray> sourcesBefore = snapshot(sourceFolder());
@@ -144,6 +148,7 @@ private slots:
         QStringList args {QLatin1String(childSwitch), operation};
         const QString game = writeRecordPair(operation == QLatin1String("rename") ? dir : sourceFolder(),
                                              QStringLiteral("Game"), gameSteps, 3000);
+        QVERIFY(!game.isEmpty());
         args << game;
         if (operation == QLatin1String("rename"))
             args << QStringLiteral("Match");

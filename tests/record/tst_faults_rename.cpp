@@ -36,7 +36,7 @@ class TestFaultsRename : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
     void cleanup() { chmod(QFile::encodeName(recordDirectoryPath()).constData(), 0755); }
 
     void descriptionChangedBeforeTheRename_data()
@@ -60,8 +60,11 @@ private slots:
         QFETCH(bool, stillARecord);
 
         KeptRecords kept(TestEnv::recordDirectory(), 3);
+
+        QVERIFY(kept.written());
         const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"),
                                                     {{3, 57, 1, 1000, 1}}, 2000);
+        QVERIFY(!description.isEmpty());
         const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Game.record");
         const QByteArray steps = readFile(stepFile);
         QVERIFY(listedDescriptions().contains(description));

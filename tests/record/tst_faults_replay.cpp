@@ -57,7 +57,7 @@ class TestFaultsReplay : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
     }
 
@@ -122,6 +122,7 @@ private slots:
         const int fullSteps = 100;
         const QByteArray full = numberedSteps(fullSteps) + QByteArray(8, '\x01');
         const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Moving"), {}, 0);
+        QVERIFY(!description.isEmpty());
         const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Moving.record");
 
         std::atomic<bool> stop {false};
@@ -186,6 +187,7 @@ private slots:
     {
         QFETCH(QString, kind);
         const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Odd"), {{1, 2, 3, 0, 4}}, 1000);
+        QVERIFY(!description.isEmpty());
         const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Odd.record");
         QVERIFY(QFile::remove(stepFile));
         const QByteArray native = QFile::encodeName(stepFile);

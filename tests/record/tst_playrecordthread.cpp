@@ -131,11 +131,11 @@ QVector<FixtureStep> stepsAt(const QList<int>& milliseconds)
     return steps;
 }
 
-QString writeDescription(const QString& base, const QByteArray& contents)
+// The description's path, or an empty string when it could not be written.
+[[nodiscard]] QString writeDescription(const QString& base, const QByteArray& contents)
 {
     const QString path = recordDir() + base + QStringLiteral(".config");
-    writeBytes(path, contents);
-    return path;
+    return writeBytes(path, contents) ? path : QString();
 }
 
 QJsonObject replaySettings(int repeatTimes, bool manualStop, int hours, int minute, int second)
@@ -170,7 +170,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         PushRecorder::instance().clear();
         LogCapture::instance().clear();
     }
@@ -204,6 +204,7 @@ private slots:
     {
         QFETCH(QJsonObject, extra);
         const QString path = writeRecordPair(recordDir(), QStringLiteral("Notes"), stepsAt({500}), 2000000, extra);
+        QVERIFY(!path.isEmpty());
         PlayRecordThread thread;
         QVERIFY(!thread.recordInfo());
         thread.setTarvikId(7);
@@ -237,7 +238,9 @@ private slots:
                                       {keyHours, QStringLiteral("2")}, {keyPackageName, QJsonArray{1}},
                                       {keyWidth, 720.5},      {keyDataTime, QJsonObject{}}};
         PlayRecordThread thread;
-        thread.setFileName(writeDescription(QStringLiteral("wrong"), QJsonDocument(description).toJson()));
+        const QString path = writeDescription(QStringLiteral("wrong"), QJsonDocument(description).toJson());
+        QVERIFY(!path.isEmpty());
+        thread.setFileName(path);
         thread.init();
         const auto info = thread.recordInfo();
         QVERIFY(info);
@@ -275,7 +278,9 @@ private slots:
         QFETCH(QString, logLine);
 
         PlayRecordThread thread;
-        thread.setFileName(writeRecordPair(recordDir(), QStringLiteral("earlier"), stepsAt({0}), 1000, replaySettings(4, true, 1, 2, 3)));
+        const QString earlier = writeRecordPair(recordDir(), QStringLiteral("earlier"), stepsAt({0}), 1000, replaySettings(4, true, 1, 2, 3));
+        QVERIFY(!earlier.isEmpty());
+        thread.setFileName(earlier);
         thread.init();
         QCOMPARE(thread.recordInfo()->repeatTimes, 4u);
 
@@ -319,6 +324,7 @@ private slots:
 
         const QString stepPath = recordDir() + QStringLiteral("bad.record");
         QString path = writeDescription(QStringLiteral("bad"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson());
+        QVERIFY(!path.isEmpty());
         if (kind == QLatin1String("file"))
             QVERIFY(writeBytes(stepPath, QByteArray(size, '\x01')));
         else if (kind == QLatin1String("directory"))
@@ -375,6 +381,7 @@ private slots:
 
         const QString path = writeRecordPair(recordDir(), QStringLiteral("schedule"), stepsAt(stepMs), uint32_t(durationMs) * 1000u,
                                              replaySettings(repeatTimes, false, 0, 0, intervalSeconds));
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runToEnd((endMs + 60000) * usPerMs));
@@ -480,6 +487,7 @@ private slots:
         const QList<int> pushMs{50, 150, 250, 350, 450, 550};
         const QString path = writeRecordPair(recordDir(), QStringLiteral("schedule"), stepsAt({50, 150}), 200000,
                                              replaySettings(3, false, 0, 0, 0));
+        QVERIFY(!path.isEmpty());
         Replay replay(path);
         replay.start();
         QVERIFY(replay.thread.wait(10000));
@@ -507,6 +515,7 @@ private slots:
     void pauseWithAccountingShiftsLaterPushes()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.thread.setTarvikId(7);
         replay.start();
@@ -551,6 +560,7 @@ private slots:
     {
         QFETCH(QString, before);
         const QString path = writeRecordPair(recordDir(), QStringLiteral("resume"), stepsAt({200, 800}), 1000000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         if (before == QLatin1String("before start")) {
             replay.thread.slotPausePaly(true);
@@ -589,6 +599,7 @@ private slots:
     {
         QFETCH(QString, when);
         const QString path = writeRecordPair(recordDir(), QStringLiteral("early"), stepsAt({10, 500}), 1000000);
+        QVERIFY(!path.isEmpty());
         for (int attempt = 0; attempt < 30; ++attempt) {
             Replay replay(path, true, On::TestClock);
             if (when == QLatin1String("loaded")) {
@@ -621,6 +632,7 @@ private slots:
     void resumeNeverReleasesAStepEarly()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("resumes"), stepsAt({100, 200}), 300000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runUntil(150 * usPerMs));
@@ -643,6 +655,7 @@ private slots:
     void pauseWithoutAccountingReleasesDueSteps()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("pause"), stepsAt({200, 800}), 1000000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runUntil(300 * usPerMs));
@@ -664,6 +677,7 @@ private slots:
     void pauseOutsideTheLoopPostsNothing()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("idle"), stepsAt({0}), 20000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path);
         replay.thread.slotPausePaly(true); // not running yet: flag only, and the start clears it
         replay.start();
@@ -690,6 +704,7 @@ private slots:
 
         const QString path = writeRecordPair(recordDir(), QStringLiteral("loop"), stepsAt({10}), 100000,
                                              replaySettings(repeatTimes, manualStop, 0, 0, 0));
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runUntil(450 * usPerMs));
@@ -725,6 +740,7 @@ private slots:
         QFETCH(QString, how);
 
         const QString path = writeRecordPair(recordDir(), QStringLiteral("long"), stepsAt({30000}), 60000000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path);
         replay.start();
         qint64 until = 0;
@@ -755,6 +771,7 @@ private slots:
     void stopWhileLoadingIsKept()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("early"), stepsAt({0}), 5000000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path);
         // Emitted at the end of the load, on the replay thread, before the loop starts.
         QObject::connect(&replay.thread, &PlayRecordThread::repeatTime, &replay.thread, [&replay] { replay.thread.stopPlay(); },
@@ -769,6 +786,7 @@ private slots:
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("hours"), stepsAt({10}), 100000,
                                              replaySettings(2, false, 2, 0, 0));
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.start();
         const qint64 secondPush = 10 + 7200000 + 100;
@@ -828,6 +846,7 @@ private slots:
     void emptyStepFileEndsAfterTheDuration()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("empty"), {}, 300000, replaySettings(3, true, 0, 0, 0));
+        QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
@@ -855,8 +874,9 @@ private slots:
         QFETCH(QByteArray, step);
         const QString stepPath = recordDir() + QStringLiteral("values.record");
         QVERIFY(writeBytes(stepPath, step));
-        Replay replay(writeDescription(QStringLiteral("values"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson()),
-                      true, On::TestClock);
+        const QString description = writeDescription(QStringLiteral("values"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson());
+        QVERIFY(!description.isEmpty());
+        Replay replay(description, true, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
 
@@ -885,6 +905,7 @@ private slots:
     {
         QFETCH(QByteArray, second);
         const QString first = writeRecordPair(recordDir(), QStringLiteral("first"), stepsAt({0}), 20000);
+        QVERIFY(!first.isEmpty());
         Replay replay(first);
         replay.start();
         QVERIFY(replay.thread.wait(10000));
@@ -894,10 +915,12 @@ private slots:
         PushRecorder::instance().clear();
 
         QString next = recordDir() + QStringLiteral("second.config");
-        if (second == "valid")
+        if (second == "valid") {
             next = writeRecordPair(recordDir(), QStringLiteral("second"), stepsAt({0, 5}), 20000);
-        else if (!second.isNull())
+            QVERIFY(!next.isEmpty());
+        } else if (!second.isNull()) {
             QVERIFY(writeBytes(next, second));
+        }
         replay.thread.setFileName(next);
         replay.start();
         QVERIFY(replay.thread.wait(10000));
@@ -911,6 +934,7 @@ private slots:
     void runsWithoutCallbackOrWindow()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("bare"), stepsAt({0, 50}), 100000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path, false, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runToEnd(10000 * usPerMs));
@@ -977,6 +1001,7 @@ private slots:
 
         const QVector<FixtureStep> steps = HeldInput::steps(fingersLift);
         const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), steps, HeldInput::durationUs);
+        QVERIFY(!path.isEmpty());
         auto* thread = new PlayRecordThread;
         ReplayTestClock clock(*thread);
         HostWindow window;
@@ -1028,6 +1053,7 @@ private slots:
     void endWithoutCallbackPushesNothing()
     {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), HeldInput::steps(false), HeldInput::durationUs);
+        QVERIFY(!path.isEmpty());
         Replay replay(path, false, On::TestClock);
         replay.start();
         QVERIFY(replay.clock->runToEnd(60000 * usPerMs));
@@ -1043,7 +1069,9 @@ private slots:
         QVERIFY(writeBytes(stepPath, encodeSteps(stepsAt({0}))));
         QJsonObject description = captureDescription(stepPath, 0, replaySettings(1, true, 0, 0, 0));
         description.remove(keyDuration);
-        Replay replay(writeDescription(QStringLiteral("flood"), QJsonDocument(description).toJson()), true, On::TestClock);
+        const QString path = writeDescription(QStringLiteral("flood"), QJsonDocument(description).toJson());
+        QVERIFY(!path.isEmpty());
+        Replay replay(path, true, On::TestClock);
         int reports = 0;
         QObject::connect(&replay.thread, &PlayRecordThread::roundComplete, [&reports] { ++reports; });
         replay.start();
@@ -1123,6 +1151,7 @@ private slots:
         for (int i = 0; i < count; ++i)
             steps.push_back({1, 0, uint32_t(i), uint32_t(i / (count / 4)) * 1000u, 0});
         const QString path = writeRecordPair(recordDir(), QStringLiteral("million"), steps, 5000);
+        QVERIFY(!path.isEmpty());
         Replay replay(path);
         replay.start();
         QVERIFY(replay.thread.wait(120000));

@@ -46,7 +46,7 @@ private:
     QString path(const QString& name) const { return TestEnv::recordDirectory() + name; }
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void missingFileLogsBothLines()
     {

@@ -78,7 +78,7 @@ class TestRecordDirectoryListing : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
     // QDir cannot reach a name that is no UTF-8, so the reset between tests would leave it.
     void cleanup() { ::unlink((encodedRecordDirectory() + "Ga\xff\xfeme.config").constData()); }
 

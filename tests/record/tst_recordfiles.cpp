@@ -53,7 +53,7 @@ class TestRecordFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void recordDirectoryLiesBelowTheApplication()
     {

@@ -43,7 +43,7 @@ private:
         return folder;
     }
 
-    QString writeSource(const QString& folder, const QString& base, const QJsonObject& extra = {})
+    [[nodiscard]] QString writeSource(const QString& folder, const QString& base, const QJsonObject& extra = {})
     {
         QJsonObject keys = extra;
         keys.insert(QStringLiteral("unknownKey"), QStringLiteral("kept"));
@@ -53,7 +53,7 @@ private:
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         m_sources = QDir::homePath() + QStringLiteral("/sources/");
         QDir(m_sources).removeRecursively();
         QDir().mkpath(m_sources);
@@ -96,11 +96,12 @@ private slots:
 
         const QString records = TestEnv::recordDirectory();
         for (const QString& pair : storedPairs)
-            writeRecordPair(records, pair, {{1, 1, 1, 1, 1}}, 1, {{keyName, QStringLiteral("stored")}});
+            QVERIFY(!writeRecordPair(records, pair, {{1, 1, 1, 1, 1}}, 1, {{keyName, QStringLiteral("stored")}}).isEmpty());
         for (const QString& stepFile : storedStepFiles)
             QVERIFY(writeBytes(records + stepFile + ".record", "unrelated steps!"));
         const QString from = folder == "<records>" ? records : sourceFolder(folder);
         const QString source = folder == "<records>" ? records + base + ".config" : writeSource(from, base);
+        QVERIFY(!source.isEmpty());
         const QMap<QString, QByteArray> sourcesBefore = snapshot(from);
         const QMap<QString, QByteArray> storedBefore = snapshot(records);
         const QJsonObject sourceObject = QJsonDocument::fromJson(readFile(source)).object();
@@ -180,6 +181,7 @@ private slots:
     {
         const QString from = sourceFolder(QStringLiteral("locked"));
         const QString source = writeSource(from, QStringLiteral("Game"));
+        QVERIFY(!source.isEmpty());
         QVERIFY(QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const QMap<QString, QByteArray> before = snapshot(from);
 
@@ -270,7 +272,7 @@ private slots:
         QVERIFY(writeBytes(from + "Game.config", contents));
         if (withStepFile)
             QVERIFY(writeBytes(from + "Game.record", encodeSteps(steps)));
-        writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Stored"), steps, 2000);
+        QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Stored"), steps, 2000).isEmpty());
         const QMap<QString, QByteArray> before = snapshot(TestEnv::recordDirectory());
 
         LogCapture log;
@@ -286,7 +288,8 @@ private slots:
     {
         const QString from = sourceFolder(QString());
         const QString source = writeRecordPair(from, "Game", QVector<FixtureStep>(4096, FixtureStep {1, 2, 3, 4, 5}), 1);
-        writeRecordPair(TestEnv::recordDirectory(), "Game", steps, 1);
+        QVERIFY(!source.isEmpty());
+        QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), "Game", steps, 1).isEmpty());
         const QMap<QString, QByteArray> storedBefore = snapshot(TestEnv::recordDirectory());
 
         RecordStore::ImportResult result;
@@ -305,6 +308,7 @@ private slots:
     {
         const QString from = sourceFolder(QString());
         const QString source = writeSource(from, QStringLiteral("Game"));
+        QVERIFY(!source.isEmpty());
         QJsonObject rewritten = QJsonDocument::fromJson(readFile(source)).object();
         rewritten.insert(keyFileName, recordPath("Game.record"));
         const qint64 copySize = QFileInfo(source).size();
@@ -327,6 +331,7 @@ private slots:
     void unusableRecordDirectoryCopiesNothing()
     {
         const QString source = writeSource(sourceFolder(QString()), QStringLiteral("Game"));
+        QVERIFY(!source.isEmpty());
         const QString records = TestEnv::recordDirectory();
         const QString blocker = records.left(records.size() - 1);
         QVERIFY(QDir(records).removeRecursively());

@@ -71,11 +71,11 @@ private slots:
         // A step file whose description went is decided by the scans that follow: at once here.
         StepFileSweep::instance().setSettleTime(0);
         StepFileSweep::instance().clear();
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         m_outside = QDir::homePath() + QStringLiteral("/outside/");
         QDir(m_outside).removeRecursively();
         QDir().mkpath(m_outside);
-        writeRecordPair(m_outside, QStringLiteral("Game"), {{1, 2, 3, 4, 5}}, 1);
+        QVERIFY(!writeRecordPair(m_outside, QStringLiteral("Game"), {{1, 2, 3, 4, 5}}, 1).isEmpty());
     }
 
     void removesTheDescriptionAndItsOwnStepFile_data()
@@ -211,10 +211,10 @@ private slots:
     {
         QFETCH(QString, path);
         const QString records = TestEnv::recordDirectory();
-        writeRecordPair(records, "Game", {{1, 1, 1, 1, 1}}, 1);
-        writeRecordPair(records + "../", "Game", {{1, 1, 1, 1, 1}}, 1);
+        QVERIFY(!writeRecordPair(records, "Game", {{1, 1, 1, 1, 1}}, 1).isEmpty());
+        QVERIFY(!writeRecordPair(records + "../", "Game", {{1, 1, 1, 1, 1}}, 1).isEmpty());
         QDir().mkpath(records + "sub");
-        writeRecordPair(records + "sub/", "Game", {{1, 1, 1, 1, 1}}, 1);
+        QVERIFY(!writeRecordPair(records + "sub/", "Game", {{1, 1, 1, 1, 1}}, 1).isEmpty());
         const QString previous = QDir::currentPath();
         QDir::setCurrent(records);
         const QMap<QString, QByteArray> recordsBefore = snapshot(records);

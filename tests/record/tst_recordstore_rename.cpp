@@ -60,11 +60,12 @@ private:
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         m_game = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), steps, 2000,
                                  {{keyTarvikId, 7}, {QStringLiteral("unknownKey"), QStringLiteral("kept")}});
+        QVERIFY(!m_game.isEmpty());
         m_gameDescription = readFile(m_game);
-        writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Other"), {{1, 1, 1, 1, 1}}, 1);
+        QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Other"), {{1, 1, 1, 1, 1}}, 1).isEmpty());
     }
 
     void renameMovesThePair_data()
@@ -347,7 +348,7 @@ private slots:
         const QString folder = path.left(path.lastIndexOf('/') + 1);
         QDir().mkpath(folder);
         if (!path.endsWith("Gone.config"))
-            writeRecordPair(folder, "Game", steps, 1);
+            QVERIFY(!writeRecordPair(folder, "Game", steps, 1).isEmpty());
         const QMap<QString, QByteArray> before = snapshot(folder);
         const QMap<QString, QByteArray> recordsBefore = snapshot(TestEnv::recordDirectory());
 

@@ -42,7 +42,7 @@ class TestRecordStoreScan : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void baseName_data()
     {
@@ -105,6 +105,7 @@ private slots:
         for (int i = 0; i < bases.size(); ++i) {
             const QString description = writeRecordPair(TestEnv::recordDirectory(), bases[i], oneStep, 1000,
                                                         {{keyTarvikId, i + 1}, {keyName, bases[i] + " app"}});
+            QVERIFY(!description.isEmpty());
             QVERIFY(setModified(description, now.addSecs(-ageInSeconds[i])));
         }
 
@@ -130,6 +131,7 @@ private slots:
         QStringList expected;
         for (const QString& base : QStringList {"b", "C", "a"}) {
             const QString description = writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000);
+            QVERIFY(!description.isEmpty());
             QVERIFY(setModified(description, time));
             expected << description;
         }
@@ -151,7 +153,7 @@ private slots:
     {
         QFETCH(QJsonValue, displayName);
         QFETCH(QString, shown);
-        writeRecordPair(TestEnv::recordDirectory(), "Game", oneStep, 1000, {{keyDisplayName, displayName}});
+        QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), "Game", oneStep, 1000, {{keyDisplayName, displayName}}).isEmpty());
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().shownName(), shown);
@@ -186,6 +188,7 @@ private slots:
         QFETCH(bool, besideTaken);
         const QString dir = TestEnv::recordDirectory();
         const QString good = writeRecordPair(dir, "Good", oneStep, 1000);
+        QVERIFY(!good.isEmpty());
         QVERIFY(writeBytes(dir + "Bad.config", contents));
         QVERIFY(writeBytes(dir + "Bad.record", encodeSteps(oneStep)));
         QVERIFY(QDir().mkpath(dir + "Folder.record"));
@@ -253,6 +256,7 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         const QString good = writeRecordPair(dir, "Good", oneStep, 1000);
+        QVERIFY(!good.isEmpty());
         QVERIFY(QDir().mkpath(dir + "Folder.config"));
         QVERIFY(writeBytes(dir + "Game.json", QJsonDocument(captureDescription(dir + "Good.record", 1)).toJson()));
         QVERIFY(writeBytes(dir + "Game.config.bak", QJsonDocument(captureDescription(dir + "Good.record", 1)).toJson()));
@@ -274,6 +278,7 @@ private slots:
     {
         QFETCH(QString, base);
         const QString description = writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000);
+        QVERIFY(!description.isEmpty());
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QCOMPARE(descriptionPaths(records), QStringList {description});
         QCOMPARE(records.first().stepFilePath, TestEnv::recordDirectory() + base + QStringLiteral(".record"));

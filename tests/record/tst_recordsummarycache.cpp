@@ -125,37 +125,47 @@ class TestRecordSummaryCache : public QObject
     Q_OBJECT
 
     // Three records, "Old" to "New", a minute apart; "Game" in the middle is the one a row changes.
-    void writeThreeRecords(Change change)
+    // False when the records or the change could not be made; the caller's check stops its test.
+    [[nodiscard]] bool writeThreeRecords(Change change)
     {
         const QDateTime now = QDateTime::currentDateTime();
         const QStringList bases {"Old", "Game", "New"};
         for (int i = 0; i < bases.size(); ++i) {
             const QString base = bases[i];
-            writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000, {{keyName, QStringLiteral("Notes")}});
+            if (writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000, {{keyName, QStringLiteral("Notes")}}).isEmpty())
+                return false;
             QFile file(inRecordDirectory(base + ".config"));
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(now.addSecs(60 * (i - 3)), QFileDevice::FileModificationTime));
+            if (!file.open(QIODevice::ReadWrite))
+                return false;
+            if (!file.setFileTime(now.addSecs(60 * (i - 3)), QFileDevice::FileModificationTime))
+                return false;
         }
         const QString game = inRecordDirectory("Game.config");
         switch (change) {
         case Change::StepFileAdded:
-            QVERIFY(QFile::remove(inRecordDirectory("Game.record")));
+            if (!QFile::remove(inRecordDirectory("Game.record")))
+                return false;
             break;
         case Change::EmptyBecomesValid:
-            QVERIFY(writeBytes(game, QByteArray()));
+            if (!writeBytes(game, QByteArray()))
+                return false;
             break;
         case Change::NotJsonBecomesValid:
-            QVERIFY(writeBytes(game, "{\"fileName\":"));
+            if (!writeBytes(game, "{\"fileName\":"))
+                return false;
             break;
         case Change::EmptyObjectBecomesValid:
-            QVERIFY(writeBytes(game, "{}"));
+            if (!writeBytes(game, "{}"))
+                return false;
             break;
         default:
             break;
         }
+        return true;
     }
 
-    void make(Change change)
+    // False when the change could not be made as asked.
+    [[nodiscard]] bool make(Change change)
     {
         const QString game = inRecordDirectory("Game.config");
         const QByteArray renamed = descriptionBytes("Game", "Notez");
@@ -164,48 +174,62 @@ class TestRecordSummaryCache : public QObject
             break;
         case Change::RewrittenSameSizeAndTime: {
             const struct timespec before = modificationTimeOf(game);
-            QCOMPARE(renamed.size(), readFile(game).size());
-            QVERIFY(writeBytes(game, renamed));
-            QVERIFY(setModificationTime(game, before));
-            QCOMPARE(modificationTimeOf(game).tv_nsec, before.tv_nsec);
-            QCOMPARE(modificationTimeOf(game).tv_sec, before.tv_sec);
+            if (renamed.size() != readFile(game).size())
+                return false;
+            if (!writeBytes(game, renamed))
+                return false;
+            if (!setModificationTime(game, before))
+                return false;
+            if (modificationTimeOf(game).tv_nsec != before.tv_nsec)
+                return false;
+            if (modificationTimeOf(game).tv_sec != before.tv_sec)
+                return false;
             break;
         }
         case Change::ReplacedByRename: {
             const struct timespec before = modificationTimeOf(game);
             const QString replacement = inRecordDirectory(".Game.config.new");
-            QVERIFY(writeBytes(replacement, renamed));
-            QVERIFY(setModificationTime(replacement, before));
-            QVERIFY(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(game).constData()) == 0);
+            if (!writeBytes(replacement, renamed))
+                return false;
+            if (!setModificationTime(replacement, before))
+                return false;
+            if (::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(game).constData()) != 0)
+                return false;
             break;
         }
         case Change::Removed:
-            QVERIFY(QFile::remove(game));
+            if (!QFile::remove(game))
+                return false;
             break;
         case Change::StepFileRemoved:
-            QVERIFY(QFile::remove(inRecordDirectory("Game.record")));
+            if (!QFile::remove(inRecordDirectory("Game.record")))
+                return false;
             break;
         case Change::StepFileAdded:
-            QVERIFY(writeBytes(inRecordDirectory("Game.record"), encodeSteps(oneStep)));
+            if (!writeBytes(inRecordDirectory("Game.record"), encodeSteps(oneStep)))
+                return false;
             break;
         case Change::EmptyBecomesValid:
         case Change::NotJsonBecomesValid:
         case Change::EmptyObjectBecomesValid:
-            QVERIFY(writeBytes(game, renamed));
+            if (!writeBytes(game, renamed))
+                return false;
             break;
         case Change::Touched: {
             struct timespec now;
             ::clock_gettime(CLOCK_REALTIME, &now);
-            QVERIFY(setModificationTime(game, now));
+            if (!setModificationTime(game, now))
+                return false;
             break;
         }
         }
+        return true;
     }
 
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         RecordSummaryCache::instance().clear();
         // Reused at once, so that a change right after a scan is a change the stat must show.
         RecordSummaryCache::instance().setSettleTime(0);
@@ -245,10 +269,10 @@ private slots:
         QFETCH(int, read);
         QFETCH(int, reused);
         QFETCH(QString, gameName);
-        writeThreeRecords(change);
+        QVERIFY(writeThreeRecords(change));
         RecordStore::scanRecordDirectory();
         QVERIFY(changesShowFromNow());
-        make(change);
+        QVERIFY(make(change));
 
         LogCapture cachedLog;
         const QVector<RecordStore::RecordSummary> cached = RecordStore::scanRecordDirectory();
@@ -299,10 +323,10 @@ private slots:
     void freshlyWrittenDescriptionsAreNotTrusted()
     {
         RecordSummaryCache::instance().setSettleTime(RecordSummaryCache::defaultSettleNs);
-        writeThreeRecords(Change::Nothing);
+        QVERIFY(writeThreeRecords(Change::Nothing));
         QCOMPARE(RecordStore::scanRecordDirectory().size(), 3);
         QCOMPARE(RecordSummaryCache::instance().size(), 0);
-        make(Change::RewrittenSameSizeAndTime);
+        QVERIFY(make(Change::RewrittenSameSizeAndTime));
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QCOMPARE(RecordSummaryCache::instance().lastScan().read, 3);
         QCOMPARE(baseNamesOf(records), QStringList({"New", "Game", "Old"}));
@@ -313,7 +337,7 @@ private slots:
     void keepsNoMoreThanTheDirectoryHolds()
     {
         for (int i = 0; i < 20; ++i)
-            writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000);
+            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000).isEmpty());
         QCOMPARE(RecordStore::scanRecordDirectory().size(), 20);
         QCOMPARE(RecordSummaryCache::instance().size(), 20);
         for (int i = 0; i < 15; ++i)
@@ -329,7 +353,7 @@ private slots:
     void scansOnTwoThreads()
     {
         for (int i = 0; i < 50; ++i)
-            writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000);
+            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000).isEmpty());
         const QStringList expected = fieldsOf(RecordStore::scanRecordDirectory());
         RecordSummaryCache::instance().clear();
         std::atomic<int> wrong {0};

@@ -147,7 +147,7 @@ class TestRecordThread : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void stepLayout()
     {
@@ -542,7 +542,7 @@ private slots:
     void stateGivenBeforeTheThreadRuns()
     {
         for (int attempt = 0; attempt < 30; ++attempt) {
-            TestEnv::resetRecordDirectory();
+            QVERIFY(TestEnv::resetRecordDirectory());
             Capture capture;
             capture.thread.setFilePath(TestEnv::recordDirectory());
             capture.clock = 0;

@@ -62,8 +62,9 @@ bool leaveInterruptedCapture(const QString& scenario)
     } else if (!writeBytes(dir + stepName, bytes)) {
         return false;
     }
-    if (scenario.contains(QStringLiteral("taken")))
-        writeRecordPair(dir, QStringLiteral("Notes操作录制"), {{1, 1, 1, 100, 0}}, 1000);
+    if (scenario.contains(QStringLiteral("taken"))
+        && writeRecordPair(dir, QStringLiteral("Notes操作录制"), {{1, 1, 1, 100, 0}}, 1000).isEmpty())
+        return false;
     if (scenario.contains(QStringLiteral("taken"))) {
         // The pair of the same name came in while the capture ran: its step file has another name.
         const QString other = dir + QStringLiteral("Other.record");
@@ -121,7 +122,7 @@ class TestRecoveryKills : public QObject
 private slots:
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         QFile::remove(outsideFile());
     }
 

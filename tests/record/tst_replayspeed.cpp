@@ -41,7 +41,7 @@ private slots:
 
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         LogCapture::instance().clear();
     }
 
@@ -71,6 +71,7 @@ private slots:
 
         const QString path = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Speed"), stepsAt({100}),
                                              200000, withSpeed({}, value));
+        QVERIFY(!path.isEmpty());
         PlayRecordThread thread;
         thread.setFileName(path);
         thread.init();
@@ -121,6 +122,7 @@ private slots:
         const QJsonObject settings{{keyRepeatTimes, repeatTimes}, {keyManualStops, false}, {keySecond, 1}};
         const QString path = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Speed"), stepsAt({500, 1500}),
                                              2000000, withSpeed(settings, speed));
+        QVERIFY(!path.isEmpty());
         HostWindow window;
         PlayRecordThread thread;
         ReplayTestClock clock(thread);

@@ -42,7 +42,7 @@ class TestStepFile : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void encodeAndDecode_data()
     {

@@ -52,7 +52,7 @@ private slots:
     void cleanupTestCase() { StepFileSweep::instance().setSettleTime(StepFileSweep::defaultSettleNs); }
     void init()
     {
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::resetRecordDirectory());
         StepFileSweep::instance().clear();
         RecordSummaryCache::instance().clear();
     }
@@ -84,6 +84,7 @@ private slots:
         for (int round = 0; round < rounds; ++round) {
             init();
             const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), gameSteps, 3000);
+            QVERIFY(!description.isEmpty());
             const QString stepFile = recordPath(QStringLiteral("Game.record"));
             // Listed, as the list lists it, and read by the scan.
             QCOMPARE(RecordStore::scanRecordDirectory().size(), 1);
@@ -116,6 +117,7 @@ private slots:
     void renamedInALoopWhileScanning()
     {
         const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), gameSteps, 3000);
+        QVERIFY(!description.isEmpty());
         const QString stepFile = recordPath(QStringLiteral("Game.record"));
         QCOMPARE(RecordStore::scanRecordDirectory().size(), 1);
         QVERIFY(QFile::rename(description, recordPath(QStringLiteral("Q.config"))));

@@ -67,55 +67,55 @@ class ToolWorld
 public:
     ToolWorld()
     {
-        writeRecordPair(dir(), QStringLiteral("swipe"), Fixture::swipe(), 1000000);
-        writeRecordPair(dir(), QStringLiteral("key"), Fixture::keyPress(), 500000);
-        writeRecordPair(dir(), QStringLiteral("fingerdown"), Fixture::fingerDown(), 1000000);
-        writeRecordPair(dir(), QStringLiteral("torn"), Fixture::swipe(), 1000000);
-        writeBytes(path(QStringLiteral("torn.record")), encodeSteps(Fixture::swipe()).left(33));
+        keep(!writeRecordPair(dir(), QStringLiteral("swipe"), Fixture::swipe(), 1000000).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("key"), Fixture::keyPress(), 500000).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("fingerdown"), Fixture::fingerDown(), 1000000).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("torn"), Fixture::swipe(), 1000000).isEmpty());
+        keep(writeBytes(path(QStringLiteral("torn.record")), encodeSteps(Fixture::swipe()).left(33)));
         QJsonObject wrong;
         wrong.insert(keyWidth, QStringLiteral("720"));
         wrong.insert(keyManualStops, 1);
         wrong.insert(keyDuration, 1.5);
         wrong.insert(keyName, QJsonArray());
         wrong.insert(keyRepeatTimes, 0);
-        writeRecordPair(dir(), QStringLiteral("wrongtypes"), Fixture::swipe(), 1000000, wrong);
+        keep(!writeRecordPair(dir(), QStringLiteral("wrongtypes"), Fixture::swipe(), 1000000, wrong).isEmpty());
 
         // A step file without a description.
-        writeBytes(path(QStringLiteral("lone.record")), encodeSteps(Fixture::keyPress()));
-        writeBytes(path(QStringLiteral("notjson.record")), encodeSteps(Fixture::keyPress()));
-        writeBytes(path(QStringLiteral("notjson.config")), "{\"fileName\": ");
+        keep(writeBytes(path(QStringLiteral("lone.record")), encodeSteps(Fixture::keyPress())));
+        keep(writeBytes(path(QStringLiteral("notjson.record")), encodeSteps(Fixture::keyPress())));
+        keep(writeBytes(path(QStringLiteral("notjson.config")), "{\"fileName\": "));
         // A pair copied elsewhere: "fileName" still names the old place.
-        writeRecordPair(dir(), QStringLiteral("moved"), Fixture::keyPress(), 500000,
-                        QJsonObject{{keyFileName, QStringLiteral("/nonexistent/moved.record")}});
+        keep(!writeRecordPair(dir(), QStringLiteral("moved"), Fixture::keyPress(), 500000,
+                              QJsonObject{{keyFileName, QStringLiteral("/nonexistent/moved.record")}}).isEmpty());
         // Types and codes without a name, negative values and kinds.
-        writeRecordPair(
+        keep(!writeRecordPair(
             dir(), QStringLiteral("odd"),
-            {{0x20, 5, uint32_t(-7), 0, uint32_t(-2)}, {3, 0x3e, 1, 1, 0}, {4, 4, 458756, 2, 1}, {0, 9, 0, 3, 0}}, 10);
+            {{0x20, 5, uint32_t(-7), 0, uint32_t(-2)}, {3, 0x3e, 1, 1, 0}, {4, 4, 458756, 2, 1}, {0, 9, 0, 3, 0}}, 10).isEmpty());
         QVector<FixtureStep> backwards = Fixture::swipe();
         backwards[5].stepId = 400000;
         backwards[6].stepId = 400000;
-        writeRecordPair(dir(), QStringLiteral("backwards"), backwards, 1000000);
-        writeRecordPair(dir(), QStringLiteral("late"), Fixture::swipe(), 600000);
-        writeRecordPair(dir(), QStringLiteral("unclosed"), Fixture::swipe().mid(0, 9), 1000000);
+        keep(!writeRecordPair(dir(), QStringLiteral("backwards"), backwards, 1000000).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("late"), Fixture::swipe(), 600000).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("unclosed"), Fixture::swipe().mid(0, 9), 1000000).isEmpty());
         // Two fingers, the second selected last and lifted at 0.35 s; then a finger and a key from two
         // devices.
         // clang-format off
-        writeRecordPair(dir(), QStringLiteral("twofingers"), {
+        keep(!writeRecordPair(dir(), QStringLiteral("twofingers"), {
             {3, 0x2f, 0, 100000, 0}, {3, 0x39, 10, 100000, 0}, {3, 0x35, 10, 100000, 0}, {3, 0x36, 20, 100000, 0},
             {1, 0x14a, 1, 100000, 0}, {0, 0, 0, 100000, 0},
             {3, 0x2f, 1, 200000, 0}, {3, 0x39, 11, 200000, 0}, {3, 0x35, 30, 200000, 0}, {3, 0x36, 40, 200000, 0},
             {0, 0, 0, 200000, 0},
             {3, 0x35, 35, 300000, 0}, {0, 0, 0, 300000, 0},
             {3, 0x39, Fixture::released, 350000, 0}, {0, 0, 0, 350000, 0},
-        }, 400000);
-        writeRecordPair(dir(), QStringLiteral("fingerandkey"), {
+        }, 400000).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("fingerandkey"), {
             {3, 0x39, 5, 100000, 0}, {1, 0x14a, 1, 100000, 0}, {0, 0, 0, 100000, 0},
             {1, 30, 1, 200000, 1}, {0, 0, 0, 200000, 1},
-        }, 500000);
+        }, 500000).isEmpty());
         // clang-format on
-        writeRecordPair(dir(), QStringLiteral("speedy"), Fixture::keyPress(), 500000, QJsonObject{{"speed", 8}});
-        writeRecordPair(dir(), QStringLiteral("relative"), Fixture::keyPress(), 500000,
-                        QJsonObject{{keyFileName, QStringLiteral("relative.record")}});
+        keep(!writeRecordPair(dir(), QStringLiteral("speedy"), Fixture::keyPress(), 500000, QJsonObject{{"speed", 8}}).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("relative"), Fixture::keyPress(), 500000,
+                              QJsonObject{{keyFileName, QStringLiteral("relative.record")}}).isEmpty());
     }
 
     // With the trailing "/".
@@ -131,8 +131,14 @@ public:
     }
     QString expand(QString text) const { return text.replace(QLatin1Char('@'), dir()); }
 
+    // False when a fixture record could not be written; the test checks it before it uses any.
+    [[nodiscard]] bool written() const { return m_written; }
+
 private:
+    void keep(bool written) { m_written = m_written && written; }
+
     QTemporaryDir m_dir;
+    bool m_written = true;
 };
 
 #endif // TARVIK_TOOLFIXTURE_H

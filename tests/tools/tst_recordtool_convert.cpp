@@ -246,6 +246,8 @@ void TestRecordToolConvert::exportText()
     QFETCH(QString, errPart);
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     QVERIFY(writeBytes(world.path(QStringLiteral("alone.record")),
                        encodeSteps({{3, 0x2f, 11, 0, 0}, {3, 0x35, 399, 0, 0}, {3, 0x18, 80, 0, 0}, {4, 4, 7, 0, 0},
                                     {0x20, 1, 1, 0, 0}, {0, 0, 0, 0, 0}})));
@@ -465,6 +467,8 @@ void TestRecordToolConvert::importText()
     QFETCH(QString, errPart);
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     QDir().mkpath(world.path(QStringLiteral("in")));
     QDir().mkpath(world.path(QStringLiteral("out")));
     const QString inPath = world.path(QStringLiteral("in/") + inName);
@@ -528,7 +532,10 @@ void TestRecordToolConvert::roundTrip()
     QFETCH(QStringList, exportOptions);
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     const QString original = writeRecordPair(world.dir(), QStringLiteral("trip"), steps, uint32_t(durationUs));
+    QVERIFY(!original.isEmpty());
     const QString text = world.path(QStringLiteral("trip.txt"));
     QCOMPARE(runTool(QStringList{"export", original, "-o", text} + exportOptions).status, 0);
     const ToolRun imported = runTool({"import", text, "-o", world.path(QStringLiteral("back"))});

@@ -39,6 +39,8 @@ void TestRecordToolEdit::runEdit()
     QFETCH(QString, errPart);
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     const QMap<QString, QByteArray> before = snapshot(world.dir());
     const ToolRun run = runTool(world.expand(arguments));
     QCOMPARE(run.status, status);

@@ -158,7 +158,10 @@ void TestRecordToolEvemu::playedByEvemu()
     QFETCH(QStringList, exportOptions);
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     const QString record = writeRecordPair(world.dir(), QStringLiteral("played"), steps, 300000);
+    QVERIFY(!record.isEmpty());
     const QString text = world.path(QStringLiteral("played.txt"));
     const ToolRun exported = runTool(QStringList{"export", record, "-o", text} + exportOptions);
     QCOMPARE(exported.status, 0);
@@ -196,6 +199,8 @@ void TestRecordToolEvemu::headerReadByEvemu()
         QSKIP("evemu-device is not installed (Debian package evemu-tools)");
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     const QString text = world.path(QStringLiteral("header.txt"));
     QCOMPARE(runTool({"export", world.path(QStringLiteral("fingerandkey.config")), "-o", text}).status, 0);
     // The same header broken in one number, to show that evemu-device does judge what it reads.

@@ -6,6 +6,7 @@ class TestRecordToolRead : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QVERIFY(m_world.written()); }
     void help_data();
     void help();
     void info_data();

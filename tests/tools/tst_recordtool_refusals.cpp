@@ -43,28 +43,34 @@ bool prepare(const ToolWorld& world, Setup setup)
     case Setup::None:
         return true;
     case Setup::TextStepFile:
-        writeRecordPair(odd, QStringLiteral("text"), {}, 1000);
+        if (writeRecordPair(odd, QStringLiteral("text"), {}, 1000).isEmpty())
+            return false;
         return writeBytes(odd + QStringLiteral("text.record"), "E: 0.100000 0001 001e 1\t# KEY_A\n");
     case Setup::ShortStepFile:
-        writeRecordPair(odd, QStringLiteral("short"), {}, 1000);
+        if (writeRecordPair(odd, QStringLiteral("short"), {}, 1000).isEmpty())
+            return false;
         return writeBytes(odd + QStringLiteral("short.record"), QByteArray("\x01\x00\x1e\x00\x01", 5));
     case Setup::OtherExtension:
         return writeBytes(odd + QStringLiteral("steps.bin"), encodeSteps(twoSteps));
     case Setup::HugeStepFile: {
-        writeRecordPair(odd, QStringLiteral("huge"), twoSteps, 1000);
+        if (writeRecordPair(odd, QStringLiteral("huge"), twoSteps, 1000).isEmpty())
+            return false;
         QFile file(odd + QStringLiteral("huge.record"));
         return file.open(QIODevice::ReadWrite) && file.resize(qint64(3) << 30);
     }
     case Setup::PagemapNamed:
-        writeRecordPair(odd, QStringLiteral("pagemap"), twoSteps, 1000,
-                        QJsonObject{{keyFileName, QStringLiteral("/proc/self/pagemap")}});
+        if (writeRecordPair(odd, QStringLiteral("pagemap"), twoSteps, 1000,
+                            QJsonObject{{keyFileName, QStringLiteral("/proc/self/pagemap")}}).isEmpty())
+            return false;
         return QFile::remove(odd + QStringLiteral("pagemap.record"));
     case Setup::FifoNamedBeside:
-        writeRecordPair(odd, QStringLiteral("far"), twoSteps, 1000,
-                        QJsonObject{{keyFileName, odd + QStringLiteral("elsewhere/far.record")}});
+        if (writeRecordPair(odd, QStringLiteral("far"), twoSteps, 1000,
+                            QJsonObject{{keyFileName, odd + QStringLiteral("elsewhere/far.record")}}).isEmpty())
+            return false;
         return makeFifo(odd + QStringLiteral("elsewhere/far.record"));
     case Setup::FifoStepFile:
-        writeRecordPair(odd, QStringLiteral("fifo"), twoSteps, 1000);
+        if (writeRecordPair(odd, QStringLiteral("fifo"), twoSteps, 1000).isEmpty())
+            return false;
         return QFile::remove(odd + QStringLiteral("fifo.record")) && makeFifo(odd + QStringLiteral("fifo.record"));
     case Setup::LinkedStepFile:
         return QFile::link(world.path(QStringLiteral("swipe.record")), odd + QStringLiteral("link.record"));
@@ -73,8 +79,9 @@ bool prepare(const ToolWorld& world, Setup setup)
     case Setup::LinkedFolder: {
         const QString real = odd + QStringLiteral("real/");
         QDir().mkpath(real);
-        writeRecordPair(real, QStringLiteral("game"), Fixture::swipe(), 1000000,
-                        QJsonObject{{keyFileName, real + QStringLiteral("game(1).record")}});
+        if (writeRecordPair(real, QStringLiteral("game"), Fixture::swipe(), 1000000,
+                            QJsonObject{{keyFileName, real + QStringLiteral("game(1).record")}}).isEmpty())
+            return false;
         return writeBytes(real + QStringLiteral("game(1).record"), encodeSteps(twoSteps))
             && QFile::link(real, odd + QStringLiteral("folder"));
     }
@@ -208,6 +215,8 @@ void TestRecordToolRefusals::reading()
     QFETCH(QString, errPart);
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     QVERIFY(prepare(world, setup));
     const ToolRun run = runTool(world.expand(arguments));
     QCOMPARE(run.status, status);
@@ -253,6 +262,8 @@ void TestRecordToolRefusals::exportTarget()
     QFETCH(QString, errPart);
 
     ToolWorld world;
+
+    QVERIFY(world.written());
     QVERIFY(prepare(world, Setup::None));
     const QString out = world.path(QStringLiteral("odd/out.txt"));
     const QString aside = world.path(QStringLiteral("odd/elsewhere/aside"));

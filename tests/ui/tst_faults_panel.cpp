@@ -23,7 +23,7 @@ class TestFaultsPanel : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::resetRecordDirectory(); }
+    void init() { QVERIFY(TestEnv::resetRecordDirectory()); }
 
     void descriptionChangedBetweenLoadAndApply_data()
     {
@@ -45,8 +45,11 @@ private slots:
         QFETCH(QString, logLine);
 
         KeptRecords kept(TestEnv::recordDirectory(), 2);
+
+        QVERIFY(kept.written());
         const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"),
                                                     {{3, 57, 1, 1000, 1}}, 2000);
+        QVERIFY(!description.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(description);
         panel.findChild<QSpinBox*>(QStringLiteral("spinBoxLoopRun"))->setValue(7);
@@ -95,6 +98,7 @@ private slots:
     {
         const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"),
                                                     {{3, 57, 1, 1000, 1}}, 2000);
+        QVERIFY(!description.isEmpty());
         const QString outside = QDir::homePath() + QStringLiteral("/outside.txt");
         QVERIFY(writeBytes(outside, "not a record"));
         const QByteArray genuine = readFile(description);

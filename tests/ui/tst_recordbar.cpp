@@ -84,7 +84,7 @@ class TestRecordBar : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::writeThemeFile(QByteArray()); }
+    void init() { QVERIFY(TestEnv::writeThemeFile(QByteArray())); }
 
     void constructedHiddenAndPaused()
     {
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QString, white);
         QFETCH(QString, pauseIcon);
         QFETCH(QColor, colour);
-        TestEnv::writeThemeFile(themeFile);
+        QVERIFY(TestEnv::writeThemeFile(themeFile));
 
         RecordBar bar;
         QCOMPARE(bar.property("white").toString(), white);

@@ -46,7 +46,7 @@ class TestRecordBarAccess : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { TestEnv::writeThemeFile(QByteArray()); }
+    void init() { QVERIFY(TestEnv::writeThemeFile(QByteArray())); }
 
     void showsWithoutTakingTheFocus_data()
     {

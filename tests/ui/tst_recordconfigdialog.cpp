@@ -60,7 +60,7 @@ QJsonObject capturedDescription()
     return object;
 }
 
-QString writeFile(const QString& name, const QByteArray& contents)
+[[nodiscard]] QString writeFile(const QString& name, const QByteArray& contents)
 {
     const QString path = TestEnv::recordDirectory() + name;
     QFile file(path);
@@ -69,7 +69,7 @@ QString writeFile(const QString& name, const QByteArray& contents)
     return path;
 }
 
-QString writeDescription(const QJsonObject& object, const QString& name = QStringLiteral("Game.config"))
+[[nodiscard]] QString writeDescription(const QJsonObject& object, const QString& name = QStringLiteral("Game.config"))
 {
     return writeFile(name, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
@@ -115,8 +115,8 @@ class TestRecordConfigDialog : public QObject
 private slots:
     void init()
     {
-        TestEnv::writeThemeFile(QByteArray());
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::writeThemeFile(QByteArray()));
+        QVERIFY(TestEnv::resetRecordDirectory());
     }
 
     void builtEmpty()
@@ -165,6 +165,7 @@ private slots:
     void loadsCapturedDescription()
     {
         const QString path = writeDescription(capturedDescription());
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls c(&panel);
@@ -183,6 +184,7 @@ private slots:
         object.insert(keyManualStops, true);
         object.insert(keyRepeatTimes, 7);
         const QString path = writeDescription(object);
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls c(&panel);
@@ -218,6 +220,7 @@ private slots:
         QJsonObject object = capturedDescription();
         object.insert(key, stored);
         const QString path = writeDescription(object);
+        QVERIFY(!path.isEmpty());
         const QByteArray before = contentsOf(path);
 
         RecordConfigDialog panel;
@@ -240,6 +243,7 @@ private slots:
         QJsonObject original = capturedDescription();
         original.insert(QStringLiteral("futureKey"), QJsonObject{{QStringLiteral("nested"), QJsonArray{1, 2}}});
         const QString path = writeDescription(original);
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls c(&panel);
@@ -306,6 +310,7 @@ private slots:
     void applyManualStopChoice()
     {
         const QString path = writeDescription(capturedDescription());
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls(&panel).manualRun->setChecked(true);
@@ -347,6 +352,7 @@ private slots:
         if (!stored.isUndefined())
             original.insert(keySpeed, stored);
         const QString path = writeDescription(original);
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         auto* speed = panel.findChild<QComboBox*>(QStringLiteral("comboBoxSpeed"));
@@ -414,13 +420,16 @@ private slots:
         QJsonObject held = capturedDescription();
         held.insert(keyRepeatTimes, 4);
         const QString heldPath = writeDescription(held, QStringLiteral("Held.config"));
+        QVERIFY(!heldPath.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(heldPath);
         Controls(&panel).rounds->setValue(6);
 
         QString path = TestEnv::recordDirectory() + QStringLiteral("Bad.config");
-        if (!contents.isNull())
+        if (!contents.isNull()) {
             path = writeFile(QStringLiteral("Bad.config"), contents);
+            QVERIFY(!path.isEmpty());
+        }
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("%1 %2").arg(invalidLine, heldPath)));
         panel.setFileName(path);
         QCOMPARE(Controls(&panel).rounds->value(), 6);
@@ -448,6 +457,7 @@ private slots:
     void descriptionVanishedBeforeApply()
     {
         const QString path = writeDescription(capturedDescription());
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         QVERIFY(QFile::remove(path));
@@ -459,6 +469,7 @@ private slots:
     void descriptionUnreadableAtApply()
     {
         const QString path = writeDescription(capturedDescription());
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         // A directory in its place cannot be opened for reading, whoever runs the test.
@@ -481,6 +492,7 @@ private slots:
     {
         QFETCH(QByteArray, contents);
         const QString path = writeDescription(capturedDescription());
+        QVERIFY(!path.isEmpty());
         RecordConfigDialog panel;
         panel.setFileName(path);
         Controls(&panel).rounds->setValue(8);
@@ -494,6 +506,7 @@ private slots:
     void readOnlyDescription()
     {
         const QString path = writeDescription(capturedDescription());
+        QVERIFY(!path.isEmpty());
         const QByteArray before = contentsOf(path);
         RecordConfigDialog panel;
         panel.setFileName(path);
@@ -519,7 +532,7 @@ private slots:
     {
         QFETCH(QByteArray, themeFile);
         QFETCH(QString, white);
-        TestEnv::writeThemeFile(themeFile);
+        QVERIFY(TestEnv::writeThemeFile(themeFile));
         RecordConfigDialog panel;
         QCOMPARE(panel.property("white").toString(), white);
         for (QWidget* widget : themedWidgets(&panel))
@@ -571,6 +584,7 @@ private slots:
     void destroyedPanelLeavesRegistry()
     {
         const QString path = writeDescription(capturedDescription());
+        QVERIFY(!path.isEmpty());
         auto* loaded = new RecordConfigDialog;
         loaded->setFileName(path);
         auto* unloaded = new RecordConfigDialog;
@@ -604,8 +618,10 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(bool, empty);
         QString path = TestEnv::recordDirectory() + QStringLiteral("Read.config");
-        if (!contents.isNull())
+        if (!contents.isNull()) {
             path = writeFile(QStringLiteral("Read.config"), contents);
+            QVERIFY(!path.isEmpty());
+        }
         QCOMPARE(readJsonFromFile(path).isEmpty(), empty);
         if (!empty)
             QCOMPARE(readJsonFromFile(path).value(keyName).toString(), QStringLiteral("Game"));

@@ -34,17 +34,24 @@ void setAge(const QString& path, int secondsAgo)
         file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
 }
 
-QString writeRecord(const QString& base, int secondsAgo, const QJsonObject& extra = {})
+// The description's path, or an empty string when the pair could not be written.
+[[nodiscard]] QString writeRecord(const QString& base, int secondsAgo, const QJsonObject& extra = {})
 {
     const QString path = writeRecordPair(recordDir(), base, {{1, 30, 1, 0, 0}}, 1000000, extra);
+    if (path.isEmpty())
+        return QString();
     setAge(path, secondsAgo);
     return path;
 }
 
-void writeOlderRecords(int count)
+// False when a record could not be written.
+[[nodiscard]] bool writeOlderRecords(int count)
 {
-    for (int i = 0; i < count; ++i)
-        writeRecord(QStringLiteral("Old%1").arg(i), 100 + i);
+    for (int i = 0; i < count; ++i) {
+        if (writeRecord(QStringLiteral("Old%1").arg(i), 100 + i).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 // The watcher that watches path, of all the list's watchers.
@@ -124,8 +131,8 @@ void TestRecordView::init()
 {
     // A step file whose description went outside goes at the second settled look: soon here.
     StepFileSweep::instance().setSettleTime(100 * 1000 * 1000);
-    TestEnv::resetRecordDirectory();
-    TestEnv::writeThemeFile(QByteArray());
+    QVERIFY(TestEnv::resetRecordDirectory());
+    QVERIFY(TestEnv::writeThemeFile(QByteArray()));
 }
 
 void TestRecordView::cleanup()
@@ -141,9 +148,9 @@ void TestRecordView::cleanup()
 
 void TestRecordView::listsStoredRecordsNewestFirst()
 {
-    writeRecord(QStringLiteral("Oldest"), 30);
-    writeRecord(QStringLiteral("Newest"), 10);
-    writeRecord(QStringLiteral("Middle"), 20);
+    QVERIFY(!writeRecord(QStringLiteral("Oldest"), 30).isEmpty());
+    QVERIFY(!writeRecord(QStringLiteral("Newest"), 10).isEmpty());
+    QVERIFY(!writeRecord(QStringLiteral("Middle"), 20).isEmpty());
     m_view = makeView();
     QCOMPARE(listedNames(*m_view), (QStringList{"Newest", "Middle", "Oldest"}));
 
@@ -163,7 +170,7 @@ void TestRecordView::emptyDirectoryListsOnlyTheStretch()
 
 void TestRecordView::buildsTheContainers()
 {
-    writeRecord(QStringLiteral("Game"), 10);
+    QVERIFY(!writeRecord(QStringLiteral("Game"), 10).isEmpty());
     m_view = makeView();
     auto* stack = m_view->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(stack);
@@ -184,6 +191,7 @@ void TestRecordView::buildsTheContainers()
 void TestRecordView::entryShowsItsFileAndRecord()
 {
     const QString path = writeRecord(QStringLiteral("Game"), 10, QJsonObject{{keyWidth, 800}, {keyHeight, 600}});
+    QVERIFY(!path.isEmpty());
     m_view = makeView();
 
     QFrame* frame = frameOf(*m_view, path);
@@ -230,6 +238,7 @@ void TestRecordView::labelShowsBaseName()
     QFETCH(QString, fileBase);
     QFETCH(QString, shown);
     const QString path = writeRecord(fileBase, 10, QJsonObject{{keyDisplayName, QStringLiteral("Other")}});
+    QVERIFY(!path.isEmpty());
     m_view = makeView();
     QCOMPARE(listedNames(*m_view), QStringList{shown});
     QCOMPARE(m_view->findChild<QLineEdit*>(path + QStringLiteral("#lineEdit"))->text(), shown);
@@ -237,19 +246,19 @@ void TestRecordView::labelShowsBaseName()
 
 void TestRecordView::refreshListsNewRecordsInReverseScanOrder()
 {
-    writeRecord(QStringLiteral("Listed"), 30);
+    QVERIFY(!writeRecord(QStringLiteral("Listed"), 30).isEmpty());
     m_view = makeView();
-    writeRecord(QStringLiteral("Older"), 20);
-    writeRecord(QStringLiteral("Newer"), 10);
+    QVERIFY(!writeRecord(QStringLiteral("Older"), 20).isEmpty());
+    QVERIFY(!writeRecord(QStringLiteral("Newer"), 10).isEmpty());
     m_view->refresh();
     QCOMPARE(listedNames(*m_view), (QStringList{"Older", "Newer", "Listed"}));
 }
 
 void TestRecordView::refreshTwiceAddsNothing()
 {
-    writeRecord(QStringLiteral("Listed"), 30);
+    QVERIFY(!writeRecord(QStringLiteral("Listed"), 30).isEmpty());
     m_view = makeView();
-    writeRecord(QStringLiteral("New"), 10);
+    QVERIFY(!writeRecord(QStringLiteral("New"), 10).isEmpty());
     QSignalSpy added(m_view.get(), &RecordView::sigAddItemWidget);
     m_view->refresh();
     QCOMPARE(added.count(), 1);
@@ -260,7 +269,7 @@ void TestRecordView::refreshTwiceAddsNothing()
 
 void TestRecordView::orphanDescriptionListedOnceItsStepFileExists()
 {
-    writeRecord(QStringLiteral("Orphan"), 10);
+    QVERIFY(!writeRecord(QStringLiteral("Orphan"), 10).isEmpty());
     const QString stepFile = recordDir() + QStringLiteral("Orphan.record");
     const QByteArray steps = [&] {
         QFile file(stepFile);
@@ -298,8 +307,10 @@ protected:
 void TestRecordView::entriesScrolledInAfterASwitchArePainted()
 {
     QStringList paths;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         paths << writeRecord(QStringLiteral("Rec%1").arg(i), 100 - i, package(i % 2 ? "com.a" : "com.b"));
+        QVERIFY(!paths.last().isEmpty());
+    }
     m_view = makeView();
     m_view->resize(460, 300);
     m_view->show();
@@ -338,10 +349,10 @@ void TestRecordView::packageFilter()
 {
     QFETCH(QString, front);
     QFETCH(QStringList, shown);
-    writeRecord(QStringLiteral("a"), 40, package(QStringLiteral("com.a")));
-    writeRecord(QStringLiteral("ab"), 30, package(QStringLiteral("com.ab")));
-    writeRecord(QStringLiteral("b"), 20, package(QStringLiteral("com.b")));
-    writeRecord(QStringLiteral("pathhit zz.tool"), 10, package(QStringLiteral("com.c")));
+    QVERIFY(!writeRecord(QStringLiteral("a"), 40, package(QStringLiteral("com.a"))).isEmpty());
+    QVERIFY(!writeRecord(QStringLiteral("ab"), 30, package(QStringLiteral("com.ab"))).isEmpty());
+    QVERIFY(!writeRecord(QStringLiteral("b"), 20, package(QStringLiteral("com.b"))).isEmpty());
+    QVERIFY(!writeRecord(QStringLiteral("pathhit zz.tool"), 10, package(QStringLiteral("com.c"))).isEmpty());
     m_view = makeView();
     m_view->show();
 
@@ -366,8 +377,9 @@ void TestRecordView::packageFilter()
 void TestRecordView::descriptionKeyedAnewReplacesItsEntry()
 {
     const QString path = writeRecord(QStringLiteral("Game"), 10);
+    QVERIFY(!path.isEmpty());
     m_view = makeView();
-    writeRecord(QStringLiteral("Game"), 10, package(QStringLiteral("com.moved")));
+    QVERIFY(!writeRecord(QStringLiteral("Game"), 10, package(QStringLiteral("com.moved"))).isEmpty());
     m_view->refresh();
     QCOMPARE(listedNames(*m_view), QStringList{"Game"});
     QCOMPARE(frameOf(*m_view, path)->objectName(), QStringLiteral("com.moved#") + path + QStringLiteral("#3"));
@@ -376,7 +388,9 @@ void TestRecordView::descriptionKeyedAnewReplacesItsEntry()
 void TestRecordView::themeChangeTurnsEveryWhiteAndPalette()
 {
     const QString first = writeRecord(QStringLiteral("First"), 20);
+    QVERIFY(!first.isEmpty());
     const QString second = writeRecord(QStringLiteral("Second"), 10);
+    QVERIFY(!second.isEmpty());
     m_view = makeView();
     QCOMPARE(m_view->property("white").toString(), QStringLiteral("true"));
     const QString viewSheet = m_view->styleSheet();
@@ -450,8 +464,9 @@ void TestRecordView::startsInTheThemeOfTheSettingFile()
 {
     QFETCH(QByteArray, setting);
     QFETCH(QString, white);
-    TestEnv::writeThemeFile(setting);
+    QVERIFY(TestEnv::writeThemeFile(setting));
     const QString path = writeRecord(QStringLiteral("Game"), 10);
+    QVERIFY(!path.isEmpty());
     m_view = makeView();
     QCOMPARE(m_view->property("white").toString(), white);
     QFrame* frame = frameOf(*m_view, path);
@@ -473,9 +488,11 @@ void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry_data()
 void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry()
 {
     QFETCH(int, olderRecords);
-    writeOlderRecords(olderRecords);
+    QVERIFY(writeOlderRecords(olderRecords));
     const QString kept = writeRecord(QStringLiteral("Kept"), 20);
+    QVERIFY(!kept.isEmpty());
     const QString gone = writeRecord(QStringLiteral("Gone"), 10);
+    QVERIFY(!gone.isEmpty());
     m_view = makeView();
     QVERIFY(watcherOf(*m_view, gone));
     QCOMPARE(watcherOf(*m_view, gone) == m_view->findChild<QFileSystemWatcher*>(), olderRecords == 0);
@@ -509,6 +526,7 @@ void TestRecordView::removedDescriptionTakesOnlyItsTiedStepFile()
 void TestRecordView::changedDescriptionKeepsItsEntry()
 {
     const QString path = writeRecord(QStringLiteral("Game"), 10);
+    QVERIFY(!path.isEmpty());
     m_view = makeView();
     auto* watcher = m_view->findChild<QFileSystemWatcher*>();
     QVERIFY(watcher);
@@ -533,8 +551,9 @@ void TestRecordView::descriptionRewrittenBySettingsStaysWatched_data()
 void TestRecordView::descriptionRewrittenBySettingsStaysWatched()
 {
     QFETCH(int, olderRecords);
-    writeOlderRecords(olderRecords);
+    QVERIFY(writeOlderRecords(olderRecords));
     const QString path = writeRecord(QStringLiteral("Game"), 10);
+    QVERIFY(!path.isEmpty());
     m_view = makeView();
     QFileSystemWatcher* watcher = watcherOf(*m_view, path);
     QVERIFY(watcher);
@@ -578,7 +597,7 @@ void TestRecordView::unlistableDescriptionsAreSkipped()
     QFETCH(QByteArray, contents);
     QFETCH(QString, logLine);
     QFETCH(bool, besideTaken);
-    writeRecord(QStringLiteral("Good"), 20);
+    QVERIFY(!writeRecord(QStringLiteral("Good"), 20).isEmpty());
     QVERIFY(writeBytes(recordDir() + QStringLiteral("Bad.record"), QByteArray(16, '\0')));
     QVERIFY(writeBytes(recordDir() + QStringLiteral("Bad.config"), contents));
     if (logLine.startsWith('^'))
@@ -622,6 +641,7 @@ void TestRecordView::readJsonFromFileReportsWhatItCannotRead()
     QVERIFY(m_view->readJsonFromFile(array).isArray());
 
     const QString indented = writeRecord(QStringLiteral("Indented"), 10);
+    QVERIFY(!indented.isEmpty());
     QVERIFY(writeBytes(indented, QJsonDocument(captureDescription("x", 1)).toJson(QJsonDocument::Indented)));
     QCOMPARE(m_view->readJsonFromFile(indented).object().value(keyTarvikId).toInt(), 3);
 }

@@ -136,7 +136,7 @@ private slots:
 
 private:
     void makeView(bool withMainWindow = true);
-    QString writeRecord(const QString& base, const QJsonObject& extra = {});
+    [[nodiscard]] QString writeRecord(const QString& base, const QJsonObject& extra = {});
     bool runImport(const QString& answer);
 
     std::unique_ptr<HostWindow> m_host;
@@ -148,7 +148,7 @@ private:
 
 void TestRecordViewActions::init()
 {
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
     m_openedUrls.clear();
     m_environmentSeen.clear();
     QVERIFY(m_sources.isValid());
@@ -343,7 +343,7 @@ void TestRecordViewActions::importFailures()
 
 void TestRecordViewActions::importOfAnotherAppIsHidden()
 {
-    writeRecord("Listed");
+    QVERIFY(!writeRecord("Listed").isEmpty());
     const QString source = m_sources.path() + "/Other.config";
     QVERIFY(writeBytes(m_sources.path() + "/Other.record", QByteArray(16, '\0')));
     QVERIFY(writeBytes(source, QJsonDocument(captureDescription("x", 1, {{keyPackageName, "com.other"}})).toJson()));
@@ -364,6 +364,7 @@ void TestRecordViewActions::importOfAnotherAppIsHidden()
 void TestRecordViewActions::deleteRequestChangesNothing()
 {
     const QString path = writeRecord("Game");
+    QVERIFY(!path.isEmpty());
     makeView();
     m_view->slotDeleteRecordRequest(path);
     QCoreApplication::sendPostedEvents(m_host.get());
@@ -379,7 +380,8 @@ void TestRecordViewActions::deleteRequestChangesNothing()
 void TestRecordViewActions::deleteRemovesPairAndEntryOnce()
 {
     const QString path = writeRecord("Game");
-    writeRecord("Other");
+    QVERIFY(!path.isEmpty());
+    QVERIFY(!writeRecord("Other").isEmpty());
     makeView();
     QTest::ignoreMessage(QtDebugMsg, "Delete data file");
     QTest::ignoreMessage(QtDebugMsg, "Delete data ok!");
@@ -395,6 +397,7 @@ void TestRecordViewActions::deleteRemovesPairAndEntryOnce()
     QCOMPARE(listedNames(*m_view), QStringList{"Other"});
     // A record made under the freed name later is listed normally.
     const QString again = writeRecord("Game");
+    QVERIFY(!again.isEmpty());
     m_view->refresh();
     QVERIFY(frameOf(*m_view, again));
 }
@@ -402,6 +405,7 @@ void TestRecordViewActions::deleteRemovesPairAndEntryOnce()
 void TestRecordViewActions::deleteWithStepFileGone()
 {
     const QString path = writeRecord("Game");
+    QVERIFY(!path.isEmpty());
     makeView();
     QVERIFY(QFile::remove(recordDir() + "Game.record"));
     QTest::ignoreMessage(QtDebugMsg, "Delete data file");
@@ -441,7 +445,7 @@ void TestRecordViewActions::deleteRefusesWhatIsNoListedDescription()
     const QString outsideStep = outsideDir + "Elsewhere.record";
     QVERIFY(writeBytes(outside, QJsonDocument(captureDescription(outsideStep, 1)).toJson()));
     QVERIFY(writeBytes(outsideStep, QByteArray(16, '\0')));
-    writeRecord("Run#2");
+    QVERIFY(!writeRecord("Run#2").isEmpty());
     makeView();
 
     QString path = outside;
@@ -461,6 +465,7 @@ void TestRecordViewActions::deleteRefusesWhatIsNoListedDescription()
 void TestRecordViewActions::deleteWithoutRecordDirectory()
 {
     const QString path = writeRecord("Game");
+    QVERIFY(!path.isEmpty());
     makeView();
     QDir(recordDir()).removeRecursively();
     m_view->slotDeleteRecord(path);
@@ -471,6 +476,7 @@ void TestRecordViewActions::deleteWithoutRecordDirectory()
 void TestRecordViewActions::replayRequestCarriesTheRecordedSize()
 {
     const QString path = writeRecord("Game", {{keyWidth, 720}, {keyHeight, 1280}, {keyPackageName, "pkg.alpha"}});
+    QVERIFY(!path.isEmpty());
     makeView();
     QTest::ignoreMessage(QtDebugMsg, qPrintable("Check resolution " + path));
     m_view->slotPlayRecord(path);
@@ -487,6 +493,7 @@ void TestRecordViewActions::replayRequestCarriesTheRecordedSize()
 void TestRecordViewActions::replayRequestForUnreadableDescription()
 {
     const QString path = writeRecord("Game");
+    QVERIFY(!path.isEmpty());
     makeView();
     QVERIFY(writeBytes(path, "not json"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(path));
@@ -498,6 +505,7 @@ void TestRecordViewActions::replayRequestForUnreadableDescription()
 void TestRecordViewActions::settingsRequestsShareOnePanel()
 {
     const QString path = writeRecord("Game", {{keyRepeatTimes, 4}});
+    QVERIFY(!path.isEmpty());
     makeView();
     m_view->slotConfigRecord(path);
     QVERIFY(writeBytes(path, QJsonDocument(captureDescription(recordDir() + "Game.record", 1, {{keyRepeatTimes, 9}})).toJson()));
@@ -530,6 +538,7 @@ void TestRecordViewActions::settingsRequestsShareOnePanel()
 void TestRecordViewActions::applySettingsWritesThePanelValues()
 {
     const QString path = writeRecord("Game", {{keyRepeatTimes, 6}, {keyManualStops, true}});
+    QVERIFY(!path.isEmpty());
     makeView();
     const QJsonObject before = objectOf(path);
     m_view->applySettings(path);
@@ -546,6 +555,7 @@ void TestRecordViewActions::applySettingsWritesThePanelValues()
 void TestRecordViewActions::openDirectoryEmptiesTheEnvironmentAroundTheCall()
 {
     const QString path = writeRecord("Game");
+    QVERIFY(!path.isEmpty());
     makeView();
     const QByteArray libraryPath = qgetenv("LD_LIBRARY_PATH");
     const bool hadPluginPath = qEnvironmentVariableIsSet("QT_PLUGIN_PATH");
@@ -599,11 +609,13 @@ void TestRecordViewActions::finishedCapture()
     QFETCH(QString, logLine);
 
     const QString old = writeRecord("Old");
+    QVERIFY(!old.isEmpty());
     QFile(old).setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
     if (listedBefore)
-        writeRecord("New");
+        QVERIFY(!writeRecord("New").isEmpty());
     makeView();
     const QString path = writeRecord("New", {{keyPackageName, packageName}});
+    QVERIFY(!path.isEmpty());
     if (!valid)
         QVERIFY(writeBytes(path, "garbage"));
     if (!logLine.isEmpty())
@@ -645,6 +657,7 @@ void TestRecordViewActions::requestsRefusedWithoutMainWindow()
 {
     QFETCH(QString, request);
     const QString path = writeRecord("Game");
+    QVERIFY(!path.isEmpty());
     const QString source = m_sources.path() + "/Other.config";
     QVERIFY(writeBytes(m_sources.path() + "/Other.record", QByteArray(16, '\0')));
     QVERIFY(writeBytes(source, QJsonDocument(captureDescription("x", 1)).toJson()));

@@ -27,7 +27,7 @@
 
 namespace {
 
-QString writeRecord(const QString& base, const QJsonObject& extra = {})
+[[nodiscard]] QString writeRecord(const QString& base, const QJsonObject& extra = {})
 {
     return writeRecordPair(recordDir(), base, {{1, 30, 1, 0, 0}}, 1000000, extra);
 }
@@ -104,9 +104,10 @@ void TestRecordViewInteraction::init()
 {
     // A step file whose description went outside goes at the second settled look: soon here.
     StepFileSweep::instance().setSettleTime(100 * 1000 * 1000);
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
     m_openedUrls.clear();
     m_game = writeRecord("Game");
+    QVERIFY(!m_game.isEmpty());
 }
 
 void TestRecordViewInteraction::cleanup()
@@ -339,7 +340,7 @@ void TestRecordViewInteraction::renameRefused()
     QFETCH(QString, typed);
     QFETCH(int, event);
     QFETCH(QString, editorAfter);
-    writeRecord("Other");
+    QVERIFY(!writeRecord("Other").isEmpty());
     QVERIFY(writeBytes(recordDir() + "Stray.record", QByteArray(16, '\0')));
     const QStringList files = recordFiles();
     const QByteArray description = readFile(m_game);
@@ -365,6 +366,7 @@ void TestRecordViewInteraction::renameRefused()
 void TestRecordViewInteraction::renameThroughFocusOut()
 {
     const QString other = writeRecord("Other");
+    QVERIFY(!other.isEmpty());
     QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
@@ -409,6 +411,7 @@ void TestRecordViewInteraction::pressElsewhereEndsEditing()
 {
     QFETCH(QString, pressed);
     const QString other = writeRecord("Other");
+    QVERIFY(!other.isEmpty());
     QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
@@ -451,7 +454,7 @@ void TestRecordViewInteraction::restylingKeepsTheEditorOpen_data()
 void TestRecordViewInteraction::restylingKeepsTheEditorOpen()
 {
     QFETCH(QString, restyle);
-    writeRecord("Other");
+    QVERIFY(!writeRecord("Other").isEmpty());
     QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     // "Rae", then back one: the cursor sits before the "e".
@@ -478,8 +481,9 @@ void TestRecordViewInteraction::restylingKeepsTheEditorOpen()
     } else if (restyle == "resize") {
         m_view->resize(m_view->width(), m_view->height() + 40);
     } else {
-        writeRecord("Third", restyle == "refresh" ? QJsonObject{}
-                                                  : QJsonObject{{keyPackageName, QStringLiteral("com.example.other")}});
+        QVERIFY(!writeRecord("Third", restyle == "refresh" ? QJsonObject{}
+                                                           : QJsonObject{{keyPackageName, QStringLiteral("com.example.other")}})
+                     .isEmpty());
         m_view->refresh();
     }
     QCoreApplication::processEvents();
@@ -551,6 +555,7 @@ void TestRecordViewInteraction::untouchedEditorRenamesNothing()
 {
     // 14 characters: the editor shows the first 11.
     const QString longName = writeRecord("Notes操作录制(12)");
+    QVERIFY(!longName.isEmpty());
     QVERIFY(makeView());
     QVERIFY(openEditor(longName));
     QCOMPARE(editor(longName)->text(), QStringLiteral("Notes操作录制(1"));
@@ -594,6 +599,7 @@ void TestRecordViewInteraction::renameRolledBackWhenTheStepFileCannotMove()
 void TestRecordViewInteraction::renamedRecordStaysWatched()
 {
     const QString kept = writeRecord("Kept");
+    QVERIFY(!kept.isEmpty());
     QVERIFY(makeView());
     QVERIFY(openEditor(m_game));
     typeName(m_game, "Race");
@@ -626,7 +632,7 @@ void TestRecordViewInteraction::renamedRecordFollowsThemeAndDeletesCleanly()
     QLayout* list = m_view->findChild<QScrollArea*>()->widget()->layout();
     QCOMPARE(list->count(), 1);
     // Nothing of it is left registered: the same name can be listed again.
-    writeRecord("Race");
+    QVERIFY(!writeRecord("Race").isEmpty());
     QSignalSpy added(m_view.get(), &RecordView::sigAddItemWidget);
     m_view->refresh();
     QCOMPARE(added.count(), 1);
@@ -635,7 +641,7 @@ void TestRecordViewInteraction::renamedRecordFollowsThemeAndDeletesCleanly()
 
 void TestRecordViewInteraction::duplicateRefusedWithoutMainWindow()
 {
-    writeRecord("Other");
+    QVERIFY(!writeRecord("Other").isEmpty());
     m_view.reset(new RecordView);
     m_view->show();
     m_view->activateWindow();
@@ -651,6 +657,7 @@ void TestRecordViewInteraction::duplicateRefusedWithoutMainWindow()
 void TestRecordViewInteraction::recordWithHashInItsNameWorks()
 {
     const QString hashed = writeRecord("Run#2");
+    QVERIFY(!hashed.isEmpty());
     QVERIFY(makeView());
     QTest::mouseClick(icon(hashed, "#play"), Qt::LeftButton);
     deliver();

@@ -43,8 +43,8 @@ class TestRecordViewKeyboard : public QObject
 private slots:
     void init()
     {
-        TestEnv::writeThemeFile(QByteArray());
-        TestEnv::resetRecordDirectory();
+        QVERIFY(TestEnv::writeThemeFile(QByteArray()));
+        QVERIFY(TestEnv::resetRecordDirectory());
     }
 
     void cleanup()

@@ -142,8 +142,10 @@ private slots:
     void recordsNewToARefreshAreLaidOutOnce();
 
 private:
-    void writeRecords(int count, bool twoApps = false);
-    void showView();
+    // False when a record could not be written or the view not shown; the caller's check stops
+    // its test there.
+    [[nodiscard]] bool writeRecords(int count, bool twoApps = false);
+    [[nodiscard]] bool showView();
     QScrollBar* scrollBar() const { return m_view->findChild<QScrollArea*>()->verticalScrollBar(); }
 
     std::unique_ptr<RecordView> m_view;
@@ -153,8 +155,8 @@ private:
 
 void TestRecordViewNearView::init()
 {
-    TestEnv::resetRecordDirectory();
-    TestEnv::writeThemeFile(QByteArray());
+    QVERIFY(TestEnv::resetRecordDirectory());
+    QVERIFY(TestEnv::writeThemeFile(QByteArray()));
     m_paths.clear();
 }
 
@@ -165,7 +167,7 @@ void TestRecordViewNearView::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void TestRecordViewNearView::writeRecords(int count, bool twoApps)
+bool TestRecordViewNearView::writeRecords(int count, bool twoApps)
 {
     // Record 0 is the newest, so m_paths is in list order.
     const QDateTime now = QDateTime::currentDateTime();
@@ -176,26 +178,28 @@ void TestRecordViewNearView::writeRecords(int count, bool twoApps)
         const QString path =
             writeRecordPair(recordDir(), QStringLiteral("R%1").arg(i), {{1, 30, 1, 0, 0}}, 1000, extra);
         QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(now.addSecs(-i), QFileDevice::FileModificationTime));
+        if (path.isEmpty() || !file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(now.addSecs(-i), QFileDevice::FileModificationTime))
+            return false;
         m_paths << path;
     }
+    return true;
 }
 
-void TestRecordViewNearView::showView()
+bool TestRecordViewNearView::showView()
 {
     m_host.reset(new HostWindow);
     m_view.reset(new RecordView);
     m_view->setMainUI(m_host.get());
     m_view->resize(460, 300);
     m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    return QTest::qWaitForWindowExposed(m_view.get());
 }
 
 void TestRecordViewNearView::everyEntryTakesItsPlaceOnlyNearOnesAreBuilt()
 {
-    writeRecords(manyRecords);
-    showView();
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
 
     const QList<QWidget*> frames = framesInOrder(*m_view);
     QCOMPARE(frames.size(), manyRecords);
@@ -218,8 +222,8 @@ void TestRecordViewNearView::everyEntryTakesItsPlaceOnlyNearOnesAreBuilt()
 
 void TestRecordViewNearView::entryScrolledToIsWholeWhenPainted()
 {
-    writeRecords(manyRecords);
-    showView();
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
     QFrame* bottom = frameOf(*m_view, m_paths.last());
     QVERIFY(bottom);
     QVERIFY(!isBuilt(bottom));
@@ -242,8 +246,8 @@ void TestRecordViewNearView::entryScrolledToIsWholeWhenPainted()
 
 void TestRecordViewNearView::entriesWithinReachFollowThePaint()
 {
-    writeRecords(manyRecords);
-    showView();
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
     const QList<QWidget*> frames = framesInOrder(*m_view);
     const int entryHeight = 60 + 8;
     // The slider dragged to the middle of the list in one go, past entries never on screen.
@@ -267,8 +271,8 @@ void TestRecordViewNearView::entriesWithinReachFollowThePaint()
 
 void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
 {
-    writeRecords(manyRecords);
-    showView();
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
     QFrame* top = frameOf(*m_view, m_paths.first());
     QFrame* bottom = frameOf(*m_view, m_paths.last());
     QVERIFY(!isBuilt(bottom));
@@ -298,8 +302,8 @@ void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
 
 void TestRecordViewNearView::entryFarFromTheScreenTakesTheThemeWhenItComesNear()
 {
-    writeRecords(manyRecords);
-    showView();
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
     QLabel* topLabel = nameLabelOf(frameOf(*m_view, m_paths.first()));
     QVERIFY(topLabel);
     // The white theme's text colour, which the style sheet puts into the label's palette.
@@ -323,8 +327,8 @@ void TestRecordViewNearView::entryFarFromTheScreenTakesTheThemeWhenItComesNear()
 
 void TestRecordViewNearView::entriesOfTheAppBroughtToTheFrontAreBuilt()
 {
-    writeRecords(manyRecords, true);
-    showView();
+    QVERIFY(writeRecords(manyRecords, true));
+    QVERIFY(showView());
     m_view->setPackageName(QStringLiteral("com.a"));
     m_view->refresh();
     // com.b's oldest records sat far down, unbuilt; com.a's half now fills the list.
@@ -353,7 +357,7 @@ void TestRecordViewNearView::entriesOfTheAppBroughtToTheFrontAreBuilt()
 void TestRecordViewNearView::shortListIsBuiltWhole()
 {
     // No taller than the list can ever be: every entry is whole from the start, shown or not.
-    writeRecords(25);
+    QVERIFY(writeRecords(25));
     m_view.reset(new RecordView);
     for (QWidget* frame : framesInOrder(*m_view))
         QVERIFY2(isBuilt(frame), qPrintable(frame->objectName()));
@@ -361,8 +365,8 @@ void TestRecordViewNearView::shortListIsBuiltWhole()
 
 void TestRecordViewNearView::recordsNewToARefreshAreLaidOutOnce()
 {
-    writeRecords(10);
-    showView();
+    QVERIFY(writeRecords(10));
+    QVERIFY(showView());
     QWidget* oldest = frameOf(*m_view, m_paths.last());
     const int top = oldest->y();
     int moves = 0;
@@ -372,6 +376,7 @@ void TestRecordViewNearView::recordsNewToARefreshAreLaidOutOnce()
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 40; ++i) {
         const QString path = writeRecordPair(recordDir(), QStringLiteral("New%1").arg(i), {{1, 30, 1, 0, 0}}, 1000);
+        QVERIFY(!path.isEmpty());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(now.addSecs(60 + i), QFileDevice::FileModificationTime));

@@ -58,8 +58,9 @@ void TestRecordViewScale::initTestCase()
 
 void TestRecordViewScale::init()
 {
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
     m_path = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), {{1, 30, 1, 0, 0}}, 1000);
+    QVERIFY(!m_path.isEmpty());
     m_view.reset(new RecordView);
 }
 
@@ -84,7 +85,7 @@ void TestRecordViewScale::entriesAreBuiltScaled()
         QVERIFY(oldest.open(QIODevice::ReadWrite));
         QVERIFY(oldest.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         for (int i = 0; i < newerRecords; ++i)
-            writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("New%1").arg(i), {{1, 30, 1, 0, 0}}, 1000);
+            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("New%1").arg(i), {{1, 30, 1, 0, 0}}, 1000).isEmpty());
         m_view.reset(new RecordView);
         m_view->resize(700, 500);
         m_view->show();

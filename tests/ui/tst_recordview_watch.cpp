@@ -23,15 +23,18 @@ const QString scanLine = QStringLiteral("Record directory changed, listing new r
 const int waitMs = 5000;
 
 // Written elsewhere and moved in, as a file manager or another host puts a finished pair there.
-QString copyPairIn(const QString& base, const QString& package)
+// The description's path, or an empty string when the pair could not be put there.
+[[nodiscard]] QString copyPairIn(const QString& base, const QString& package)
 {
     const QString staging = QCoreApplication::applicationDirPath() + QStringLiteral("/staging/");
     QDir().mkpath(staging);
-    writeRecordPair(staging, base, {{1, 30, 1, 0, 0}}, 1000, QJsonObject {{keyPackageName, package},
-                                                                          {keyFileName, recordDir() + base + ".record"}});
-    QFile::rename(staging + base + ".record", recordDir() + base + ".record");
-    QFile::rename(staging + base + ".config", recordDir() + base + ".config");
-    return recordDir() + base + ".config";
+    const bool written = !writeRecordPair(staging, base, {{1, 30, 1, 0, 0}}, 1000,
+                                          QJsonObject {{keyPackageName, package},
+                                                       {keyFileName, recordDir() + base + ".record"}})
+                              .isEmpty()
+        && QFile::rename(staging + base + ".record", recordDir() + base + ".record")
+        && QFile::rename(staging + base + ".config", recordDir() + base + ".config");
+    return written ? recordDir() + base + ".config" : QString();
 }
 
 // Item frames of the record, built or not.
@@ -73,8 +76,8 @@ private:
 
 void TestRecordViewWatch::init()
 {
-    TestEnv::resetRecordDirectory();
-    writeRecordPair(recordDir(), QStringLiteral("Stored"), {{1, 30, 1, 0, 0}}, 1000);
+    QVERIFY(TestEnv::resetRecordDirectory());
+    QVERIFY(!writeRecordPair(recordDir(), QStringLiteral("Stored"), {{1, 30, 1, 0, 0}}, 1000).isEmpty());
 }
 
 void TestRecordViewWatch::cleanup()
@@ -112,6 +115,7 @@ void TestRecordViewWatch::copiedPairIsListedAtTheTop()
     QFETCH(bool, visible);
     QVERIFY(makeView());
     const QString copied = copyPairIn(QStringLiteral("Copied"), package);
+    QVERIFY(!copied.isEmpty());
 
     QTRY_COMPARE_WITH_TIMEOUT(listedNames(*m_view), (QStringList {"Copied", "Stored"}), waitMs);
     QCOMPARE(frameOf(*m_view, copied)->isVisible(), visible);
@@ -129,7 +133,7 @@ void TestRecordViewWatch::burstIsOneLook()
     const int burst = 60;
     QStringList expected;
     for (int i = 0; i < burst; ++i) {
-        copyPairIn(QStringLiteral("Copy%1").arg(i, 2, 10, QLatin1Char('0')), front);
+        QVERIFY(!copyPairIn(QStringLiteral("Copy%1").arg(i, 2, 10, QLatin1Char('0')), front).isEmpty());
         // The list sees the changes as they come, not all at once.
         QCoreApplication::processEvents();
         expected << QStringLiteral("Copy%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -145,6 +149,7 @@ void TestRecordViewWatch::descriptionWaitingForItsStepFile()
     QVERIFY(makeView());
     LogCapture log;
     const QString description = writeRecordPair(recordDir(), QStringLiteral("Late"), {{1, 30, 1, 0, 0}}, 1000);
+    QVERIFY(!description.isEmpty());
     const QString stepFile = recordDir() + "Late.record";
     const QByteArray steps = readFile(stepFile);
     QVERIFY(QFile::remove(stepFile));
@@ -172,6 +177,7 @@ void TestRecordViewWatch::ownWritesListOnce()
     QStringList names {"Stored"};
     if (write == "capture") {
         listed = writeRecordPair(recordDir(), QStringLiteral("Captured"), {{1, 30, 1, 0, 0}}, 1000);
+        QVERIFY(!listed.isEmpty());
         m_view->slotFinishedRecord(listed);
         names.prepend("Captured");
     } else if (write == "rename") {

@@ -20,7 +20,7 @@ class TestTheme : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { TestEnv::writeThemeFile(QByteArray()); }
+    void cleanup() { QVERIFY(TestEnv::writeThemeFile(QByteArray())); }
 
     void themeFromSettingFile_data()
     {
@@ -47,7 +47,7 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(int, themeId);
         QFETCH(QString, logLine);
-        TestEnv::writeThemeFile(contents);
+        QVERIFY(TestEnv::writeThemeFile(contents));
         if (!logLine.isEmpty())
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression(logLine));
         QCOMPARE(getThemeId(), themeId);
@@ -56,7 +56,7 @@ private slots:
     void unreadableSettingFileIsWhite()
     {
         // A directory in the file's place cannot be read, whoever runs the test (also root).
-        TestEnv::writeThemeFile(QByteArray());
+        QVERIFY(TestEnv::writeThemeFile(QByteArray()));
         const QString path = QDir::homePath() + QStringLiteral("/.halvorn/appcenter.cfg");
         QVERIFY(QDir().mkpath(path));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Theme setting file unreadable")));
@@ -66,20 +66,20 @@ private slots:
 
     void settingFileIsReadOnEveryCall()
     {
-        TestEnv::writeThemeFile("[config]\nwindow_qss_mode=0\n");
+        QVERIFY(TestEnv::writeThemeFile("[config]\nwindow_qss_mode=0\n"));
         QCOMPARE(getThemeId(), 0);
-        TestEnv::writeThemeFile("[config]\nwindow_qss_mode=1\n");
+        QVERIFY(TestEnv::writeThemeFile("[config]\nwindow_qss_mode=1\n"));
         QCOMPARE(getThemeId(), 1);
-        TestEnv::writeThemeFile("[config]\nwindow_qss_mode=0\n");
+        QVERIFY(TestEnv::writeThemeFile("[config]\nwindow_qss_mode=0\n"));
         QCOMPARE(getThemeId(), 0);
-        TestEnv::writeThemeFile(QByteArray());
+        QVERIFY(TestEnv::writeThemeFile(QByteArray()));
         QCOMPARE(getThemeId(), 1);
     }
 
     void readingNeverWritesTheSettingFile()
     {
         const QByteArray contents("[config]\nwindow_qss_mode=0\n");
-        TestEnv::writeThemeFile(contents);
+        QVERIFY(TestEnv::writeThemeFile(contents));
         getThemeId();
         QFile file(QDir::homePath() + QStringLiteral("/.halvorn/appcenter.cfg"));
         QVERIFY(file.open(QIODevice::ReadOnly));

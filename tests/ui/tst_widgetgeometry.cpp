@@ -68,7 +68,7 @@ QStringList problemsOf(QWidget* widget)
     return geometry.problems(widget);
 }
 
-QString writeRecord(const QString& base, const QString& dateTime, int width, int height)
+[[nodiscard]] QString writeRecord(const QString& base, const QString& dateTime, int width, int height)
 {
     return writeRecordPair(TestEnv::recordDirectory(), base, {{1, 30, 1, 0, 0}}, 1000,
                            QJsonObject{{keyDataTime, dateTime}, {keyWidth, width}, {keyHeight, height}});
@@ -103,18 +103,20 @@ private slots:
 
 private:
     // Sets the host font and the theme setting of the row. A row "after a switch" builds the
-    // widget in the other theme and then switches it to the row's theme.
+    // widget in the other theme and then switches it to the row's theme. applied is false when
+    // the theme setting could not be written.
     struct Look {
         int themeId;
         bool switched;
+        bool applied;
     };
-    Look applyLookRow();
+    [[nodiscard]] Look applyLookRow();
     void addLookRows();
 };
 
 void TestWidgetGeometryAtFactor::init()
 {
-    TestEnv::resetRecordDirectory();
+    QVERIFY(TestEnv::resetRecordDirectory());
 }
 
 void TestWidgetGeometry::wholeAtFactor_data()
@@ -165,8 +167,7 @@ TestWidgetGeometryAtFactor::Look TestWidgetGeometryAtFactor::applyLookRow()
     font.setPointSize(points);
     QApplication::setFont(font);
     const int builtIn = switched ? (themeId == THEME_WHITE ? THEME_BLACK : THEME_WHITE) : themeId;
-    TestEnv::writeThemeFile(themeSetting(builtIn));
-    return {themeId, switched};
+    return {themeId, switched, TestEnv::writeThemeFile(themeSetting(builtIn))};
 }
 
 void TestWidgetGeometryAtFactor::recordBar_data()
@@ -177,6 +178,7 @@ void TestWidgetGeometryAtFactor::recordBar_data()
 void TestWidgetGeometryAtFactor::recordBar()
 {
     const Look look = applyLookRow();
+    QVERIFY(look.applied);
 
     RecordBar recording;
     recording.setRecordMode(RecordBar::MODE_RECORD);
@@ -212,7 +214,9 @@ void TestWidgetGeometryAtFactor::settingsPanel_data()
 void TestWidgetGeometryAtFactor::settingsPanel()
 {
     const Look look = applyLookRow();
+    QVERIFY(look.applied);
     const QString path = writeRecord(QStringLiteral("Game"), QStringLiteral("2026-12-23 18:40:12"), 720, 1280);
+    QVERIFY(!path.isEmpty());
     RecordConfigDialog panel;
     panel.setFileName(path);
     if (look.switched)
@@ -229,19 +233,20 @@ void TestWidgetGeometryAtFactor::recordList_data()
 void TestWidgetGeometryAtFactor::recordList()
 {
     const Look look = applyLookRow();
+    QVERIFY(look.applied);
     // Names that fit and names that do not, the widest date and resolutions.
     QStringList bases = {QStringLiteral("Game"), QString::fromUtf8("Sketchpad操作录制"), QString::fromUtf8("Notes操作录制(12)")};
     for (int i = 1; i <= 9; ++i)
         bases << QString::fromUtf8("Notes操作录制(%1)").arg(i);
     for (const QString& base : qAsConst(bases))
-        writeRecord(base, QStringLiteral("2026-12-23 18:40:12"), 1920, 1080);
+        QVERIFY(!writeRecord(base, QStringLiteral("2026-12-23 18:40:12"), 1920, 1080).isEmpty());
 
     RecordView view;
     view.resize(view.sizeHint().width(), 400);
     if (look.switched) {
         view.setThemeId(look.themeId);
         // An entry added after the switch looks like the ones before it.
-        writeRecord(QString::fromUtf8("Calendar操作录制"), QStringLiteral("2026-12-24 08:00:00"), 720, 1280);
+        QVERIFY(!writeRecord(QString::fromUtf8("Calendar操作录制"), QStringLiteral("2026-12-24 08:00:00"), 720, 1280).isEmpty());
         view.refresh();
     }
     const QStringList problems = problemsOf(&view);
@@ -287,7 +292,10 @@ int main(int argc, char** argv)
     }
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
-    TestEnv::resetRecordDirectory();
+    if (!TestEnv::resetRecordDirectory()) {
+        std::fprintf(stderr, "cannot make an empty record directory\n");
+        return 1;
+    }
     QTEST_SET_MAIN_SOURCE_PATH
     int rc = 0;
     if (inChild()) {
