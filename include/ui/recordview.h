@@ -118,13 +118,13 @@ private:
     QFrame* makeRecordItem(const RecordStore::RecordSummary& record, const QString& name);
     // The widgets inside a listed entry's frame; nothing when they exist already.
     void buildEntryContents(const QString& fileName);
-    // Builds the entries that are on screen or within reach of a scroll (buildWindow() ahead and
+    // Builds the entries that are on screen or within reach of a scroll (buildReachPixels() ahead and
     // behind); every other entry stays a bare frame until it comes near.
     void buildEntriesNearView();
     void scheduleBuildAhead();
-    bool takesBuildAhead(QEvent* event);
+    bool handleBuildAheadEvent(QEvent* event);
     void buildAhead();
-    int buildWindow() const;
+    int buildReachPixels() const;
     // The paths of entries not built yet, or behind the theme, that lie within margin of what the
     // list shows, top down, at most limit of them.
     QStringList entriesToFinishWithin(int margin, int limit) const;
@@ -184,7 +184,7 @@ private:
     bool filterNameEditor(const RecordEntry::Name& name, QEvent* event);
     bool filterRenameIcon(const RecordEntry::Name& name, QEvent* event);
     bool filterThemeChange(QEvent* event);
-    void showNamePage(const QString& fileName, RecordEntry::Part page);
+    void showNamePage(const QString& fileName, RecordEntry::WidgetRole page);
     void endEditingOnPressElsewhere(QObject* watched);
     // The user is typing a new name: the list is never hidden meanwhile (that takes the focus).
     bool isEditingName() const;
@@ -218,7 +218,7 @@ private:
     bool m_buildAheadPosted = false;
     bool m_addingMany = false;
     // Item frames whose entry has the theme's property but not yet its look (a re-polish).
-    QSet<QFrame*> m_lookBehind;
+    QSet<QFrame*> m_awaitingRepolish;
     QElapsedTimer m_firstDirectoryChange;
     // The name editor that is open, if any.
     QPointer<QLineEdit> m_openEditor;

@@ -116,7 +116,7 @@ void RecordView::init()
     TarvikStyle::setWhite(m_frameView, m_themeId);
     m_frameView->setFixedWidth(scaled(428, f));
     m_frameView->setStyleSheet(
-        QString::fromLatin1(entryStyleSheet).arg(RecordEntry::nameSuffix(RecordEntry::Part::Spacer)));
+        QString::fromLatin1(entryStyleSheet).arg(RecordEntry::nameSuffix(RecordEntry::WidgetRole::Spacer)));
     // Filled before it is set on the list: a layout in place asks for a relayout with every entry.
     m_listLayout = new RecordListLayout;
     m_listLayout->setSpacing(0);
@@ -238,7 +238,7 @@ void RecordView::setThemeId(int themeId)
 
     // Every entry takes the theme's property and colours now; what the style sheet makes of them
     // is worked out again (a re-polish, the costly part) for the entries near the screen, and for
-    // the others when they come near (m_lookBehind).
+    // the others when they come near (m_awaitingRepolish).
     m_themeChanged = true;
     const QColor background = themeValue(FrameColourColumn).value<QColor>();
     // Out of sight meanwhile: each entry given a palette on screen, in sight or scrolled away, is
@@ -257,7 +257,7 @@ void RecordView::setThemeId(int themeId)
                 TarvikStyle::setWhite(widget, m_themeId);
         }
         setWindowColour(w.frame, background);
-        m_lookBehind.insert(w.frame);
+        m_awaitingRepolish.insert(w.frame);
     }
     buildEntriesNearView();
     if (hideList)
@@ -296,7 +296,7 @@ void RecordView::applyEntryTextColour(const RecordEntryWidgets& w)
 
 bool RecordView::event(QEvent* event)
 {
-    if (takesBuildAhead(event))
+    if (handleBuildAheadEvent(event))
         return true;
     if (filterThemeChange(event))
         return true;

@@ -319,7 +319,7 @@ void RecordView::removeEntry(const QString& fileName)
     if (!frame)
         return;
     QWidget* spacer = widgets.spacer;
-    m_lookBehind.remove(frame);
+    m_awaitingRepolish.remove(frame);
 
     for (int i = 0; i < m_listLayout->count(); ++i) {
         QLayout* entry = m_listLayout->itemAt(i)->layout();

@@ -17,7 +17,7 @@
 
 #include <climits>
 
-int RecordView::buildWindow() const
+int RecordView::buildReachPixels() const
 {
     // As far ahead and behind as the list can ever be tall (the stacked widget's maximum height):
     // a scroll of a whole page still lands on built entries, and a list no taller than that is
@@ -46,7 +46,7 @@ QStringList RecordView::entriesToFinishWithin(int margin, int limit) const
             const int height = widget->minimumHeight();
             auto* frame = qobject_cast<QFrame*>(widget);
             // A frame gets its grid with its widgets.
-            const bool unfinished = frame && (!frame->layout() || m_lookBehind.contains(frame));
+            const bool unfinished = frame && (!frame->layout() || m_awaitingRepolish.contains(frame));
             if (unfinished && y + height > top && y <= bottom)
                 toFinish.append(RecordEntry::parseName(frame->objectName()).path);
             y += height;
@@ -59,7 +59,7 @@ void RecordView::finishEntry(const QString& fileName)
 {
     buildEntryContents(fileName);
     const RecordEntryInfo* entry = m_entries.find(fileName);
-    if (entry && m_lookBehind.remove(entry->widgets.frame))
+    if (entry && m_awaitingRepolish.remove(entry->widgets.frame))
         repolishEntry(entry->widgets);
 }
 
@@ -67,7 +67,7 @@ void RecordView::buildEntriesNearView()
 {
     if (!m_scrollArea->isVisible()) {
         // Nothing is painted yet: the whole reach now, so the list shows whole when it comes up.
-        for (const QString& path : entriesToFinishWithin(buildWindow(), INT_MAX))
+        for (const QString& path : entriesToFinishWithin(buildReachPixels(), INT_MAX))
             finishEntry(path);
         return;
     }
@@ -81,7 +81,7 @@ void RecordView::buildEntriesNearView()
 void RecordView::buildAhead()
 {
     const int perTurn = 8;
-    const QStringList toFinish = entriesToFinishWithin(buildWindow(), perTurn + 1);
+    const QStringList toFinish = entriesToFinishWithin(buildReachPixels(), perTurn + 1);
     for (int i = 0; i < qMin(perTurn, toFinish.size()); ++i)
         finishEntry(toFinish.at(i));
     if (toFinish.size() > perTurn)
@@ -108,7 +108,7 @@ void RecordView::scheduleBuildAhead()
     QCoreApplication::postEvent(this, new QEvent(buildAheadEvent()), Qt::LowEventPriority);
 }
 
-bool RecordView::takesBuildAhead(QEvent* event)
+bool RecordView::handleBuildAheadEvent(QEvent* event)
 {
     if (event->type() != buildAheadEvent())
         return false;
