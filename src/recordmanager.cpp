@@ -152,16 +152,16 @@ void RecordManager::setRecordView(RecordView* view)
     m_recordView = view;
 }
 
-RecordBar* RecordManager::getRecordBar(const QString& pacakgeName)
+RecordBar* RecordManager::getRecordBar(const QString& packageName)
 {
     // The listed bar of a capture that has ended is deleted with its thread; it is let go here so
     // that the host never holds it, and the next recording of the package gets the new one.
-    const std::shared_ptr<std::atomic<bool>> ended = m_captureEnded.value(pacakgeName);
+    const std::shared_ptr<std::atomic<bool>> ended = m_captureEnded.value(packageName);
     if (ended && ended->load()) {
-        m_captureEnded.remove(pacakgeName);
-        m_barMap.remove(pacakgeName);
+        m_captureEnded.remove(packageName);
+        m_barMap.remove(packageName);
     }
-    return runEntity(m_barMap, pacakgeName);
+    return runEntity(m_barMap, packageName);
 }
 
 RecordThread* RecordManager::getThread(const QString& packageName)
@@ -194,25 +194,25 @@ RunTable* RecordManager::runs() const
     return m_runs;
 }
 
-void RecordManager::threadFinished(const QString& pacakgeName)
+void RecordManager::threadFinished(const QString& packageName)
 {
-    qCDebug(lcRecord) << "Finished pakcage" << pacakgeName;
+    qCDebug(lcRecord) << "Finished pakcage" << packageName;
     // The package is free for a new recording at once; the thread may still be writing the
     // description, so it stays ours until it has finished.
-    if (RecordThread* thread = m_threadMap.take(pacakgeName))
+    if (RecordThread* thread = m_threadMap.take(packageName))
         m_endingThreads << thread;
     // Only the bar this capture showed goes; one handed out after its end is the next one's.
-    if (m_captureEnded.remove(pacakgeName) > 0)
-        m_barMap.remove(pacakgeName);
-    m_packageRunningMap[pacakgeName] = false;
-    m_runs->remove(pacakgeName);
+    if (m_captureEnded.remove(packageName) > 0)
+        m_barMap.remove(packageName);
+    m_packageRunningMap[packageName] = false;
+    m_runs->remove(packageName);
     // Other packages may still record: the state follows them, and a stop goes to one of them
     // rather than to the package that has just ended.
     m_bIsRunning = m_packageRunningMap.values().contains(true);
     m_bIsPaused = m_bIsRunning && m_runs->anyPaused();
     if (!m_bIsRunning)
         m_currentPackageName.clear();
-    else if (pacakgeName == m_currentPackageName)
+    else if (packageName == m_currentPackageName)
         m_currentPackageName = m_packageRunningMap.key(true);
 }
 
