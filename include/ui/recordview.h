@@ -23,8 +23,11 @@
 #include "ui/recordentry.h"
 
 #include <functional>
+#include <memory>
 
+class EntryBuildScheduler;
 class QFrame;
+class RecordDirectoryWatch;
 class QLabel;
 class QLineEdit;
 class QPixmap;
@@ -118,16 +121,9 @@ private:
     QFrame* makeRecordItem(const RecordStore::RecordSummary& record, const QString& name);
     // The widgets inside a listed entry's frame; nothing when they exist already.
     void buildEntryContents(const QString& fileName);
-    // Builds the entries that are on screen or within reach of a scroll (buildReachPixels() ahead and
-    // behind); every other entry stays a bare frame until it comes near.
+    // Builds the entries that are on screen or within reach of a scroll (EntryBuildScheduler);
+    // every other entry stays a bare frame until it comes near.
     void buildEntriesNearView();
-    void scheduleBuildAhead();
-    bool handleBuildAheadEvent(QEvent* event);
-    void buildAhead();
-    int buildReachPixels() const;
-    // The paths of entries not built yet, or behind the theme, that lie within margin of what the
-    // list shows, top down, at most limit of them.
-    QStringList entriesToFinishWithin(int margin, int limit) const;
     // Builds the entry if need be and brings it up to the theme.
     void finishEntry(const QString& fileName);
     void repolishEntry(const RecordEntryWidgets& entry);
@@ -161,12 +157,8 @@ private:
     // The list's width and side margins for whether the scroll bar shows.
     void fitListWidth();
 
-    // File watching.
-    void watchRecordDirectory();
-    void handleFileChanged(const QString& path);
-    void handleDirectoryChanged(const QString& path);
+    // Lists the records the directory holds that are not listed yet (RecordDirectoryWatch).
     void listNewRecords();
-    void lookAgainWhenSettled();
 
     // Description access.
     QByteArray readJson(const QString& path) const;
@@ -209,17 +201,14 @@ private:
     QFileSystemWatcher m_fileSysWatcher;
     // m_frameMap, m_infoMap, m_listSetting and m_widgetFrameMap, kept consistent by one unit.
     RecordEntries m_entries;
-    // Coalesces the changes of the record directory into one look at it.
-    QTimer m_directoryScan;
-    // Step files whose description went outside: looked at again once the directory has settled.
-    QTimer m_settleScan;
-    // The entries within reach of the screen that a scroll, a switch or an added record left for
-    // after the next paint are built by a posted event; one is on its way.
-    bool m_buildAheadPosted = false;
+    // Which entries get their widgets and look, and when: on screen at once, the rest of the
+    // reach by events posted to the list.
+    std::unique_ptr<EntryBuildScheduler> m_buildScheduler;
     bool m_addingMany = false;
     // Item frames whose entry has the theme's property but not yet its look (a re-polish).
     QSet<QFrame*> m_awaitingRepolish;
-    QElapsedTimer m_firstDirectoryChange;
+    // The record directory and the listed descriptions on disk.
+    std::unique_ptr<RecordDirectoryWatch> m_directoryWatch;
     // The name editor that is open, if any.
     QPointer<QLineEdit> m_openEditor;
     std::function<bool(const QString&)> m_recordInUse;

@@ -9,6 +9,8 @@
 #include "record/recordfiles.h"
 #include "style/tarvikUIStyle.h"
 #include "ui/accessibleparts.h"
+#include "ui/entrybuildscheduler.h"
+#include "ui/recorddirectorywatch.h"
 #include "ui/recordlistlayout.h"
 #include "TarvikRecordPlugin_global.h"
 
@@ -87,7 +89,7 @@ RecordView::~RecordView()
     // their way out may reach a half-destroyed list.
     QCoreApplication::instance()->removeEventFilter(this);
     m_fileSysWatcher.disconnect(this);
-    m_entries.setWatchHandler(nullptr);
+    m_directoryWatch->stop();
     // The scroll bar may still move while the children go, after the members they would reach.
     m_scrollArea->verticalScrollBar()->disconnect(this);
 }
@@ -127,6 +129,12 @@ void RecordView::init()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_buildScheduler.reset(new EntryBuildScheduler(this, m_scrollArea, m_listLayout));
+    m_buildScheduler->setFinisher([this](const QString& fileName) { finishEntry(fileName); });
+    m_buildScheduler->setUnfinished([this](QFrame* frame) {
+        // A frame gets its grid with its widgets.
+        return !frame->layout() || m_awaitingRepolish.contains(frame);
+    });
     // The list itself takes the focus and moves between its entries (recordview_keyboard.cpp);
     // the scroll area would only scroll.
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
@@ -175,10 +183,10 @@ void RecordView::decorate()
 void RecordView::configuration()
 {
     qCDebug(lcRecord).noquote() << "RecordView: Configuration";
-    connect(&m_fileSysWatcher, &QFileSystemWatcher::fileChanged, this, &RecordView::handleFileChanged);
-    connect(&m_fileSysWatcher, &QFileSystemWatcher::directoryChanged, this, &RecordView::handleDirectoryChanged);
-    m_entries.setWatchHandler([this](const QString& path) { handleFileChanged(path); });
-    watchRecordDirectory();
+    m_directoryWatch.reset(new RecordDirectoryWatch(&m_fileSysWatcher, &m_entries));
+    connect(m_directoryWatch.get(), &RecordDirectoryWatch::descriptionGone, this, &RecordView::slotDeleteRecord);
+    connect(m_directoryWatch.get(), &RecordDirectoryWatch::listingDue, this, &RecordView::listNewRecords);
+    m_directoryWatch->start();
 }
 
 void RecordView::setPackageName(const QString& packageName)
@@ -296,7 +304,7 @@ void RecordView::applyEntryTextColour(const RecordEntryWidgets& w)
 
 bool RecordView::event(QEvent* event)
 {
-    if (handleBuildAheadEvent(event))
+    if (m_buildScheduler && m_buildScheduler->takeEvent(event))
         return true;
     if (filterThemeChange(event))
         return true;

@@ -5,6 +5,7 @@
 #include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recordstore.h"
+#include "ui/entrybuildscheduler.h"
 #include "ui/recordlistlayout.h"
 #include "style/tarvikUIStyle.h"
 
@@ -229,6 +230,19 @@ void RecordView::buildEntryContents(const QString& fileName)
             child->show();
         grid->activate();
     }
+}
+
+void RecordView::finishEntry(const QString& fileName)
+{
+    buildEntryContents(fileName);
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (entry && m_awaitingRepolish.remove(entry->widgets.frame))
+        repolishEntry(entry->widgets);
+}
+
+void RecordView::buildEntriesNearView()
+{
+    m_buildScheduler->buildNearView();
 }
 
 QFrame* RecordView::prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName)
