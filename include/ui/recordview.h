@@ -21,6 +21,7 @@
 #include <QtWidgets/QWidget>
 
 #include "ui/recordentry.h"
+#include "ui/recordentrybuilder.h"
 
 #include <functional>
 #include <memory>
@@ -126,7 +127,6 @@ private:
     void buildEntriesNearView();
     // Builds the entry if need be and brings it up to the theme.
     void finishEntry(const QString& fileName);
-    void repolishEntry(const RecordEntryWidgets& entry);
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
     QWidget* makeSpacer(QFrame* frame);
     void populate();
@@ -152,8 +152,7 @@ private:
     QVariant themeValue(ThemeColumn column) const;
     // The resource image at path drawn at size (TarvikStyle::iconPixmap), made once per size.
     static QPixmap iconPixmap(const QString& path, const QSize& size);
-    void applyEntryTextColour(const RecordEntryWidgets& entry);
-    void applyEntrySizes(const RecordEntryWidgets& entry, qreal factor);
+    EntryTheme entryTheme() const;
     // The list's width and side margins for whether the scroll bar shows.
     void fitListWidth();
 
@@ -201,6 +200,8 @@ private:
     QFileSystemWatcher m_fileSysWatcher;
     // m_frameMap, m_infoMap, m_listSetting and m_widgetFrameMap, kept consistent by one unit.
     RecordEntries m_entries;
+    // Builds the entries' widgets and brings them up to the theme and the factor.
+    RecordEntryBuilder m_entryBuilder;
     // Which entries get their widgets and look, and when: on screen at once, the rest of the
     // reach by events posted to the list.
     std::unique_ptr<EntryBuildScheduler> m_buildScheduler;
