@@ -54,6 +54,11 @@ public:
     void redrawSettingsIcon(QLabel* icon) const;
 
 private:
+    // The name's two pages: the label with the rename icon, and the editor.
+    void buildNameStack(QFrame* frame, const QString& name, const QString& shownName, const QFont& textFont,
+                        qreal factor, RecordEntryWidgets& entry) const;
+    QLabel* actionIcon(QFrame* frame, const QString& pixmap, const QString& toolTip, const QSize& size) const;
+
     QObject* m_filter;
     IconSource m_icons;
     EntryTheme m_theme;

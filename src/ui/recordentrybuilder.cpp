@@ -79,14 +79,32 @@ QFrame* RecordEntryBuilder::makeFrame(QWidget* parent, const QFont& font) const
     return frame;
 }
 
-RecordEntryWidgets RecordEntryBuilder::buildContents(QFrame* frame, const QString& name, const RecordEntryText& text,
-                                                     const QFont& font) const
+namespace {
+
+// Layouts are filled first and set on their widgets last: a layout in place asks for a relayout
+// by a posted event, and with thousands of widgets waiting to be polished every posted event
+// costs a walk through all of them.
+QGridLayout* entryGrid(qreal f)
 {
     using TarvikStyle::scaled;
     using namespace EntryLook;
+    auto* grid = new QGridLayout;
+    grid->setColumnMinimumWidth(1, scaled(resolutionColumnWidth, f));
+    const int margin = scaled(gridMargin, f);
+    grid->setContentsMargins(margin, margin, margin, margin);
+    grid->setHorizontalSpacing(scaled(gridColumnSpacing, f));
+    grid->setVerticalSpacing(scaled(gridRowSpacing, f));
+    return grid;
+}
+
+} // namespace
+
+RecordEntryWidgets RecordEntryBuilder::buildContents(QFrame* frame, const QString& name, const RecordEntryText& text,
+                                                     const QFont& font) const
+{
+    using namespace EntryLook;
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
     const QSize iconSize = scaledSize(iconSide, iconSide, f);
-    const QSize fieldSize = scaledSize(nameWidth, nameHeight, f);
     // The entry's own font sizes, whatever the host's font. Set on every widget that shows text
     // (not only inherited from the frame): a widget with a style sheet of its own takes the
     // application's font again when a theme change re-polishes it.
@@ -94,15 +112,38 @@ RecordEntryWidgets RecordEntryBuilder::buildContents(QFrame* frame, const QStrin
     const QFont detailFont = TarvikStyle::pixelFont(font, TarvikStyle::DetailPixels, f);
     RecordEntryWidgets w;
 
-    // Layouts are filled first and set on their widgets last: a layout in place asks for a
-    // relayout by a posted event, and with thousands of widgets waiting to be polished every
-    // posted event costs a walk through all of them.
-    auto* grid = new QGridLayout;
-    grid->setColumnMinimumWidth(1, scaled(resolutionColumnWidth, f));
-    const int margin = scaled(gridMargin, f);
-    grid->setContentsMargins(margin, margin, margin, margin);
-    grid->setHorizontalSpacing(scaled(gridColumnSpacing, f));
-    grid->setVerticalSpacing(scaled(gridRowSpacing, f));
+    QGridLayout* grid = entryGrid(f);
+    buildNameStack(frame, name, text.shownName, textFont, f, w);
+
+    w.date = greyLabel(text.dateTime, frame, detailFont, detailSize(dateWidth, detailFont, f));
+    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(text.width).arg(text.height), frame, detailFont,
+                             detailSize(resolutionWidth, detailFont, f));
+
+    w.play = actionIcon(frame, QStringLiteral(":/run@2x"), translated("播放该脚本"), iconSize);
+    w.directory = actionIcon(frame, QStringLiteral(":/directory@2x"), translated("打开脚本所在目录"), iconSize);
+    w.remove = actionIcon(frame, QStringLiteral(":/delete@2x"), translated("删除该脚本"), iconSize);
+    w.settings = actionIcon(frame, m_theme.settingsIcon, translated("修改播放设置"), iconSize);
+
+    // Name above date and resolution; the icons beside both, centred in their height. (Icons in
+    // a row of their own between the two would need 64 px of the frame's 60.)
+    grid->addWidget(w.nameStack, 0, 0);
+    grid->addWidget(w.date, 1, 0);
+    grid->addWidget(w.resolution, 1, 1);
+    grid->addWidget(w.play, 0, 2, 2, 1);
+    grid->addWidget(w.directory, 0, 3, 2, 1);
+    grid->addWidget(w.remove, 0, 4, 2, 1);
+    grid->addWidget(w.settings, 0, 5, 2, 1);
+    frame->setLayout(grid);
+    return w;
+}
+
+void RecordEntryBuilder::buildNameStack(QFrame* frame, const QString& name, const QString& shownName,
+                                        const QFont& textFont, qreal f, RecordEntryWidgets& w) const
+{
+    using TarvikStyle::scaled;
+    using namespace EntryLook;
+    const QSize iconSize = scaledSize(iconSide, iconSide, f);
+    const QSize fieldSize = scaledSize(nameWidth, nameHeight, f);
 
     auto* nameStack = new QStackedWidget(frame);
     w.nameStack = nameStack;
@@ -129,7 +170,7 @@ RecordEntryWidgets RecordEntryBuilder::buildContents(QFrame* frame, const QStrin
 
     // The display name is only the first text: the list shows file names, which are what a
     // rename changes.
-    auto* nameLabel = new QLabel(text.shownName, nameRow);
+    auto* nameLabel = new QLabel(shownName, nameRow);
     w.nameLabel = nameLabel;
     nameLabel->setFont(textFont);
     nameLabel->setScaledContents(true);
@@ -158,36 +199,19 @@ RecordEntryWidgets RecordEntryBuilder::buildContents(QFrame* frame, const QStrin
     nameStack->addWidget(editor);
     nameStack->addWidget(nameRow);
     nameStack->setCurrentWidget(nameRow);
-
-    w.date = greyLabel(text.dateTime, frame, detailFont, detailSize(dateWidth, detailFont, f));
-    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(text.width).arg(text.height), frame, detailFont,
-                             detailSize(resolutionWidth, detailFont, f));
-
-    auto actionIcon = [&](const QString& pixmap, const QString& toolTip) {
-        auto* icon = new QLabel(frame);
-        icon->setFixedSize(iconSize);
-        icon->setPixmap(m_icons(pixmap, iconSize));
-        icon->setToolTip(toolTip);
-        icon->installEventFilter(m_filter);
-        return icon;
-    };
-    w.play = actionIcon(QStringLiteral(":/run@2x"), translated("播放该脚本"));
-    w.directory = actionIcon(QStringLiteral(":/directory@2x"), translated("打开脚本所在目录"));
-    w.remove = actionIcon(QStringLiteral(":/delete@2x"), translated("删除该脚本"));
-    w.settings = actionIcon(m_theme.settingsIcon, translated("修改播放设置"));
-
-    // Name above date and resolution; the icons beside both, centred in their height. (Icons in
-    // a row of their own between the two would need 64 px of the frame's 60.)
-    grid->addWidget(nameStack, 0, 0);
-    grid->addWidget(w.date, 1, 0);
-    grid->addWidget(w.resolution, 1, 1);
-    grid->addWidget(w.play, 0, 2, 2, 1);
-    grid->addWidget(w.directory, 0, 3, 2, 1);
-    grid->addWidget(w.remove, 0, 4, 2, 1);
-    grid->addWidget(w.settings, 0, 5, 2, 1);
-    frame->setLayout(grid);
-    return w;
 }
+
+QLabel* RecordEntryBuilder::actionIcon(QFrame* frame, const QString& pixmap, const QString& toolTip,
+                                       const QSize& size) const
+{
+    auto* icon = new QLabel(frame);
+    icon->setFixedSize(size);
+    icon->setPixmap(m_icons(pixmap, size));
+    icon->setToolTip(toolTip);
+    icon->installEventFilter(m_filter);
+    return icon;
+}
+
 
 void RecordEntryBuilder::showBuilt(QFrame* frame, const RecordEntryWidgets& w)
 {

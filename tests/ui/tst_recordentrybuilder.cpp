@@ -178,7 +178,7 @@ void TestRecordEntryBuilder::sizesFollowTheFactor()
     QCOMPARE(w.nameRow->width(), scaled(143, factor));
     // The pictures that only come at one size are drawn again at the new one.
     QCOMPARE(g_iconsAsked, (QStringList {":/directory@2x", ":/delete@2x", blackSettings}));
-    QCOMPARE(w.settings->pixmap()->size(), icon);
+    QCOMPARE(w.settings->pixmap(Qt::ReturnByValue).size(), icon);
 }
 
 TARVIK_TEST_MAIN(TestRecordEntryBuilder)
