@@ -190,6 +190,10 @@ private:
     void showFocusRing();
     void followPress(QObject* watched);
 
+    // Which entries get their widgets and look, and when: on screen at once, the rest of the
+    // reach by events posted to the list. First of the members: event() asks it, and events
+    // arrive while the members after it are made (the watcher below is a child).
+    std::unique_ptr<EntryBuildScheduler> m_buildScheduler;
     QWidget* m_frameView = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
@@ -202,9 +206,6 @@ private:
     RecordEntries m_entries;
     // Builds the entries' widgets and brings them up to the theme and the factor.
     RecordEntryBuilder m_entryBuilder;
-    // Which entries get their widgets and look, and when: on screen at once, the rest of the
-    // reach by events posted to the list.
-    std::unique_ptr<EntryBuildScheduler> m_buildScheduler;
     bool m_addingMany = false;
     // Item frames whose entry has the theme's property but not yet its look (a re-polish).
     QSet<QFrame*> m_awaitingRepolish;
