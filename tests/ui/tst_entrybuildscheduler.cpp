@@ -62,7 +62,7 @@ public:
 
 // A list of bare entries (item frame and spacer at their fixed heights) in a scroll area.
 struct List {
-    std::unique_ptr<QScrollArea> area {new QScrollArea};
+    std::unique_ptr<QScrollArea> area{new QScrollArea};
     QVBoxLayout* layout = new QVBoxLayout;
     QVector<QFrame*> frames;
     QVector<QWidget*> spacers;
@@ -169,14 +169,14 @@ void TestEntryBuildScheduler::entriesWithinReach_data()
 
     // Entries are 68 px apart, the viewport 300 px tall: entry i's frame spans 68i to 68i + 60.
     QTest::newRow("top: what is on screen") << 0 << 0 << INT_MAX << QList<int>{} << QList<int>{} << range(0, 4);
-    QTest::newRow("scrolled: a frame only partly above is in") << 650 << 0 << INT_MAX << QList<int>{}
-                                                               << QList<int>{} << range(9, 13);
+    QTest::newRow("scrolled: a frame only partly above is in")
+        << 650 << 0 << INT_MAX << QList<int>{} << QList<int>{} << range(9, 13);
     QTest::newRow("margin ahead and behind") << 680 << 100 << INT_MAX << QList<int>{} << QList<int>{} << range(8, 15);
     QTest::newRow("limit stops early") << 0 << 0 << 2 << QList<int>{} << QList<int>{} << range(0, 1);
-    QTest::newRow("finished entries are passed over") << 0 << 0 << INT_MAX << QList<int>{} << QList<int>{1, 3}
-                                                      << QList<int>{0, 2, 4};
-    QTest::newRow("hidden entries take no room") << 0 << 0 << INT_MAX << QList<int>{0, 1} << QList<int>{}
-                                                 << range(2, 6);
+    QTest::newRow("finished entries are passed over")
+        << 0 << 0 << INT_MAX << QList<int>{} << QList<int>{1, 3} << QList<int>{0, 2, 4};
+    QTest::newRow("hidden entries take no room")
+        << 0 << 0 << INT_MAX << QList<int>{0, 1} << QList<int>{} << range(2, 6);
     QTest::newRow("margin past the end") << 2000 << 5000 << INT_MAX << QList<int>{} << QList<int>{} << range(0, 39);
 }
 

@@ -19,10 +19,10 @@ const int waitMs = 5000;
 
 struct Watch {
     QFileSystemWatcher watcher;
-    RecordEntries entries {&watcher};
+    RecordEntries entries{&watcher};
     RecordDirectoryWatch watch;
-    QSignalSpy listings {&watch, &RecordDirectoryWatch::listingDue};
-    QSignalSpy gone {&watch, &RecordDirectoryWatch::descriptionGone};
+    QSignalSpy listings{&watch, &RecordDirectoryWatch::listingDue};
+    QSignalSpy gone{&watch, &RecordDirectoryWatch::descriptionGone};
 
     explicit Watch(RecordDirectoryWatch::Timing timing)
         : watch(&watcher, &entries, timing)
@@ -129,9 +129,12 @@ void TestRecordDirectoryWatch::goneIsReportedByItsDescription_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("description");
-    QTest::newRow("description") << "Game.config" << "Game.config";
-    QTest::newRow("step file") << "Game.record" << "Game.config";
-    QTest::newRow("description named like a step file") << "Game.record.config" << "Game.record.config";
+    QTest::newRow("description") << "Game.config"
+                                 << "Game.config";
+    QTest::newRow("step file") << "Game.record"
+                               << "Game.config";
+    QTest::newRow("description named like a step file") << "Game.record.config"
+                                                        << "Game.record.config";
 }
 
 void TestRecordDirectoryWatch::goneIsReportedByItsDescription()

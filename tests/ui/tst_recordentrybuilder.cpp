@@ -31,8 +31,8 @@ QPixmap recordingIcon(const QString& path, const QSize& size)
 
 EntryTheme themeOf(int themeId)
 {
-    return themeId == 1 ? EntryTheme {1, blackSettings, QColor("#1C1C1C"), QColor("#F4F4F4")}
-                        : EntryTheme {0, blackSettings, QColor("#FFFFFF"), QColor("#1B1B1C")};
+    return themeId == 1 ? EntryTheme{1, blackSettings, QColor("#1C1C1C"), QColor("#F4F4F4")}
+                        : EntryTheme{0, blackSettings, QColor("#FFFFFF"), QColor("#1B1B1C")};
 }
 
 // Counts the events the entry's widgets hand to the list.
@@ -75,16 +75,16 @@ void TestRecordEntryBuilder::buildsIntoAFrameOnScreen()
     QVERIFY(frame->isVisible());
     QVERIFY(!frame->layout());
 
-    const RecordEntryText text {QStringLiteral("Game 1"), QStringLiteral("2026-12-24 10:00"), 1080, 1920};
+    const RecordEntryText text{QStringLiteral("Game 1"), QStringLiteral("2026-12-24 10:00"), 1080, 1920};
     const RecordEntryWidgets w = builder.buildContents(frame.get(), QStringLiteral("Game 1"), text, list.font());
     RecordEntryBuilder::showBuilt(frame.get(), w);
 
     QVERIFY(frame->layout());
-    for (QWidget* widget : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.nameRow),
-                            static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.renameIcon),
-                            static_cast<QWidget*>(w.date), static_cast<QWidget*>(w.resolution),
-                            static_cast<QWidget*>(w.play), static_cast<QWidget*>(w.directory),
-                            static_cast<QWidget*>(w.remove), static_cast<QWidget*>(w.settings)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.nameRow), static_cast<QWidget*>(w.nameLabel),
+          static_cast<QWidget*>(w.renameIcon), static_cast<QWidget*>(w.date), static_cast<QWidget*>(w.resolution),
+          static_cast<QWidget*>(w.play), static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
+          static_cast<QWidget*>(w.settings)}) {
         QVERIFY(widget);
         QVERIFY2(widget->isVisible(), qPrintable(widget->metaObject()->className()));
         if (widget->parentWidget() == frame.get())
@@ -97,13 +97,13 @@ void TestRecordEntryBuilder::buildsIntoAFrameOnScreen()
     QCOMPARE(w.date->text(), text.dateTime);
     // The editor and the five icons report to the list.
     filter.watched.clear();
-    const QSet<QObject*> reporting {w.nameEditor, w.renameIcon, w.play, w.directory, w.remove, w.settings};
+    const QSet<QObject*> reporting{w.nameEditor, w.renameIcon, w.play, w.directory, w.remove, w.settings};
     for (QObject* object : reporting) {
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(object, &event);
     }
     QCOMPARE(filter.watched, reporting);
-    QCOMPARE(g_iconsAsked, (QStringList {":/edit@2x", ":/run@2x", ":/directory@2x", ":/delete@2x", blackSettings}));
+    QCOMPARE(g_iconsAsked, (QStringList{":/edit@2x", ":/run@2x", ":/directory@2x", ":/delete@2x", blackSettings}));
 }
 
 void TestRecordEntryBuilder::restyleTakesTheTheme_data()
@@ -135,8 +135,8 @@ void TestRecordEntryBuilder::restyleTakesTheTheme()
                             static_cast<QWidget*>(w.nameEditor)})
         QCOMPARE(widget->property("white").toString(), white);
     QCOMPARE(frame->palette().color(QPalette::Window), themeOf(to).frameColour);
-    for (QWidget* widget : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.play),
-                            static_cast<QWidget*>(w.settings)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.play), static_cast<QWidget*>(w.settings)})
         QCOMPARE(widget->palette().color(QPalette::WindowText), themeOf(to).textColour);
     // Date and resolution keep their own grey in both themes.
     QCOMPARE(w.date->palette().color(QPalette::WindowText), grey);
@@ -177,7 +177,7 @@ void TestRecordEntryBuilder::sizesFollowTheFactor()
     QCOMPARE(w.nameEditor->size(), w.nameLabel->size());
     QCOMPARE(w.nameRow->width(), scaled(143, factor));
     // The pictures that only come at one size are drawn again at the new one.
-    QCOMPARE(g_iconsAsked, (QStringList {":/directory@2x", ":/delete@2x", blackSettings}));
+    QCOMPARE(g_iconsAsked, (QStringList{":/directory@2x", ":/delete@2x", blackSettings}));
     QCOMPARE(w.settings->pixmap(Qt::ReturnByValue).size(), icon);
 }
 
