@@ -13,6 +13,7 @@ class QFont;
 class QObject;
 class QPixmap;
 class QSize;
+class QStackedWidget;
 
 // The look entries are built and re-styled in.
 struct EntryTheme {
@@ -57,6 +58,9 @@ private:
     // The name's two pages: the label with the rename icon, and the editor.
     void buildNameStack(QFrame* frame, const QString& name, const QString& shownName, const QFont& textFont,
                         qreal factor, RecordEntryWidgets& entry) const;
+    // The name's label with the rename icon beside it.
+    void buildNameRow(QStackedWidget* nameStack, const QString& name, const QString& shownName, const QFont& textFont,
+                      qreal factor, RecordEntryWidgets& entry) const;
     QLabel* actionIcon(QFrame* frame, const QString& pixmap, const QString& toolTip, const QSize& size) const;
 
     QObject* m_filter;

@@ -125,6 +125,7 @@ private:
     // Builds the entries that are on screen or within reach of a scroll (EntryBuildScheduler);
     // every other entry stays a bare frame until it comes near.
     void buildEntriesNearView();
+    void startBuildScheduler();
     // Builds the entry if need be and brings it up to the theme.
     void finishEntry(const QString& fileName);
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);

@@ -140,11 +140,7 @@ RecordEntryWidgets RecordEntryBuilder::buildContents(QFrame* frame, const QStrin
 void RecordEntryBuilder::buildNameStack(QFrame* frame, const QString& name, const QString& shownName,
                                         const QFont& textFont, qreal f, RecordEntryWidgets& w) const
 {
-    using TarvikStyle::scaled;
     using namespace EntryLook;
-    const QSize iconSize = scaledSize(iconSide, iconSide, f);
-    const QSize fieldSize = scaledSize(nameWidth, nameHeight, f);
-
     auto* nameStack = new QStackedWidget(frame);
     w.nameStack = nameStack;
     nameStack->setMinimumSize(scaledSize(nameRowWidth, nameHeight, f));
@@ -155,10 +151,25 @@ void RecordEntryBuilder::buildNameStack(QFrame* frame, const QString& name, cons
     editor->setMaxLength(nameMaxLength);
     editor->setFocusPolicy(Qt::StrongFocus);
     editor->setAccessibleName(translated("Record name"));
-    editor->setFixedSize(fieldSize);
+    editor->setFixedSize(scaledSize(nameWidth, nameHeight, f));
     editor->setFont(textFont);
     TarvikStyle::setWhite(editor, m_theme.themeId);
     editor->installEventFilter(m_filter);
+
+    buildNameRow(nameStack, name, shownName, textFont, f, w);
+
+    nameStack->addWidget(editor);
+    nameStack->addWidget(w.nameRow);
+    nameStack->setCurrentWidget(w.nameRow);
+}
+
+void RecordEntryBuilder::buildNameRow(QStackedWidget* nameStack, const QString& name, const QString& shownName,
+                                      const QFont& textFont, qreal f, RecordEntryWidgets& w) const
+{
+    using TarvikStyle::scaled;
+    using namespace EntryLook;
+    const QSize iconSize = scaledSize(iconSide, iconSide, f);
+    const QSize fieldSize = scaledSize(nameWidth, nameHeight, f);
 
     auto* nameRow = new QWidget(nameStack);
     w.nameRow = nameRow;
@@ -195,10 +206,6 @@ void RecordEntryBuilder::buildNameStack(QFrame* frame, const QString& name, cons
     rowLayout->addWidget(renameIcon);
     rowLayout->addStretch();
     nameRow->setLayout(rowLayout);
-
-    nameStack->addWidget(editor);
-    nameStack->addWidget(nameRow);
-    nameStack->setCurrentWidget(nameRow);
 }
 
 QLabel* RecordEntryBuilder::actionIcon(QFrame* frame, const QString& pixmap, const QString& toolTip,

@@ -117,12 +117,7 @@ void RecordView::init()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    m_buildScheduler.reset(new EntryBuildScheduler(this, m_scrollArea, m_listLayout));
-    m_buildScheduler->setFinisher([this](const QString& fileName) { finishEntry(fileName); });
-    m_buildScheduler->setUnfinished([this](QFrame* frame) {
-        // A frame gets its grid with its widgets.
-        return !frame->layout() || m_awaitingRepolish.contains(frame);
-    });
+    startBuildScheduler();
     // The list itself takes the focus and moves between its entries (recordview_keyboard.cpp);
     // the scroll area would only scroll.
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
@@ -160,6 +155,16 @@ void RecordView::init()
     m_frameView->setLayout(m_listLayout);
     m_frameView->adjustSize();
     buildEntriesNearView();
+}
+
+void RecordView::startBuildScheduler()
+{
+    m_buildScheduler.reset(new EntryBuildScheduler(this, m_scrollArea, m_listLayout));
+    m_buildScheduler->setFinisher([this](const QString& fileName) { finishEntry(fileName); });
+    m_buildScheduler->setUnfinished([this](QFrame* frame) {
+        // A frame gets its grid with its widgets.
+        return !frame->layout() || m_awaitingRepolish.contains(frame);
+    });
 }
 
 void RecordView::decorate()
