@@ -110,9 +110,9 @@ void RecordManager::setRecordView(RecordView* view)
     m_recordView = view;
 }
 
-RecordBar* RecordManager::getRecordBar(const QString& pacakgeName)
+RecordBar* RecordManager::getRecordBar(const QString& packageName)
 {
-    return m_records->bar(pacakgeName);
+    return m_records->bar(packageName);
 }
 
 RecordThread* RecordManager::getThread(const QString& packageName)
@@ -125,17 +125,17 @@ void RecordManager::setCurrentPackage(const QString& packageName)
     m_currentPackageName = packageName;
 }
 
-void RecordManager::threadFinished(const QString& pacakgeName)
+void RecordManager::threadFinished(const QString& packageName)
 {
-    qCDebug(lcRecord) << "Finished pakcage" << pacakgeName;
+    qCDebug(lcRecord) << "Finished pakcage" << packageName;
     // The package is free for a new recording at once; the thread may still be writing the
     // description, so it stays ours until it has finished.
     // Other packages may still record: the state follows them, and a stop goes to one of them
     // rather than to the package that has just ended.
-    settleEnd(pacakgeName);
+    settleEnd(packageName);
     if (!m_bIsRunning)
         m_currentPackageName.clear();
-    else if (pacakgeName == m_currentPackageName)
+    else if (packageName == m_currentPackageName)
         m_currentPackageName = m_records->firstRunning();
 }
 

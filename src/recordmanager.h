@@ -29,13 +29,13 @@ public:
     void setRecordView(RecordView* view);
     // The bar the package's recording shows. Once that capture has ended, its bar goes with its
     // thread: a host asking before the end is handled gets a new bar, the one the next one shows.
-    RecordBar* getRecordBar(const QString& pacakgeName);
+    RecordBar* getRecordBar(const QString& packageName);
     RecordThread* getThread(const QString& packageName);
 
     void setCurrentPackage(const QString& packageName);
 
 public slots:
-    void threadFinished(const QString& pacakgeName);
+    void threadFinished(const QString& packageName);
     void workPaused(bool enabled);
 
 private:

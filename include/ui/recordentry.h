@@ -13,7 +13,7 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 
-#include "ui/spreadfilewatch.h"
+#include "ui/filewatcherpool.h"
 
 class QFileSystemWatcher;
 class QFrame;
@@ -24,7 +24,9 @@ class QWidget;
 
 namespace RecordEntry {
 
-enum class Part {
+// Which widget of an entry an object is: the frame, its spacer, one of the name's widgets, a label
+// or an action icon.
+enum class WidgetRole {
     None,
     Frame,
     Spacer,
@@ -43,15 +45,15 @@ enum class Part {
 
 // The object name of one widget of the entry for the description at path. The item frame and its
 // spacer also carry the record's package and instance id: "<package>#<path>#<id>[#widget]".
-QString objectName(Part part, const QString& path, const QString& packageName = QString(), int tarvikId = 0);
+QString objectName(WidgetRole role, const QString& path, const QString& packageName = QString(), int tarvikId = 0);
 
 // What the names of a part end with ("#widget" for the spacer, "#play" for the play icon); empty for
 // the prefixed parts and the item frame. For style sheet selectors that pick a part by its name.
-QString nameSuffix(Part part);
+QString nameSuffix(WidgetRole role);
 
-// What an object name says: which widget of which entry. Part::None for any other name.
+// What an object name says: which widget of which entry. WidgetRole::None for any other name.
 struct Name {
-    Part part = Part::None;
+    WidgetRole role = WidgetRole::None;
     QString path;
     // Item frame and spacer only.
     QString packageName;
@@ -155,7 +157,7 @@ private:
     QMap<QString, QLabel*> m_listSetting;
     QMap<QString, QWidget*> m_widgetFrameMap;
     QHash<QString, RecordEntryInfo> m_entries;
-    SpreadFileWatch m_watch;
+    FileWatcherPool m_watch;
 };
 
 #endif // TARVIK_RECORDENTRY_H

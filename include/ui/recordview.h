@@ -21,10 +21,14 @@
 #include <QtWidgets/QWidget>
 
 #include "ui/recordentry.h"
+#include "ui/recordentrybuilder.h"
 
 #include <functional>
+#include <memory>
 
+class EntryBuildScheduler;
 class QFrame;
+class RecordDirectoryWatch;
 class QLabel;
 class QLineEdit;
 class QPixmap;
@@ -118,19 +122,12 @@ private:
     QFrame* makeRecordItem(const RecordStore::RecordSummary& record, const QString& name);
     // The widgets inside a listed entry's frame; nothing when they exist already.
     void buildEntryContents(const QString& fileName);
-    // Builds the entries that are on screen or within reach of a scroll (buildWindow() ahead and
-    // behind); every other entry stays a bare frame until it comes near.
+    // Builds the entries that are on screen or within reach of a scroll (EntryBuildScheduler);
+    // every other entry stays a bare frame until it comes near.
     void buildEntriesNearView();
-    void scheduleBuildAhead();
-    bool takesBuildAhead(QEvent* event);
-    void buildAhead();
-    int buildWindow() const;
-    // The paths of entries not built yet, or behind the theme, that lie within margin of what the
-    // list shows, top down, at most limit of them.
-    QStringList entriesToFinishWithin(int margin, int limit) const;
+    void startBuildScheduler();
     // Builds the entry if need be and brings it up to the theme.
     void finishEntry(const QString& fileName);
-    void repolishEntry(const RecordEntryWidgets& entry);
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
     QWidget* makeSpacer(QFrame* frame);
     void populate();
@@ -156,17 +153,12 @@ private:
     QVariant themeValue(ThemeColumn column) const;
     // The resource image at path drawn at size (TarvikStyle::iconPixmap), made once per size.
     static QPixmap iconPixmap(const QString& path, const QSize& size);
-    void applyEntryTextColour(const RecordEntryWidgets& entry);
-    void applyEntrySizes(const RecordEntryWidgets& entry, qreal factor);
+    EntryTheme entryTheme() const;
     // The list's width and side margins for whether the scroll bar shows.
     void fitListWidth();
 
-    // File watching.
-    void watchRecordDirectory();
-    void handleFileChanged(const QString& path);
-    void handleDirectoryChanged(const QString& path);
+    // Lists the records the directory holds that are not listed yet (RecordDirectoryWatch).
     void listNewRecords();
-    void lookAgainWhenSettled();
 
     // Description access.
     QByteArray readJson(const QString& path) const;
@@ -184,7 +176,7 @@ private:
     bool filterNameEditor(const RecordEntry::Name& name, QEvent* event);
     bool filterRenameIcon(const RecordEntry::Name& name, QEvent* event);
     bool filterThemeChange(QEvent* event);
-    void showNamePage(const QString& fileName, RecordEntry::Part page);
+    void showNamePage(const QString& fileName, RecordEntry::WidgetRole page);
     void endEditingOnPressElsewhere(QObject* watched);
     // The user is typing a new name: the list is never hidden meanwhile (that takes the focus).
     bool isEditingName() const;
@@ -199,6 +191,10 @@ private:
     void showFocusRing();
     void followPress(QObject* watched);
 
+    // Which entries get their widgets and look, and when: on screen at once, the rest of the
+    // reach by events posted to the list. First of the members: event() asks it, and events
+    // arrive while the members after it are made (the watcher below is a child).
+    std::unique_ptr<EntryBuildScheduler> m_buildScheduler;
     QWidget* m_frameView = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
@@ -209,17 +205,13 @@ private:
     QFileSystemWatcher m_fileSysWatcher;
     // m_frameMap, m_infoMap, m_listSetting and m_widgetFrameMap, kept consistent by one unit.
     RecordEntries m_entries;
-    // Coalesces the changes of the record directory into one look at it.
-    QTimer m_directoryScan;
-    // Step files whose description went outside: looked at again once the directory has settled.
-    QTimer m_settleScan;
-    // The entries within reach of the screen that a scroll, a switch or an added record left for
-    // after the next paint are built by a posted event; one is on its way.
-    bool m_buildAheadPosted = false;
+    // Builds the entries' widgets and brings them up to the theme and the factor.
+    RecordEntryBuilder m_entryBuilder;
     bool m_addingMany = false;
     // Item frames whose entry has the theme's property but not yet its look (a re-polish).
-    QSet<QFrame*> m_lookBehind;
-    QElapsedTimer m_firstDirectoryChange;
+    QSet<QFrame*> m_awaitingRepolish;
+    // The record directory and the listed descriptions on disk.
+    std::unique_ptr<RecordDirectoryWatch> m_directoryWatch;
     // The name editor that is open, if any.
     QPointer<QLineEdit> m_openEditor;
     std::function<bool(const QString&)> m_recordInUse;

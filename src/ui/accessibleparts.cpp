@@ -12,7 +12,7 @@
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QLabel>
 
-using RecordEntry::Part;
+using RecordEntry::WidgetRole;
 
 namespace {
 
@@ -87,19 +87,19 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     if (className == QLatin1String("QLabel") && isBarControl(object))
         return new PictureButton(widget, QAccessible::Button, true);
 
-    const Part part = RecordEntry::parseName(object->objectName()).part;
-    switch (part) {
-    case Part::Play:
-    case Part::Directory:
-    case Part::Delete:
-    case Part::Settings:
-    case Part::RenameIcon:
+    const WidgetRole role = RecordEntry::parseName(object->objectName()).role;
+    switch (role) {
+    case WidgetRole::Play:
+    case WidgetRole::Directory:
+    case WidgetRole::Delete:
+    case WidgetRole::Settings:
+    case WidgetRole::RenameIcon:
         return className == QLatin1String("QLabel") ? new PictureButton(widget, QAccessible::Button, true) : nullptr;
-    case Part::NameLabel:
+    case WidgetRole::NameLabel:
         // The label may show the name cut short; the name it tells is the whole one.
         return className == QLatin1String("QLabel") ? new PictureButton(widget, QAccessible::StaticText, false)
                                                     : nullptr;
-    case Part::Frame:
+    case WidgetRole::Frame:
         return className == QLatin1String("QFrame") ? new PictureButton(widget, QAccessible::ListItem, false)
                                                     : nullptr;
     default:
@@ -124,19 +124,19 @@ QString entryPartName(const QString& objectName)
 {
     const RecordEntry::Name name = RecordEntry::parseName(objectName);
     const QString record = RecordStore::baseName(name.path);
-    switch (name.part) {
-    case Part::Play:
+    switch (name.role) {
+    case WidgetRole::Play:
         return QCoreApplication::translate("RecordView", "Play %1").arg(record);
-    case Part::Directory:
+    case WidgetRole::Directory:
         return QCoreApplication::translate("RecordView", "Open Directory of %1").arg(record);
-    case Part::Delete:
+    case WidgetRole::Delete:
         return QCoreApplication::translate("RecordView", "Delete %1").arg(record);
-    case Part::Settings:
+    case WidgetRole::Settings:
         return QCoreApplication::translate("RecordView", "Replay Settings of %1").arg(record);
-    case Part::RenameIcon:
+    case WidgetRole::RenameIcon:
         return QCoreApplication::translate("RecordView", "Rename %1").arg(record);
-    case Part::NameLabel:
-    case Part::Frame:
+    case WidgetRole::NameLabel:
+    case WidgetRole::Frame:
         return record;
     default:
         return QString();

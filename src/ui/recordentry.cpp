@@ -14,27 +14,27 @@ const QChar separator = QLatin1Char('#');
 const QLatin1String spacerSuffix("widget");
 
 struct Affix {
-    Part part;
+    WidgetRole role;
     QLatin1String text;
 };
 
 // "<path>#<suffix>"
 const Affix suffixes[] = {
-    {Part::NameLabel, QLatin1String("labelRecordName")},
-    {Part::NameEditor, QLatin1String("lineEdit")},
-    {Part::RenameIcon, QLatin1String("editor")},
-    {Part::Play, QLatin1String("play")},
-    {Part::Directory, QLatin1String("dir")},
-    {Part::Delete, QLatin1String("del")},
-    {Part::Settings, QLatin1String("config")},
+    {WidgetRole::NameLabel, QLatin1String("labelRecordName")},
+    {WidgetRole::NameEditor, QLatin1String("lineEdit")},
+    {WidgetRole::RenameIcon, QLatin1String("editor")},
+    {WidgetRole::Play, QLatin1String("play")},
+    {WidgetRole::Directory, QLatin1String("dir")},
+    {WidgetRole::Delete, QLatin1String("del")},
+    {WidgetRole::Settings, QLatin1String("config")},
 };
 
 // "<prefix>#<path>"
 const Affix prefixes[] = {
-    {Part::NameStack, QLatin1String("StackWidget")},
-    {Part::NameRow, QLatin1String("WidgetRecord")},
-    {Part::Date, QLatin1String("DateTime")},
-    {Part::Resolution, QLatin1String("Resolution")},
+    {WidgetRole::NameStack, QLatin1String("StackWidget")},
+    {WidgetRole::NameRow, QLatin1String("WidgetRecord")},
+    {WidgetRole::Date, QLatin1String("DateTime")},
+    {WidgetRole::Resolution, QLatin1String("Resolution")},
 };
 
 QString frameName(const QString& path, const QString& packageName, int tarvikId)
@@ -43,7 +43,7 @@ QString frameName(const QString& path, const QString& packageName, int tarvikId)
 }
 
 // "<package>#<path>#<id>": the package holds no "#", the id is a number.
-Name parseFrameName(const QStringRef& name, Part part)
+Name parseFrameName(const QStringRef& name, WidgetRole role)
 {
     Name parsed;
     const int first = name.indexOf(separator);
@@ -54,7 +54,7 @@ Name parseFrameName(const QStringRef& name, Part part)
     const int tarvikId = name.mid(last + 1).toInt(&isNumber);
     if (!isNumber)
         return parsed;
-    parsed.part = part;
+    parsed.role = role;
     parsed.packageName = name.left(first).toString();
     parsed.path = name.mid(first + 1, last - first - 1).toString();
     parsed.tarvikId = tarvikId;
@@ -63,35 +63,35 @@ Name parseFrameName(const QStringRef& name, Part part)
 
 } // namespace
 
-QString objectName(Part part, const QString& path, const QString& packageName, int tarvikId)
+QString objectName(WidgetRole role, const QString& path, const QString& packageName, int tarvikId)
 {
-    switch (part) {
-    case Part::None:
+    switch (role) {
+    case WidgetRole::None:
         return QString();
-    case Part::Frame:
+    case WidgetRole::Frame:
         return frameName(path, packageName, tarvikId);
-    case Part::Spacer:
+    case WidgetRole::Spacer:
         return frameName(path, packageName, tarvikId) + separator + spacerSuffix;
     default:
         break;
     }
     for (const Affix& prefix : prefixes) {
-        if (prefix.part == part)
+        if (prefix.role == role)
             return prefix.text + separator + path;
     }
     for (const Affix& suffix : suffixes) {
-        if (suffix.part == part)
+        if (suffix.role == role)
             return path + separator + suffix.text;
     }
     return QString();
 }
 
-QString nameSuffix(Part part)
+QString nameSuffix(WidgetRole role)
 {
-    if (part == Part::Spacer)
+    if (role == WidgetRole::Spacer)
         return separator + spacerSuffix;
     for (const Affix& suffix : suffixes) {
-        if (suffix.part == part)
+        if (suffix.role == role)
             return separator + suffix.text;
     }
     return QString();
@@ -106,11 +106,11 @@ Name parseName(const QString& objectName)
 
     const QStringRef tail = objectName.midRef(last + 1);
     if (tail == spacerSuffix)
-        return parseFrameName(objectName.leftRef(last), Part::Spacer);
+        return parseFrameName(objectName.leftRef(last), WidgetRole::Spacer);
     for (const Affix& suffix : suffixes) {
         if (tail == suffix.text) {
             if (last > 0) {
-                parsed.part = suffix.part;
+                parsed.role = suffix.role;
                 parsed.path = objectName.left(last);
             }
             return parsed;
@@ -122,13 +122,13 @@ Name parseName(const QString& objectName)
     for (const Affix& prefix : prefixes) {
         if (head == prefix.text) {
             if (first + 1 < objectName.size()) {
-                parsed.part = prefix.part;
+                parsed.role = prefix.role;
                 parsed.path = objectName.mid(first + 1);
             }
             return parsed;
         }
     }
-    return parseFrameName(QStringRef(&objectName), Part::Frame);
+    return parseFrameName(QStringRef(&objectName), WidgetRole::Frame);
 }
 
 bool isHiddenForGood(const QWidget* widget)
@@ -138,7 +138,7 @@ bool isHiddenForGood(const QWidget* widget)
 
 } // namespace RecordEntry
 
-using RecordEntry::Part;
+using RecordEntry::WidgetRole;
 
 RecordEntries::RecordEntries(QFileSystemWatcher* watcher)
     : m_watch(watcher)
@@ -148,11 +148,11 @@ RecordEntries::RecordEntries(QFileSystemWatcher* watcher)
 void RecordEntries::nameWidgets(const RecordEntryWidgets& w, const QString& path, const QString& packageName,
                                 int tarvikId)
 {
-    const QPair<QWidget*, Part> named[] = {
-        {w.frame, Part::Frame},          {w.nameStack, Part::NameStack},   {w.nameRow, Part::NameRow},
-        {w.nameLabel, Part::NameLabel},  {w.nameEditor, Part::NameEditor}, {w.renameIcon, Part::RenameIcon},
-        {w.date, Part::Date},            {w.resolution, Part::Resolution}, {w.play, Part::Play},
-        {w.directory, Part::Directory},  {w.remove, Part::Delete},         {w.settings, Part::Settings},
+    const QPair<QWidget*, WidgetRole> named[] = {
+        {w.frame, WidgetRole::Frame},          {w.nameStack, WidgetRole::NameStack},   {w.nameRow, WidgetRole::NameRow},
+        {w.nameLabel, WidgetRole::NameLabel},  {w.nameEditor, WidgetRole::NameEditor}, {w.renameIcon, WidgetRole::RenameIcon},
+        {w.date, WidgetRole::Date},            {w.resolution, WidgetRole::Resolution}, {w.play, WidgetRole::Play},
+        {w.directory, WidgetRole::Directory},  {w.remove, WidgetRole::Delete},         {w.settings, WidgetRole::Settings},
     };
     for (const auto& widgetAndPart : named) {
         if (widgetAndPart.first)
@@ -202,7 +202,7 @@ void RecordEntries::addSpacer(const QString& path, QWidget* spacer)
     auto it = m_entries.find(path);
     if (it == m_entries.end() || !spacer)
         return;
-    const QString key = RecordEntry::objectName(Part::Spacer, path, it->packageName, it->tarvikId);
+    const QString key = RecordEntry::objectName(WidgetRole::Spacer, path, it->packageName, it->tarvikId);
     if (spacer->objectName().isEmpty())
         spacer->setObjectName(key);
     it->widgets.spacer = spacer;
@@ -217,7 +217,7 @@ void RecordEntries::rekey(const QString& oldPath, const QString& newPath, const 
         return;
     RecordEntryInfo entry = *it;
     m_entries.erase(it);
-    m_widgetFrameMap.remove(RecordEntry::objectName(Part::Spacer, oldPath, entry.packageName, entry.tarvikId));
+    m_widgetFrameMap.remove(RecordEntry::objectName(WidgetRole::Spacer, oldPath, entry.packageName, entry.tarvikId));
     m_frameMap.remove(oldPath);
     m_infoMap.remove(oldPath);
     m_listSetting.remove(oldPath);
@@ -237,7 +237,7 @@ RecordEntryWidgets RecordEntries::forget(const QString& path)
         return RecordEntryWidgets();
     const RecordEntryInfo entry = *it;
     m_entries.erase(it);
-    m_widgetFrameMap.remove(RecordEntry::objectName(Part::Spacer, path, entry.packageName, entry.tarvikId));
+    m_widgetFrameMap.remove(RecordEntry::objectName(WidgetRole::Spacer, path, entry.packageName, entry.tarvikId));
     m_frameMap.remove(path);
     m_infoMap.remove(path);
     m_listSetting.remove(path);

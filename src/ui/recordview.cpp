@@ -9,6 +9,8 @@
 #include "record/recordfiles.h"
 #include "style/tarvikUIStyle.h"
 #include "ui/accessibleparts.h"
+#include "ui/entrybuildscheduler.h"
+#include "ui/recorddirectorywatch.h"
 #include "ui/recordlistlayout.h"
 #include "TarvikRecordPlugin_global.h"
 
@@ -46,20 +48,6 @@ const char entryStyleSheet[] =
 const char stackStyleSheet[] =
     "QStackedWidget[white='true']{background:white;}QStackedWidget[white='false']{background:#1C1C1B;}";
 
-void setWindowTextColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
-void setWindowColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-}
-
 void restyle(QWidget* widget, int themeId)
 {
     TarvikStyle::setWhite(widget, themeId);
@@ -72,6 +60,7 @@ RecordView::RecordView(QWidget* parent)
     : QWidget(parent)
     , m_fileSysWatcher(this)
     , m_entries(&m_fileSysWatcher)
+    , m_entryBuilder(this, &RecordView::iconPixmap)
 {
     qRegisterMetaType<QFrame*>("QFrame*");
     TarvikAccessible::install();
@@ -87,7 +76,7 @@ RecordView::~RecordView()
     // their way out may reach a half-destroyed list.
     QCoreApplication::instance()->removeEventFilter(this);
     m_fileSysWatcher.disconnect(this);
-    m_entries.setWatchHandler(nullptr);
+    m_directoryWatch->stop();
     // The scroll bar may still move while the children go, after the members they would reach.
     m_scrollArea->verticalScrollBar()->disconnect(this);
 }
@@ -101,6 +90,7 @@ void RecordView::init()
         {QStringLiteral(":/setting_black@2x"), QColor(QStringLiteral("#1C1C1C")), QColor(QStringLiteral("#F4F4F4"))},
     };
     m_themeId = getThemeId();
+    m_entryBuilder.setTheme(entryTheme());
     // A directory that cannot be made is no error here: the scan then simply finds nothing.
     RecordFiles::ensureRecordDirectory();
 
@@ -116,7 +106,7 @@ void RecordView::init()
     TarvikStyle::setWhite(m_frameView, m_themeId);
     m_frameView->setFixedWidth(scaled(428, f));
     m_frameView->setStyleSheet(
-        QString::fromLatin1(entryStyleSheet).arg(RecordEntry::nameSuffix(RecordEntry::Part::Spacer)));
+        QString::fromLatin1(entryStyleSheet).arg(RecordEntry::nameSuffix(RecordEntry::WidgetRole::Spacer)));
     // Filled before it is set on the list: a layout in place asks for a relayout with every entry.
     m_listLayout = new RecordListLayout;
     m_listLayout->setSpacing(0);
@@ -127,6 +117,7 @@ void RecordView::init()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    startBuildScheduler();
     // The list itself takes the focus and moves between its entries (recordview_keyboard.cpp);
     // the scroll area would only scroll.
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
@@ -166,6 +157,16 @@ void RecordView::init()
     buildEntriesNearView();
 }
 
+void RecordView::startBuildScheduler()
+{
+    m_buildScheduler.reset(new EntryBuildScheduler(this, m_scrollArea, m_listLayout));
+    m_buildScheduler->setFinisher([this](const QString& fileName) { finishEntry(fileName); });
+    m_buildScheduler->setUnfinished([this](QFrame* frame) {
+        // A frame gets its grid with its widgets.
+        return !frame->layout() || m_awaitingRepolish.contains(frame);
+    });
+}
+
 void RecordView::decorate()
 {
     TarvikStyle::setWhite(this, m_themeId);
@@ -175,10 +176,10 @@ void RecordView::decorate()
 void RecordView::configuration()
 {
     qCDebug(lcRecord).noquote() << "RecordView: Configuration";
-    connect(&m_fileSysWatcher, &QFileSystemWatcher::fileChanged, this, &RecordView::handleFileChanged);
-    connect(&m_fileSysWatcher, &QFileSystemWatcher::directoryChanged, this, &RecordView::handleDirectoryChanged);
-    m_entries.setWatchHandler([this](const QString& path) { handleFileChanged(path); });
-    watchRecordDirectory();
+    m_directoryWatch.reset(new RecordDirectoryWatch(&m_fileSysWatcher, &m_entries));
+    connect(m_directoryWatch.get(), &RecordDirectoryWatch::descriptionGone, this, &RecordView::slotDeleteRecord);
+    connect(m_directoryWatch.get(), &RecordDirectoryWatch::listingDue, this, &RecordView::listNewRecords);
+    m_directoryWatch->start();
 }
 
 void RecordView::setPackageName(const QString& packageName)
@@ -227,20 +228,26 @@ QVariant RecordView::themeValue(ThemeColumn column) const
     return m_themeVariables.at(TarvikStyle::themeRow(m_themeId)).value(column);
 }
 
+EntryTheme RecordView::entryTheme() const
+{
+    return {m_themeId, themeValue(SettingsIconColumn).toString(), themeValue(TextColourColumn).value<QColor>(),
+            themeValue(FrameColourColumn).value<QColor>()};
+}
+
 void RecordView::setThemeId(int themeId)
 {
     m_themeId = themeId;
 
+    m_entryBuilder.setTheme(entryTheme());
+
     // At the size the entries were built with, so a theme change never shrinks an icon.
-    const QString settingsIcon = themeValue(SettingsIconColumn).toString();
     for (QLabel* icon : m_entries.listSetting())
-        icon->setPixmap(iconPixmap(settingsIcon, icon->size()));
+        m_entryBuilder.redrawSettingsIcon(icon);
 
     // Every entry takes the theme's property and colours now; what the style sheet makes of them
     // is worked out again (a re-polish, the costly part) for the entries near the screen, and for
-    // the others when they come near (m_lookBehind).
+    // the others when they come near (m_awaitingRepolish).
     m_themeChanged = true;
-    const QColor background = themeValue(FrameColourColumn).value<QColor>();
     // Out of sight meanwhile: each entry given a palette on screen, in sight or scrolled away, is
     // kept for the next paint, which for every one of them looks through all the entries made
     // after it. Not while a name is being typed: hiding the list takes the editor's focus, and
@@ -249,15 +256,8 @@ void RecordView::setThemeId(int themeId)
     if (hideList)
         m_frameView->hide();
     for (const RecordEntryInfo& entry : m_entries.entries()) {
-        const RecordEntryWidgets& w = entry.widgets;
-        applyEntryTextColour(w);
-        for (QWidget* widget : {static_cast<QWidget*>(w.frame), w.spacer, static_cast<QWidget*>(w.nameLabel),
-                                static_cast<QWidget*>(w.nameEditor)}) {
-            if (widget)
-                TarvikStyle::setWhite(widget, m_themeId);
-        }
-        setWindowColour(w.frame, background);
-        m_lookBehind.insert(w.frame);
+        m_entryBuilder.restyle(entry.widgets);
+        m_awaitingRepolish.insert(entry.widgets.frame);
     }
     buildEntriesNearView();
     if (hideList)
@@ -271,32 +271,9 @@ void RecordView::setThemeId(int themeId)
     restyle(this, m_themeId);
 }
 
-void RecordView::repolishEntry(const RecordEntryWidgets& w)
-{
-    // After the re-polish: polishing puts the style sheet's background into the palette.
-    TarvikStyle::repolish(w.frame);
-    setWindowColour(w.frame, themeValue(FrameColourColumn).value<QColor>());
-    for (QWidget* widget : {static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor), w.spacer}) {
-        if (widget)
-            TarvikStyle::repolish(widget);
-    }
-}
-
-void RecordView::applyEntryTextColour(const RecordEntryWidgets& w)
-{
-    const QColor textColour = themeValue(TextColourColumn).value<QColor>();
-    // Date and resolution keep their own grey in both themes.
-    for (QWidget* child : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.play),
-                           static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
-                           static_cast<QWidget*>(w.settings)}) {
-        if (child)
-            setWindowTextColour(child, textColour);
-    }
-}
-
 bool RecordView::event(QEvent* event)
 {
-    if (takesBuildAhead(event))
+    if (m_buildScheduler && m_buildScheduler->takeEvent(event))
         return true;
     if (filterThemeChange(event))
         return true;
@@ -312,7 +289,7 @@ void RecordView::resizeEvent(QResizeEvent* event)
 
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
     for (const RecordEntryInfo& entry : m_entries.entries())
-        applyEntrySizes(entry.widgets, f);
+        m_entryBuilder.applySizes(entry.widgets, f);
 
     m_stackedWidget->setFixedWidth(TarvikStyle::scaled(428, f));
     fitListWidth();
@@ -336,42 +313,3 @@ void RecordView::fitListWidth()
     m_listLayout->setContentsMargins(side, margins.top(), side, margins.bottom());
 }
 
-void RecordView::applyEntrySizes(const RecordEntryWidgets& w, qreal f)
-{
-    using TarvikStyle::scaled;
-    using namespace EntryLook;
-    const QSize field = scaledSize(nameWidth, nameHeight, f);
-    const QSize icon = scaledSize(iconSide, iconSide, f);
-
-    for (QWidget* nameField : {static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor)}) {
-        if (nameField)
-            nameField->setFixedSize(field);
-    }
-    if (w.nameStack)
-        w.nameStack->setMinimumSize(scaledSize(nameRowWidth, nameHeight, f));
-    if (w.nameRow)
-        w.nameRow->setFixedWidth(scaled(nameRowWidth, f));
-    for (QLabel* label : {w.renameIcon, w.play}) {
-        if (label)
-            label->setFixedSize(icon);
-    }
-    if (w.date)
-        w.date->setFixedSize(detailSize(dateWidth, w.date->font(), f));
-    if (w.resolution)
-        w.resolution->setFixedSize(detailSize(resolutionWidth, w.resolution->font(), f));
-
-    const QPair<QLabel*, QString> redrawn[] = {
-        {w.directory, QStringLiteral(":/directory@2x")},
-        {w.remove, QStringLiteral(":/delete@2x")},
-        {w.settings, themeValue(SettingsIconColumn).toString()},
-    };
-    for (const auto& iconAndPixmap : redrawn) {
-        if (QLabel* label = iconAndPixmap.first) {
-            label->setFixedSize(icon);
-            label->setPixmap(iconPixmap(iconAndPixmap.second, icon));
-        }
-    }
-
-    if (w.frame)
-        w.frame->setFixedSize(scaledSize(frameWidth, frameHeight, f));
-}

@@ -9,6 +9,7 @@
 #include "record/recordstore.h"
 #include "TarvikRecordPlugin_global.h"
 #include "ui/recordconfigdialog.h"
+#include "ui/recorddirectorywatch.h"
 #include "ui/viewmap.h"
 
 #include <QtCore/QCoreApplication>
@@ -200,7 +201,7 @@ void RecordView::slotDeleteRecord(const QString& fileName)
     const RecordStore::RemoveResult result =
         RecordStore::removeRecord(fileName, listed ? listed->stepFilePath : QString());
     if (!result.doubtedStepFile.isEmpty())
-        lookAgainWhenSettled();
+        m_directoryWatch->lookAgainWhenSettled();
     if (result.status != RecordStore::RemoveResult::Removed)
         return;
     removeEntry(fileName);

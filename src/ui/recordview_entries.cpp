@@ -5,6 +5,7 @@
 #include "record/logging.h"
 #include "record/recorddescription.h"
 #include "record/recordstore.h"
+#include "ui/entrybuildscheduler.h"
 #include "ui/recordlistlayout.h"
 #include "style/tarvikUIStyle.h"
 
@@ -12,30 +13,13 @@
 #include <QtGui/QPixmap>
 #include <QtGui/QPixmapCache>
 #include <QtWidgets/QFrame>
-#include <QtWidgets/QGridLayout>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
 
-const int nameMaxLength = 11;
 const int spacerHeight = 8;
-
-QLabel* greyLabel(const QString& text, QWidget* parent, const QFont& font, const QSize& size)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setScaledContents(true);
-    label->setFixedSize(size);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(QStringLiteral("#999999")));
-    label->setPalette(palette);
-    return label;
-}
 
 QVBoxLayout* entryLayout(QFrame* frame, QWidget* spacer)
 {
@@ -73,21 +57,9 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
         removeEntry(fileName);
     }
 
-    using namespace EntryLook;
-    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
-
     // The frame alone, at its full size, so the list is laid out as if every entry were whole;
     // what it holds is built by buildEntryContents() once the entry comes near the screen.
-    auto* frame = new QFrame(m_frameView);
-    frame->setFont(TarvikStyle::pixelFont(font(), TarvikStyle::TextPixels, f));
-    frame->setFixedSize(scaledSize(frameWidth, frameHeight, f));
-    // A new frame has no frame already; setting it anyway asks the style for the frame's
-    // margins, which under the list's style sheet costs as much as the rest of the frame.
-    if (frame->frameShape() != QFrame::NoFrame)
-        frame->setFrameShape(QFrame::NoFrame);
-    QPalette framePalette = frame->palette();
-    framePalette.setColor(QPalette::Window, themeValue(FrameColourColumn).value<QColor>());
-    frame->setPalette(framePalette);
+    QFrame* frame = m_entryBuilder.makeFrame(m_frameView, font());
 
     RecordEntryInfo entry;
     entry.widgets.frame = frame;
@@ -111,125 +83,25 @@ void RecordView::buildEntryContents(const QString& fileName)
     const RecordEntryText text = listed->text;
     listed = nullptr;
 
-    using TarvikStyle::scaled;
-    using namespace EntryLook;
-    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
-    const QString base = RecordStore::baseName(fileName);
-    const QSize iconSize = scaledSize(iconSide, iconSide, f);
-    const QSize fieldSize = scaledSize(nameWidth, nameHeight, f);
-    // The entry's own font sizes, whatever the host's font. Set on every widget that shows text
-    // (not only inherited from the frame): a widget with a style sheet of its own takes the
-    // application's font again when a theme change re-polishes it.
-    const QFont textFont = TarvikStyle::pixelFont(font(), TarvikStyle::TextPixels, f);
-    const QFont detailFont = TarvikStyle::pixelFont(font(), TarvikStyle::DetailPixels, f);
-    RecordEntryWidgets w;
-
-    // Layouts are filled first and set on their widgets last: a layout in place asks for a
-    // relayout by a posted event, and with thousands of widgets waiting to be polished every
-    // posted event costs a walk through all of them.
-    auto* grid = new QGridLayout;
-    grid->setColumnMinimumWidth(1, scaled(resolutionColumnWidth, f));
-    const int margin = scaled(gridMargin, f);
-    grid->setContentsMargins(margin, margin, margin, margin);
-    grid->setHorizontalSpacing(scaled(gridColumnSpacing, f));
-    grid->setVerticalSpacing(scaled(gridRowSpacing, f));
-
-    auto* nameStack = new QStackedWidget(frame);
-    w.nameStack = nameStack;
-    nameStack->setMinimumSize(scaledSize(nameRowWidth, nameHeight, f));
-
-    auto* editor = new QLineEdit(nameStack);
-    w.nameEditor = editor;
-    editor->setText(base);
-    editor->setMaxLength(nameMaxLength);
-    editor->setFocusPolicy(Qt::StrongFocus);
-    editor->setAccessibleName(tr("Record name"));
-    editor->setFixedSize(fieldSize);
-    editor->setFont(textFont);
-    TarvikStyle::setWhite(editor, m_themeId);
-    editor->installEventFilter(this);
-
-    auto* nameRow = new QWidget(nameStack);
-    w.nameRow = nameRow;
-    nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setFixedWidth(scaled(nameRowWidth, f));
-    auto* rowLayout = new QHBoxLayout;
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(0);
-
-    // The display name is only the first text: the list shows file names, which are what a
-    // rename changes.
-    auto* nameLabel = new QLabel(text.shownName, nameRow);
-    w.nameLabel = nameLabel;
-    nameLabel->setFont(textFont);
-    nameLabel->setScaledContents(true);
-    nameLabel->setFocusPolicy(Qt::NoFocus);
-    nameLabel->setFixedSize(fieldSize);
-    nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    nameLabel->setContentsMargins(0, 0, 0, 0);
-    // A name too long for the label is cut in the middle and shows whole in the tool tip.
-    TarvikStyle::setElidedName(nameLabel, base);
-    TarvikStyle::setWhite(nameLabel, m_themeId);
-
-    auto* renameIcon = new QLabel(nameRow);
-    w.renameIcon = renameIcon;
-    renameIcon->setFixedSize(iconSize);
-    renameIcon->setPixmap(iconPixmap(QStringLiteral(":/edit@2x"), iconSize));
-    renameIcon->setFocusPolicy(Qt::NoFocus);
-    renameIcon->setToolTip(tr("修改录制名字"));
-    renameIcon->installEventFilter(this);
-
-    rowLayout->addWidget(nameLabel);
-    rowLayout->addSpacing(scaled(renameSpacing, f));
-    rowLayout->addWidget(renameIcon);
-    rowLayout->addStretch();
-    nameRow->setLayout(rowLayout);
-
-    nameStack->addWidget(editor);
-    nameStack->addWidget(nameRow);
-    nameStack->setCurrentWidget(nameRow);
-
-    w.date = greyLabel(text.dateTime, frame, detailFont, detailSize(dateWidth, detailFont, f));
-    w.resolution = greyLabel(QStringLiteral("%1*%2").arg(text.width).arg(text.height), frame, detailFont,
-                             detailSize(resolutionWidth, detailFont, f));
-
-    auto actionIcon = [&](const QString& pixmap, const QString& toolTip) {
-        auto* icon = new QLabel(frame);
-        icon->setFixedSize(iconSize);
-        icon->setPixmap(iconPixmap(pixmap, iconSize));
-        icon->setToolTip(toolTip);
-        icon->installEventFilter(this);
-        return icon;
-    };
-    w.play = actionIcon(QStringLiteral(":/run@2x"), tr("播放该脚本"));
-    w.directory = actionIcon(QStringLiteral(":/directory@2x"), tr("打开脚本所在目录"));
-    w.remove = actionIcon(QStringLiteral(":/delete@2x"), tr("删除该脚本"));
-    w.settings = actionIcon(themeValue(SettingsIconColumn).toString(), tr("修改播放设置"));
-
-    // Name above date and resolution; the icons beside both, centred in their height. (Icons in
-    // a row of their own between the two would need 64 px of the frame's 60.)
-    grid->addWidget(nameStack, 0, 0);
-    grid->addWidget(w.date, 1, 0);
-    grid->addWidget(w.resolution, 1, 1);
-    grid->addWidget(w.play, 0, 2, 2, 1);
-    grid->addWidget(w.directory, 0, 3, 2, 1);
-    grid->addWidget(w.remove, 0, 4, 2, 1);
-    grid->addWidget(w.settings, 0, 5, 2, 1);
-    frame->setLayout(grid);
-
+    const RecordEntryWidgets w = m_entryBuilder.buildContents(frame, RecordStore::baseName(fileName), text, font());
     m_entries.addContents(fileName, w);
     if (m_themeChanged)
-        applyEntryTextColour(w);
-    if (frame->isVisible()) {
-        // Built into a frame already on screen: shown and laid out now, before the next paint,
-        // rather than by the events Qt would post for it.
-        for (QWidget* child : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.date),
-                               static_cast<QWidget*>(w.resolution), static_cast<QWidget*>(w.play),
-                               static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
-                               static_cast<QWidget*>(w.settings)})
-            child->show();
-        grid->activate();
-    }
+        m_entryBuilder.applyTextColour(w);
+    if (frame->isVisible())
+        RecordEntryBuilder::showBuilt(frame, w);
+}
+
+void RecordView::finishEntry(const QString& fileName)
+{
+    buildEntryContents(fileName);
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (entry && m_awaitingRepolish.remove(entry->widgets.frame))
+        m_entryBuilder.repolish(entry->widgets);
+}
+
+void RecordView::buildEntriesNearView()
+{
+    m_buildScheduler->buildNearView();
 }
 
 QFrame* RecordView::prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName)
@@ -320,7 +192,7 @@ void RecordView::removeEntry(const QString& fileName)
     if (!frame)
         return;
     QWidget* spacer = widgets.spacer;
-    m_lookBehind.remove(frame);
+    m_awaitingRepolish.remove(frame);
 
     for (int i = 0; i < m_listLayout->count(); ++i) {
         QLayout* entry = m_listLayout->itemAt(i)->layout();

@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <utility>
 
-using RecordEntry::Part;
+using RecordEntry::WidgetRole;
 
 namespace {
 
@@ -94,16 +94,16 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event)
 bool RecordView::filterActionIcon(const RecordEntry::Name& name, QEvent* event)
 {
     static const QList<QEvent::Type> eventList = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
-    static const QMap<Part, LIST_OPT> eventMap = {
-        {Part::Delete, LIST_OPT::DELETE_RECORD},
-        {Part::Play, LIST_OPT::PLAY_RECORD},
-        {Part::Directory, LIST_OPT::OPEN_DIRECTORY},
-        {Part::Settings, LIST_OPT::CONFIG_RECORD},
+    static const QMap<WidgetRole, LIST_OPT> eventMap = {
+        {WidgetRole::Delete, LIST_OPT::DELETE_RECORD},
+        {WidgetRole::Play, LIST_OPT::PLAY_RECORD},
+        {WidgetRole::Directory, LIST_OPT::OPEN_DIRECTORY},
+        {WidgetRole::Settings, LIST_OPT::CONFIG_RECORD},
     };
     // One press at a time in the whole program: the release that follows a left press runs it.
     bool& bPressed = ProcessState::entryIconPressed();
 
-    if (!eventMap.contains(name.part) || !eventList.contains(event->type()))
+    if (!eventMap.contains(name.role) || !eventList.contains(event->type()))
         return false;
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse)
@@ -118,7 +118,7 @@ bool RecordView::filterActionIcon(const RecordEntry::Name& name, QEvent* event)
 
     // Where the button comes up does not matter: Qt hands the release to the pressed icon.
     const QString& fileName = name.path;
-    switch (eventMap.value(name.part)) {
+    switch (eventMap.value(name.role)) {
     case LIST_OPT::DELETE_RECORD:
         slotDeleteRecordRequest(fileName);
         break;
@@ -156,7 +156,7 @@ void RecordView::endEditingOnPressElsewhere(QObject* watched)
         return;
     if (!isAncestorOf(static_cast<QWidget*>(watched)))
         return;
-    showNamePage(RecordEntry::parseName(editor->objectName()).path, Part::NameRow);
+    showNamePage(RecordEntry::parseName(editor->objectName()).path, WidgetRole::NameRow);
 }
 
 bool RecordView::isEditingName() const
@@ -182,24 +182,24 @@ bool RecordView::refusesRenameInUse(const QString& fileName)
     return true;
 }
 
-void RecordView::showNamePage(const QString& fileName, Part page)
+void RecordView::showNamePage(const QString& fileName, WidgetRole page)
 {
     // A record that is replayed keeps its name: no editor to type a name that cannot be used.
-    if (page == Part::NameEditor && refusesRenameInUse(fileName))
+    if (page == WidgetRole::NameEditor && refusesRenameInUse(fileName))
         return;
     const RecordEntryInfo* entry = m_entries.find(fileName);
     if (!entry)
         return;
     QStackedWidget* stack = entry->widgets.nameStack;
     QLineEdit* editor = entry->widgets.nameEditor;
-    QWidget* shown = page == Part::NameEditor ? static_cast<QWidget*>(editor) : entry->widgets.nameRow;
+    QWidget* shown = page == WidgetRole::NameEditor ? static_cast<QWidget*>(editor) : entry->widgets.nameRow;
     if (!stack || !shown)
         return;
     // Hiding the editor takes its focus, and the focus-out commits the name: a rename re-keys the
     // entry, so nothing read from it may be used past this call.
     entry = nullptr;
     stack->setCurrentWidget(shown);
-    if (page == Part::NameEditor) {
+    if (page == WidgetRole::NameEditor) {
         m_openEditor = editor;
         shown->setFocus();
     } else if (m_openEditor == editor) {
@@ -209,13 +209,13 @@ void RecordView::showNamePage(const QString& fileName, Part page)
 
 bool RecordView::filterNameEditor(const RecordEntry::Name& name, QEvent* event)
 {
-    if (name.part != Part::NameEditor)
+    if (name.role != WidgetRole::NameEditor)
         return false;
     const QString& fileName = name.path;
 
     if (event->type() == QEvent::FocusOut) {
         // Whatever took the focus away (a click elsewhere, Return, another window) commits.
-        showNamePage(fileName, Part::NameRow);
+        showNamePage(fileName, WidgetRole::NameRow);
         slotChangeRecordName(fileName);
         return true;
     }
@@ -226,12 +226,12 @@ bool RecordView::filterNameEditor(const RecordEntry::Name& name, QEvent* event)
     // focus away, and the focus-out that follows commits the name.
     auto* key = dynamic_cast<QKeyEvent*>(event);
     if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-        showNamePage(fileName, Part::NameRow);
+        showNamePage(fileName, WidgetRole::NameRow);
     if (key && key->key() == Qt::Key_Escape) {
         // Back to the name the record has; the focus-out that follows finds nothing to rename.
         if (const RecordEntryInfo* entry = m_entries.find(fileName))
             entry->widgets.nameEditor->setText(RecordStore::baseName(fileName));
-        showNamePage(fileName, Part::NameRow);
+        showNamePage(fileName, WidgetRole::NameRow);
     }
     return true;
 }
@@ -241,14 +241,14 @@ bool RecordView::filterRenameIcon(const RecordEntry::Name& name, QEvent* event)
     static const QList<QEvent::Type> eventList = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
     bool& bPressed = ProcessState::renameIconPressed();
 
-    if (name.part != Part::RenameIcon || !eventList.contains(event->type()))
+    if (name.role != WidgetRole::RenameIcon || !eventList.contains(event->type()))
         return false;
     auto* mouse = dynamic_cast<QMouseEvent*>(event);
     if (!mouse)
         return false;
 
     if (completesLeftClick(mouse, &bPressed))
-        showNamePage(name.path, Part::NameEditor);
+        showNamePage(name.path, WidgetRole::NameEditor);
     return true;
 }
 

@@ -13,7 +13,7 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 
-using RecordEntry::Part;
+using RecordEntry::WidgetRole;
 
 namespace {
 
@@ -131,7 +131,7 @@ void RecordView::followPress(QObject* watched)
     if (!watched->isWidgetType() || !m_frameView->isAncestorOf(static_cast<QWidget*>(watched)))
         return;
     for (QWidget* w = static_cast<QWidget*>(watched); w && w != m_frameView; w = w->parentWidget()) {
-        if (RecordEntry::parseName(w->objectName()).part == Part::Frame) {
+        if (RecordEntry::parseName(w->objectName()).role == WidgetRole::Frame) {
             if (auto* frame = qobject_cast<QFrame*>(w))
                 setCurrentFrame(frame);
             return;
@@ -184,7 +184,7 @@ void RecordView::keyPressEvent(QKeyEvent* event)
         slotDeleteRecordRequest(fileName);
     } else if (key == Qt::Key_F2) {
         finishEntry(fileName);
-        showNamePage(fileName, Part::NameEditor);
+        showNamePage(fileName, WidgetRole::NameEditor);
     } else {
         QWidget::keyPressEvent(event);
         return;

@@ -77,7 +77,7 @@ inline QFrame* frameOf(RecordView& view, const QString& path)
     const QList<QFrame*> frames = view.findChildren<QFrame*>();
     for (QFrame* frame : frames) {
         const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
-        if (name.part == RecordEntry::Part::Frame && name.path == path)
+        if (name.role == RecordEntry::WidgetRole::Frame && name.path == path)
             return frame;
     }
     return nullptr;

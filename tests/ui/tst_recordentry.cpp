@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-using RecordEntry::Part;
+using RecordEntry::WidgetRole;
 
-Q_DECLARE_METATYPE(RecordEntry::Part)
+Q_DECLARE_METATYPE(RecordEntry::WidgetRole)
 
 namespace {
 
@@ -78,38 +78,38 @@ class TestRecordEntry : public QObject
 private slots:
     void namesEveryWidgetAfterThePath_data()
     {
-        QTest::addColumn<Part>("part");
+        QTest::addColumn<WidgetRole>("role");
         QTest::addColumn<QString>("name");
-        QTest::newRow("item frame") << Part::Frame << "com.example.notes#" + path + "#3";
-        QTest::newRow("spacer") << Part::Spacer << "com.example.notes#" + path + "#3#widget";
-        QTest::newRow("name stack") << Part::NameStack << "StackWidget#" + path;
-        QTest::newRow("name row") << Part::NameRow << "WidgetRecord#" + path;
-        QTest::newRow("name label") << Part::NameLabel << path + "#labelRecordName";
-        QTest::newRow("name editor") << Part::NameEditor << path + "#lineEdit";
-        QTest::newRow("rename icon") << Part::RenameIcon << path + "#editor";
-        QTest::newRow("date") << Part::Date << "DateTime#" + path;
-        QTest::newRow("resolution") << Part::Resolution << "Resolution#" + path;
-        QTest::newRow("play icon") << Part::Play << path + "#play";
-        QTest::newRow("directory icon") << Part::Directory << path + "#dir";
-        QTest::newRow("delete icon") << Part::Delete << path + "#del";
-        QTest::newRow("settings icon") << Part::Settings << path + "#config";
+        QTest::newRow("item frame") << WidgetRole::Frame << "com.example.notes#" + path + "#3";
+        QTest::newRow("spacer") << WidgetRole::Spacer << "com.example.notes#" + path + "#3#widget";
+        QTest::newRow("name stack") << WidgetRole::NameStack << "StackWidget#" + path;
+        QTest::newRow("name row") << WidgetRole::NameRow << "WidgetRecord#" + path;
+        QTest::newRow("name label") << WidgetRole::NameLabel << path + "#labelRecordName";
+        QTest::newRow("name editor") << WidgetRole::NameEditor << path + "#lineEdit";
+        QTest::newRow("rename icon") << WidgetRole::RenameIcon << path + "#editor";
+        QTest::newRow("date") << WidgetRole::Date << "DateTime#" + path;
+        QTest::newRow("resolution") << WidgetRole::Resolution << "Resolution#" + path;
+        QTest::newRow("play icon") << WidgetRole::Play << path + "#play";
+        QTest::newRow("directory icon") << WidgetRole::Directory << path + "#dir";
+        QTest::newRow("delete icon") << WidgetRole::Delete << path + "#del";
+        QTest::newRow("settings icon") << WidgetRole::Settings << path + "#config";
     }
 
     void namesEveryWidgetAfterThePath()
     {
-        QFETCH(Part, part);
+        QFETCH(WidgetRole, role);
         QFETCH(QString, name);
-        QCOMPARE(RecordEntry::objectName(part, path, QStringLiteral("com.example.notes"), 3), name);
-        const QString suffix = RecordEntry::nameSuffix(part);
-        if (name.startsWith(path + "#") || part == Part::Spacer)
+        QCOMPARE(RecordEntry::objectName(role, path, QStringLiteral("com.example.notes"), 3), name);
+        const QString suffix = RecordEntry::nameSuffix(role);
+        if (name.startsWith(path + "#") || role == WidgetRole::Spacer)
             QCOMPARE(name.mid(name.lastIndexOf('#')), suffix);
         else
             QVERIFY(suffix.isEmpty());
 
         const RecordEntry::Name parsed = RecordEntry::parseName(name);
-        QCOMPARE(parsed.part, part);
+        QCOMPARE(parsed.role, role);
         QCOMPARE(parsed.path, path);
-        if (part == Part::Frame || part == Part::Spacer) {
+        if (role == WidgetRole::Frame || role == WidgetRole::Spacer) {
             QCOMPARE(parsed.packageName, QStringLiteral("com.example.notes"));
             QCOMPARE(parsed.tarvikId, 3);
         }
@@ -117,21 +117,21 @@ private slots:
 
     void pathWithSeparatorIsFoundWhole_data()
     {
-        QTest::addColumn<Part>("part");
-        QTest::newRow("item frame") << Part::Frame;
-        QTest::newRow("spacer") << Part::Spacer;
-        QTest::newRow("name stack") << Part::NameStack;
-        QTest::newRow("name editor") << Part::NameEditor;
-        QTest::newRow("play icon") << Part::Play;
-        QTest::newRow("delete icon") << Part::Delete;
+        QTest::addColumn<WidgetRole>("role");
+        QTest::newRow("item frame") << WidgetRole::Frame;
+        QTest::newRow("spacer") << WidgetRole::Spacer;
+        QTest::newRow("name stack") << WidgetRole::NameStack;
+        QTest::newRow("name editor") << WidgetRole::NameEditor;
+        QTest::newRow("play icon") << WidgetRole::Play;
+        QTest::newRow("delete icon") << WidgetRole::Delete;
     }
 
     void pathWithSeparatorIsFoundWhole()
     {
-        QFETCH(Part, part);
+        QFETCH(WidgetRole, role);
         const QString odd = QStringLiteral("/records/a#play#del.config");
-        const RecordEntry::Name parsed = RecordEntry::parseName(RecordEntry::objectName(part, odd, "pkg", -7));
-        QCOMPARE(parsed.part, part);
+        const RecordEntry::Name parsed = RecordEntry::parseName(RecordEntry::objectName(role, odd, "pkg", -7));
+        QCOMPARE(parsed.role, role);
         QCOMPARE(parsed.path, odd);
     }
 
@@ -151,7 +151,7 @@ private slots:
     void otherNamesAreNoEntry()
     {
         QFETCH(QString, name);
-        QCOMPARE(RecordEntry::parseName(name).part, Part::None);
+        QCOMPARE(RecordEntry::parseName(name).role, WidgetRole::None);
     }
 
     void addNamesAndRegistersTheEntry()

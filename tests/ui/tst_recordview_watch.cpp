@@ -43,7 +43,7 @@ int timesListed(RecordView& view, const QString& path)
     int frames = 0;
     for (QFrame* frame : view.findChildren<QFrame*>()) {
         const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
-        if (name.part == RecordEntry::Part::Frame && name.path == path)
+        if (name.role == RecordEntry::WidgetRole::Frame && name.path == path)
             ++frames;
     }
     return frames;

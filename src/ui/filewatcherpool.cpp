@@ -1,4 +1,4 @@
-#include "ui/spreadfilewatch.h"
+#include "ui/filewatcherpool.h"
 
 #include <QtCore/QFileSystemWatcher>
 
@@ -10,19 +10,19 @@ const int pathsPerWatcher = 256;
 
 } // namespace
 
-SpreadFileWatch::SpreadFileWatch(QFileSystemWatcher* first)
+FileWatcherPool::FileWatcherPool(QFileSystemWatcher* first)
     : m_first(first)
 {
 }
 
-SpreadFileWatch::~SpreadFileWatch() = default;
+FileWatcherPool::~FileWatcherPool() = default;
 
-void SpreadFileWatch::setHandler(std::function<void(const QString&)> fileChanged)
+void FileWatcherPool::setHandler(std::function<void(const QString&)> fileChanged)
 {
     m_fileChanged = std::move(fileChanged);
 }
 
-QFileSystemWatcher* SpreadFileWatch::watcherWithRoom()
+QFileSystemWatcher* FileWatcherPool::watcherWithRoom()
 {
     if (m_first->files().size() < pathsPerWatcher)
         return m_first;
@@ -41,7 +41,7 @@ QFileSystemWatcher* SpreadFileWatch::watcherWithRoom()
     return added;
 }
 
-void SpreadFileWatch::addPath(const QString& path)
+void FileWatcherPool::addPath(const QString& path)
 {
     if (isWatched(path))
         return;
@@ -50,14 +50,14 @@ void SpreadFileWatch::addPath(const QString& path)
         m_watcherOf.insert(path, watcher);
 }
 
-void SpreadFileWatch::removePath(const QString& path)
+void FileWatcherPool::removePath(const QString& path)
 {
     QFileSystemWatcher* watcher = m_watcherOf.take(path);
     if (watcher)
         watcher->removePath(path);
 }
 
-bool SpreadFileWatch::isWatched(const QString& path) const
+bool FileWatcherPool::isWatched(const QString& path) const
 {
     QFileSystemWatcher* watcher = m_watcherOf.value(path);
     return watcher && watcher->files().contains(path);

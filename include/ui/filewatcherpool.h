@@ -2,8 +2,8 @@
 // QFileSystemWatcher looks through every path it holds for each path added: at 5,000 listed
 // records that costs more than building the whole list. The paths are spread over watchers of a
 // few hundred each, the first of them the list's own; every one reports to the same handler.
-#ifndef TARVIK_SPREADFILEWATCH_H
-#define TARVIK_SPREADFILEWATCH_H
+#ifndef TARVIK_FILEWATCHERPOOL_H
+#define TARVIK_FILEWATCHERPOOL_H
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -14,12 +14,12 @@
 
 class QFileSystemWatcher;
 
-class SpreadFileWatch
+class FileWatcherPool
 {
 public:
     // first keeps its own connections; the watchers added later report to the handler.
-    explicit SpreadFileWatch(QFileSystemWatcher* first);
-    ~SpreadFileWatch();
+    explicit FileWatcherPool(QFileSystemWatcher* first);
+    ~FileWatcherPool();
 
     void setHandler(std::function<void(const QString&)> fileChanged);
     void addPath(const QString& path);
@@ -36,4 +36,4 @@ private:
     std::function<void(const QString&)> m_fileChanged;
 };
 
-#endif // TARVIK_SPREADFILEWATCH_H
+#endif // TARVIK_FILEWATCHERPOOL_H
