@@ -63,7 +63,7 @@ void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
 }
 
 struct LoadedPlugin {
-    QPluginLoader loader {QStringLiteral(TARVIK_PLUGIN_FILE)};
+    QPluginLoader loader{QStringLiteral(TARVIK_PLUGIN_FILE)};
     TarvikPluginInterface* plugin = nullptr;
 
     LoadedPlugin()
@@ -157,7 +157,7 @@ void pacedFigures(double seconds)
     for (int i = 0; i < events; ++i) {
         std::this_thread::sleep_until(next);
         next += period;
-        const QVariantList args {3, 57, i, 1};
+        const QVariantList args{3, 57, i, 1};
         const auto t0 = Clock::now();
         plugin->operate(POLLING_EVENT, args);
         guiNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
@@ -170,7 +170,7 @@ void pacedFigures(double seconds)
     for (int i = 0; i < events; ++i) {
         std::this_thread::sleep_until(next);
         next += period;
-        const QVariantList args {3, 57, i, 1};
+        const QVariantList args{3, 57, i, 1};
         const auto t0 = Clock::now();
         plugin->operate(PAUSE_RECORD, args);
         floorNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
@@ -197,7 +197,7 @@ void backToBackFigures(int steps, const char* name)
     plugin->operate(START_RECORD, {dir});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // The variant lists are built before the memory is read, so they do not count as steps.
-    const QVariantList event {3, 57, 1, 1};
+    const QVariantList event{3, 57, 1, 1};
     const long rssBefore = rssKb();
     const auto fed0 = Clock::now();
     for (int i = 0; i < steps; ++i)

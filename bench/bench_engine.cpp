@@ -258,7 +258,8 @@ void benchReplay(const Record& record, const QString& directory)
 
     const double ratio = busy.cpuPerWallSecond / std::max(ours.cpuPerWallSecond, 1e-9);
     figure(prefix + QStringLiteral(".cpu_ratio_busy_to_ours"), ratio, "x");
-    figure(prefix + QStringLiteral(".ours.meets_p99_target"), percentile(ours.latenessUs, 0.99) <= targetLatenessP99Us ? 1 : 0, "bool");
+    figure(prefix + QStringLiteral(".ours.meets_p99_target"),
+           percentile(ours.latenessUs, 0.99) <= targetLatenessP99Us ? 1 : 0, "bool");
     figure(prefix + QStringLiteral(".ours.meets_cpu_target"), ratio >= targetCpuRatio ? 1 : 0, "bool");
 }
 

@@ -41,8 +41,8 @@ using namespace HostBench;
 
 namespace {
 
-const char* const metrics[] = {"widget_ms", "painted_ms", "refresh_ms", "switch_ms", "add_one_ms", "kib_per_entry",
-                               "teardown_ms"};
+const char* const metrics[] = {"widget_ms",  "painted_ms",    "refresh_ms", "switch_ms",
+                               "add_one_ms", "kib_per_entry", "teardown_ms"};
 
 struct Summary {
     QString path;
@@ -104,7 +104,9 @@ QVector<Summary> scan()
 class RecordModel : public QAbstractListModel
 {
 public:
-    enum { PackageRole = Qt::UserRole + 1 };
+    enum {
+        PackageRole = Qt::UserRole + 1
+    };
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -322,14 +324,15 @@ int parent(const QVector<int>& counts, int childSeconds)
         for (const ChildFigure& f : runChild(arguments, childSeconds, &stopped))
             values[f.name] = f.value;
         if (stopped) {
-            const QString what = run.switchOnly ? QStringLiteral("switch_stopped_after_ms") : QStringLiteral("stopped_after_ms");
+            const QString what = run.switchOnly ? QStringLiteral("switch_stopped_after_ms")
+                                                : QStringLiteral("stopped_after_ms");
             values[QStringLiteral("list.n%1.%2.%3").arg(run.count).arg(run.which, what)] = childSeconds * 1000.0;
         }
     }
     // The figures in one order, whatever order the children ran in.
-    const char* const shown[] = {"widget_ms", "widget_ms_per_entry", "painted_ms", "refresh_ms", "switch_ms",
-                                 "switch_stopped_after_ms", "add_one_ms", "kib_per_entry", "teardown_ms",
-                                 "stopped_after_ms"};
+    const char* const shown[] = {"widget_ms",   "widget_ms_per_entry",     "painted_ms", "refresh_ms",
+                                 "switch_ms",   "switch_stopped_after_ms", "add_one_ms", "kib_per_entry",
+                                 "teardown_ms", "stopped_after_ms"};
     for (int count : counts) {
         for (const char* which : {"ours", "floor"}) {
             const QString row = QStringLiteral("list.n%1.%2.").arg(count).arg(QLatin1String(which));
@@ -339,7 +342,8 @@ int parent(const QVector<int>& counts, int childSeconds)
             for (const char* metric : shown) {
                 const auto it = values.find(row + QLatin1String(metric));
                 if (it != values.end())
-                    figure(it->first, it->second, QLatin1String(metric) == QLatin1String("kib_per_entry") ? "KiB" : "ms");
+                    figure(it->first, it->second,
+                           QLatin1String(metric) == QLatin1String("kib_per_entry") ? "KiB" : "ms");
             }
         }
     }
@@ -367,7 +371,8 @@ int parent(const QVector<int>& counts, int childSeconds)
             std::vector<double> x, y;
             for (int count : counts) {
                 double v = 0;
-                if (value(QStringLiteral("list.n%1.%2.%3").arg(count).arg(QLatin1String(which), QLatin1String(metric)), &v)) {
+                if (value(QStringLiteral("list.n%1.%2.%3").arg(count).arg(QLatin1String(which), QLatin1String(metric)),
+                          &v)) {
                     x.push_back(count);
                     y.push_back(v);
                 }

@@ -42,7 +42,7 @@ constexpr int replayStepUs = 1000;
 
 struct ReplayLog {
     std::vector<Clock::time_point> at;
-    std::atomic<int> count {0};
+    std::atomic<int> count{0};
 };
 ReplayLog g_replayLogs[replays];
 
@@ -171,7 +171,7 @@ RoundResult runRound(double seconds, bool collectLateness)
         player->start();
     for (auto& recorder : recorders)
         recorder->start();
-    std::atomic<bool> stopFeeding {false};
+    std::atomic<bool> stopFeeding{false};
     for (Feeder& feeder : feeders)
         feeder.thread = std::thread(feed, &feeder, &stopFeeding);
 
@@ -208,7 +208,8 @@ RoundResult runRound(double seconds, bool collectLateness)
             if (pushed == 0 || log.at[0] == Clock::time_point())
                 continue;
             for (int i = 1; i < pushed; ++i) {
-                const double sinceFirst = std::chrono::duration<double, std::micro>(log.at[size_t(i)] - log.at[0]).count();
+                const double sinceFirst = std::chrono::duration<double, std::micro>(log.at[size_t(i)] - log.at[0])
+                                              .count();
                 result.latenessUs.push_back(std::max(0.0, sinceFirst - double(i) * replayStepUs));
             }
         }

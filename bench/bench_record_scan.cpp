@@ -34,9 +34,11 @@ QString recordDirectory()
 // About 400 bytes, as a capture writes them with a display name.
 QByteArray descriptionBytes(const QString& stepPath, int variant)
 {
-    const QJsonObject extra {{keyDisplayName, QStringLiteral("Notes game, round %1 of the evening practice, left hand only, "
-                                                             "second attempt").arg(variant % 10)},
-                             {keyPackageName, QStringLiteral("com.example.notes.game")}};
+    const QJsonObject extra{{keyDisplayName,
+                             QStringLiteral("Notes game, round %1 of the evening practice, left hand only, "
+                                            "second attempt")
+                                 .arg(variant % 10)},
+                            {keyPackageName, QStringLiteral("com.example.notes.game")}};
     return QJsonDocument(captureDescription(stepPath, 200000, extra)).toJson(QJsonDocument::Compact);
 }
 

@@ -420,7 +420,8 @@ void printSummaries(const Record& record, const std::vector<std::pair<QString, s
         std::map<QString, double> reference = rows[i].second;
         for (const char* key : ratios) {
             if (reference[QLatin1String(key)] > 0)
-                figure(QStringLiteral("replay.%1.ratio.ours_per_%2.%3").arg(record.name, rows[i].first, QLatin1String(key)),
+                figure(QStringLiteral("replay.%1.ratio.ours_per_%2.%3")
+                           .arg(record.name, rows[i].first, QLatin1String(key)),
                        ours[QLatin1String(key)] / reference[QLatin1String(key)], "x");
         }
     }
@@ -428,7 +429,8 @@ void printSummaries(const Record& record, const std::vector<std::pair<QString, s
 
 void benchRecord(const Record& record, const QString& directory, OurReplay* ours, bool concurrent, std::mt19937* random)
 {
-    QJsonObject settings{{keyRepeatTimes, record.rounds}, {keySecond, record.intervalSeconds}, {keyMinute, 0}, {keyHours, 0}};
+    QJsonObject settings{
+        {keyRepeatTimes, record.rounds}, {keySecond, record.intervalSeconds}, {keyMinute, 0}, {keyHours, 0}};
     if (record.speed != 1.0)
         settings.insert(keySpeed, record.speed);
     const QString description = writeRecordPair(directory, record.name, record.steps, record.durationUs, settings);
@@ -530,10 +532,11 @@ public:
         g_ours.reset(0);
         bool started = false;
         if (instances == 0) {
-            m_plugin->operate(REGISTER_PUSHCALLBACK, {QVariant::fromValue(PushChannel::callbackAddress()), description});
+            m_plugin->operate(REGISTER_PUSHCALLBACK,
+                              {QVariant::fromValue(PushChannel::callbackAddress()), description});
             started = m_plugin->operate(PLAY_RECORD, {description}).toBool();
         } else {
-            static const QSize sizes[] = {{720, 1280}, {1080, 1920}, {540, 960}, {1440, 2560},
+            static const QSize sizes[] = {{720, 1280}, {1080, 1920}, {540, 960},  {1440, 2560},
                                           {480, 854},  {900, 1600},  {600, 1024}, {1200, 1920}};
             QVariantList targets;
             for (int i = 0; i < instances; ++i) {
@@ -653,9 +656,11 @@ int main(int argc, char** argv)
 
     std::random_device seed;
     std::mt19937 random(seed());
-    std::vector<std::pair<Record, bool>> records = {
-        {evenRecord(), false}, {evenRecordAtTwice(), false}, {burstRecord(), false}, {roundsRecord(), false},
-        {sparseRecord(sparseSeconds), true}};
+    std::vector<std::pair<Record, bool>> records = {{evenRecord(), false},
+                                                    {evenRecordAtTwice(), false},
+                                                    {burstRecord(), false},
+                                                    {roundsRecord(), false},
+                                                    {sparseRecord(sparseSeconds), true}};
     std::shuffle(records.begin(), records.end(), random);
     for (const auto& entry : records) {
         if (only.isEmpty() || only == entry.first.name)

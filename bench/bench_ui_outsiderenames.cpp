@@ -45,7 +45,8 @@ int entriesUnderNewNames(const RecordView& view)
 {
     int entries = 0;
     for (const QFrame* frame : view.findChildren<QFrame*>()) {
-        if (frame->objectName().contains(QStringLiteral("Moved")) && !frame->objectName().endsWith(QStringLiteral("#widget"))
+        if (frame->objectName().contains(QStringLiteral("Moved"))
+            && !frame->objectName().endsWith(QStringLiteral("#widget"))
             && frame->objectName().count(QLatin1Char('#')) == 2)
             ++entries;
     }
@@ -61,14 +62,17 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
     qInstallMessageHandler(quiet);
-    const int records = qEnvironmentVariableIsSet("TARVIK_BENCH_RECORDS") ? qEnvironmentVariableIntValue("TARVIK_BENCH_RECORDS") : 2000;
+    const int records = qEnvironmentVariableIsSet("TARVIK_BENCH_RECORDS")
+        ? qEnvironmentVariableIntValue("TARVIK_BENCH_RECORDS")
+        : 2000;
 
     QDir(recordDirectory()).removeRecursively();
     QDir().mkpath(recordDirectory());
     const QVector<FixtureStep> steps = {{1, 30, 1, 0, 0}, {1, 30, 0, 100000, 0}};
     for (int i = 0; i < records; ++i)
-        exitUnlessWritten(!writeRecordPair(recordDirectory(), QStringLiteral("Notes%1").arg(i), steps, 200000).isEmpty(),
-                          QStringLiteral("Notes%1").arg(i));
+        exitUnlessWritten(
+            !writeRecordPair(recordDirectory(), QStringLiteral("Notes%1").arg(i), steps, 200000).isEmpty(),
+            QStringLiteral("Notes%1").arg(i));
     // Stored records are older than the scan's settle time.
     QThread::msleep(3100);
 

@@ -276,8 +276,8 @@ Figures measure(int count, int rounds, PaintWatch& watch)
         theme.push_back(f.themeMs);
         themeTyping.push_back(f.themeTypingMs);
     }
-    return {median(build), median(show), median(refresh), median(switchTo), median(switchBack), median(add),
-            median(memory), median(theme), median(themeTyping)};
+    return {median(build), median(show),   median(refresh), median(switchTo),   median(switchBack),
+            median(add),   median(memory), median(theme),   median(themeTyping)};
 }
 
 } // namespace
@@ -297,7 +297,8 @@ int main(int argc, char** argv)
     PaintWatch watch;
 
     std::printf("record list, half the records of each of two apps, median of %d rounds each\n", rounds);
-    std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec    theme  theme, typing\n");
+    std::printf("records    build  ms/rec  1st show  same-app  switch  switch back  add one   KB/rec    theme  theme, "
+                "typing\n");
     const int only = qEnvironmentVariableIntValue("TARVIK_BENCH_RECORDS");
     if (only > 0) {
         const Figures f = measure(only, rounds, watch);

@@ -20,8 +20,14 @@
 
 namespace HostBench {
 
-inline const QString packageA() { return QStringLiteral("com.example.alpha"); }
-inline const QString packageB() { return QStringLiteral("com.example.beta"); }
+inline const QString packageA()
+{
+    return QStringLiteral("com.example.alpha");
+}
+inline const QString packageB()
+{
+    return QStringLiteral("com.example.beta");
+}
 
 inline QString recordDirectory()
 {

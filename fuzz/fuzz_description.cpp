@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     static QCoreApplication app(*argc, *argv);
     qInstallMessageHandler(quiet);
     // One scratch file per process: parallel fuzzing jobs never share it.
-    const QString dir = QDir::tempPath() + QStringLiteral("/tarvik-fuzz-description-%1/").arg(QCoreApplication::applicationPid());
+    const QString dir = QDir::tempPath()
+        + QStringLiteral("/tarvik-fuzz-description-%1/").arg(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     g_path = dir + QStringLiteral("fuzz.config");
     return 0;

@@ -18,8 +18,8 @@ bool sameSteps(const std::vector<EvdevText::Step>& a, const std::vector<EvdevTex
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].type != b[i].type || a[i].code != b[i].code || a[i].value != b[i].value
-            || a[i].stepId != b[i].stepId || a[i].eventType != b[i].eventType)
+        if (a[i].type != b[i].type || a[i].code != b[i].code || a[i].value != b[i].value || a[i].stepId != b[i].stepId
+            || a[i].eventType != b[i].eventType)
             return false;
     }
     return true;

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
     qInstallMessageHandler(quiet);
-    g_directory = QDir::tempPath() + QStringLiteral("/tarvik-fuzz-freename-%1/").arg(QCoreApplication::applicationPid());
+    g_directory = QDir::tempPath()
+        + QStringLiteral("/tarvik-fuzz-freename-%1/").arg(QCoreApplication::applicationPid());
     QDir(g_directory).removeRecursively();
     QDir().mkpath(g_directory);
     const QString base = QStringLiteral("Notes操作录制");

@@ -46,7 +46,8 @@ HostOptions HostOptions::parse(const QStringList& arguments)
             bool isNumber = false;
             options.instances = count.toInt(&isNumber);
             if (!isNumber || options.instances < 1 || options.instances > maxInstances) {
-                options.error = QStringLiteral("--instances takes a number from 1 to %1, not %2").arg(maxInstances).arg(count);
+                options.error =
+                    QStringLiteral("--instances takes a number from 1 to %1, not %2").arg(maxInstances).arg(count);
                 return options;
             }
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -70,26 +71,25 @@ HostOptions HostOptions::parse(const QStringList& arguments)
 
 QString HostOptions::usage(const QString& program)
 {
-    return QStringLiteral(
-        "Usage: %1 [--plugin FILE] [--instances N] [--demo [--output FOLDER]]\n"
-        "The reference host of the Tarvik record plugin: a window with instance canvases that\n"
-        "records and replays what is drawn on it through the plugin, as a real host does.\n"
-        "\n"
-        "  --plugin FILE    load this plugin library instead of looking next to the host,\n"
-        "                   below its installation prefix and in Qt's plugin folders\n"
-        "  --instances N    show N instances side by side (1 to 8), each of another screen\n"
-        "                   size; \"Play on all instances\" replays a record on every one\n"
-        "  --demo           run the scripted session: record a drawn gesture, replay it for two\n"
-        "                   rounds, check every replayed event, replay it on three instances\n"
-        "                   of different sizes, print a report and write\n"
-        "                   screenshots; it runs in a copy of the host in FOLDER/sandbox, so no\n"
-        "                   record of yours is touched\n"
-        "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n"
-        "  --version        print the plugin found (name, type, version, file) and exit\n"
-        "  --help, -h       print this help and exit\n"
-        "\n"
-        "Records are kept in <host folder>/config/record/, or in the user's data folder\n"
-        "(~/.local/share/...) when the host is installed below /usr or cannot write there.\n")
+    return QStringLiteral("Usage: %1 [--plugin FILE] [--instances N] [--demo [--output FOLDER]]\n"
+                          "The reference host of the Tarvik record plugin: a window with instance canvases that\n"
+                          "records and replays what is drawn on it through the plugin, as a real host does.\n"
+                          "\n"
+                          "  --plugin FILE    load this plugin library instead of looking next to the host,\n"
+                          "                   below its installation prefix and in Qt's plugin folders\n"
+                          "  --instances N    show N instances side by side (1 to 8), each of another screen\n"
+                          "                   size; \"Play on all instances\" replays a record on every one\n"
+                          "  --demo           run the scripted session: record a drawn gesture, replay it for two\n"
+                          "                   rounds, check every replayed event, replay it on three instances\n"
+                          "                   of different sizes, print a report and write\n"
+                          "                   screenshots; it runs in a copy of the host in FOLDER/sandbox, so no\n"
+                          "                   record of yours is touched\n"
+                          "  --output FOLDER  the session's folder (default: ./tarvik-demo)\n"
+                          "  --version        print the plugin found (name, type, version, file) and exit\n"
+                          "  --help, -h       print this help and exit\n"
+                          "\n"
+                          "Records are kept in <host folder>/config/record/, or in the user's data folder\n"
+                          "(~/.local/share/...) when the host is installed below /usr or cannot write there.\n")
         .arg(program);
 }
 

@@ -7,14 +7,20 @@
 #include <QtCore/QStringList>
 
 struct HostOptions {
-    enum class Mode { Window, Demo, DemoSandboxed, Help, Version };
+    enum class Mode {
+        Window,
+        Demo,
+        DemoSandboxed,
+        Help,
+        Version
+    };
     Mode mode = Mode::Window;
     QString pluginPath;   // empty: look in the usual places
     QString outputFolder; // the scripted session's folder
     // Instances shown side by side, each of another screen size (--instances N).
     static constexpr int maxInstances = 8;
     int instances = 1;
-    QString error;        // set when the command line is wrong
+    QString error; // set when the command line is wrong
     // The program name and Qt's own options, for the application object. Ours stay out of it:
     // Qt would read --plugin as its own -plugin option.
     QStringList qtArguments;

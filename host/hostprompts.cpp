@@ -16,8 +16,7 @@ QString tr(const char* text)
 bool InteractivePrompts::confirmDelete(QWidget* parent, const QString& descriptionPath)
 {
     const QString name = QFileInfo(descriptionPath).completeBaseName();
-    return QMessageBox::question(parent, tr("Delete record"),
-                                 tr("Delete the record \"%1\" and its steps?").arg(name),
+    return QMessageBox::question(parent, tr("Delete record"), tr("Delete the record \"%1\" and its steps?").arg(name),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }

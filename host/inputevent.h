@@ -25,7 +25,7 @@ enum : int {
     KEY_HOMEPAGE = 172,
     KEY_BACK = 158,
 };
-}
+} // namespace LinuxInput
 
 // The fourth value of every event: which device of the instance it belongs to.
 enum class InputKind : int {

@@ -75,8 +75,7 @@ QRect InstanceCanvas::screenRect() const
 {
     const qreal s = scale();
     const QRectF phone = phoneRect();
-    return QRectF(phone.topLeft() + QPointF(bezelSide * s, bezelEnd * s), QSizeF(m_screen) * s)
-        .toAlignedRect();
+    return QRectF(phone.topLeft() + QPointF(bezelSide * s, bezelEnd * s), QSizeF(m_screen) * s).toAlignedRect();
 }
 
 QPoint InstanceCanvas::toInstance(const QPointF& widgetPosition) const
@@ -312,9 +311,11 @@ void InstanceCanvas::paintEvent(QPaintEvent*)
     }
     const QRectF legend(phone.left(), screen.bottom() + 8 * s, phone.width(), 28 * s);
     painter.setPen(liveColour.lighter(130));
-    painter.drawText(legend.adjusted(0, 0, -phone.width() / 2 - 60 * s, 0), Qt::AlignRight | Qt::AlignVCenter, tr("input"));
+    painter.drawText(legend.adjusted(0, 0, -phone.width() / 2 - 60 * s, 0), Qt::AlignRight | Qt::AlignVCenter,
+                     tr("input"));
     painter.setPen(replayColour.lighter(120));
-    painter.drawText(legend.adjusted(phone.width() / 2 - 40 * s, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, tr("replayed"));
+    painter.drawText(legend.adjusted(phone.width() / 2 - 40 * s, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     tr("replayed"));
     painter.setClipRect(screen);
 
     if (m_replayed.lastKeyCode() != 0) {

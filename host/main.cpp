@@ -18,7 +18,12 @@
 #include <vector>
 
 namespace {
-enum ExitCode { Ok = 0, Usage = 2, BadPlugin = 3, NoDisplay = 5 };
+enum ExitCode {
+    Ok = 0,
+    Usage = 2,
+    BadPlugin = 3,
+    NoDisplay = 5
+};
 
 QStringList argumentList(int argc, char** argv)
 {
@@ -110,8 +115,8 @@ int main(int argc, char** argv)
     }
     TarvikPluginInterface* plugin = connection.plugin();
     if (options.mode == HostOptions::Mode::Version) {
-        std::printf("%s, type %d, version %d, from %s\n", qPrintable(plugin->name()), plugin->type(),
-                    plugin->version(), qPrintable(QFileInfo(pluginPath).absoluteFilePath()));
+        std::printf("%s, type %d, version %d, from %s\n", qPrintable(plugin->name()), plugin->type(), plugin->version(),
+                    qPrintable(QFileInfo(pluginPath).absoluteFilePath()));
         return Ok;
     }
     plugin->init();
@@ -121,8 +126,9 @@ int main(int argc, char** argv)
         return session.run();
     }
     if (headless) {
-        std::fprintf(stderr, "host: no display (DISPLAY and WAYLAND_DISPLAY are unset), so no window can be "
-                             "shown; run with --demo for the scripted session\n");
+        std::fprintf(stderr,
+                     "host: no display (DISPLAY and WAYLAND_DISPLAY are unset), so no window can be "
+                     "shown; run with --demo for the scripted session\n");
         return NoDisplay;
     }
 

@@ -35,9 +35,14 @@ MainWindow::~MainWindow()
 
 QSize MainWindow::screenSizeOf(int index)
 {
-    static const QSize sizes[PushChannel::maxInstances] = {
-        InstanceCanvas::instanceSize(), QSize(1080, 1920), QSize(540, 960), QSize(1440, 2560),
-        QSize(480, 854), QSize(900, 1600), QSize(600, 1024), QSize(1200, 1920)};
+    static const QSize sizes[PushChannel::maxInstances] = {InstanceCanvas::instanceSize(),
+                                                           QSize(1080, 1920),
+                                                           QSize(540, 960),
+                                                           QSize(1440, 2560),
+                                                           QSize(480, 854),
+                                                           QSize(900, 1600),
+                                                           QSize(600, 1024),
+                                                           QSize(1200, 1920)};
     return sizes[qBound(0, index, int(PushChannel::maxInstances) - 1)];
 }
 
@@ -67,7 +72,8 @@ void MainWindow::buildUi(int instanceCount)
     appRow->addWidget(new QLabel(tr("App"), central));
     m_appChooser = new QComboBox(central);
     for (const SampleApp& app : m_apps)
-        m_appChooser->addItem(QStringLiteral("%1 (%2, instance %3)").arg(app.appName, app.packageName).arg(app.tarvikId));
+        m_appChooser->addItem(
+            QStringLiteral("%1 (%2, instance %3)").arg(app.appName, app.packageName).arg(app.tarvikId));
     appRow->addWidget(m_appChooser, 1);
     side->addLayout(appRow);
 
@@ -163,9 +169,9 @@ void MainWindow::selectApp(int index)
         m_appChooser->blockSignals(true);
         m_appChooser->setCurrentIndex(m_appIndex);
         m_appChooser->blockSignals(false);
-        m_prompts->inform(this, tr("Run in progress"),
-                          tr("A recording or replay of %1 is running. Stop it before switching apps.")
-                              .arg(currentApp().appName));
+        m_prompts->inform(
+            this, tr("Run in progress"),
+            tr("A recording or replay of %1 is running. Stop it before switching apps.").arg(currentApp().appName));
         return;
     }
     m_appIndex = index;

@@ -27,7 +27,11 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    enum class Activity { Idle, Recording, Replaying };
+    enum class Activity {
+        Idle,
+        Recording,
+        Replaying
+    };
 
     // The plugin must be initialised; prompts answer the questions (not owned).
     // instanceCount canvases side by side, each an instance of its own size and id.

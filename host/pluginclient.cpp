@@ -38,7 +38,8 @@ bool startedBy(const QVariant& answer)
 bool PluginClient::record(const QString& packageName, int tarvikId, const QSize& screen, const QString& appName) const
 {
     return m_plugin
-        && startedBy(m_plugin->operate(RECORD_EVENT, {packageName, tarvikId, screen.width(), screen.height(), appName}));
+        && startedBy(
+               m_plugin->operate(RECORD_EVENT, {packageName, tarvikId, screen.width(), screen.height(), appName}));
 }
 
 void PluginClient::watch(const QString& packageName, const InputEvent& event) const

@@ -69,7 +69,10 @@ public:
     // Every run going on; empty for a plugin without the command.
     QVector<RunStatus> runs() const;
 
-    enum BarMode { PlayBar = 0, RecordBar = 1 };
+    enum BarMode {
+        PlayBar = 0,
+        RecordBar = 1
+    };
     // The floating bar of a run: keyed by description path (play) or package (record).
     QWidget* bar(BarMode mode, const QString& key) const;
 

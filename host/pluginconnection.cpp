@@ -33,8 +33,7 @@ bool PluginConnection::load(const QString& path)
     // refused before it is instantiated.
     const QJsonObject metaData = m_loader.metaData();
     if (metaData.isEmpty()) {
-        return fail(Failure::NotAPlugin,
-                    QStringLiteral("Not a Qt plugin: %1 (%2)").arg(path, m_loader.errorString()));
+        return fail(Failure::NotAPlugin, QStringLiteral("Not a Qt plugin: %1 (%2)").arg(path, m_loader.errorString()));
     }
     const QString iid = metaData.value(QStringLiteral("IID")).toString();
     if (iid != QLatin1String(TarvikPluginInterface_iid)) {

@@ -14,11 +14,11 @@ class PluginConnection
 public:
     enum class Failure {
         None,
-        FileMissing,     // nothing at the path
-        NotAPlugin,      // a file that is no Qt plugin (no library, or a library without plugin data)
-        WrongInterface,  // a Qt plugin for another interface
-        NoInstance,      // the library did not load or gave no instance
-        NotCastable,     // its instance does not implement our interface
+        FileMissing,    // nothing at the path
+        NotAPlugin,     // a file that is no Qt plugin (no library, or a library without plugin data)
+        WrongInterface, // a Qt plugin for another interface
+        NoInstance,     // the library did not load or gave no instance
+        NotCastable,    // its instance does not implement our interface
     };
 
     PluginConnection() = default;

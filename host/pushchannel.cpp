@@ -79,8 +79,7 @@ void* PushChannel::callback(int type, int code, int value, int eventType)
     return receive(0, type, code, value, eventType);
 }
 
-template <int Instance>
-void* PushChannel::instanceCallback(int type, int code, int value, int eventType)
+template <int Instance> void* PushChannel::instanceCallback(int type, int code, int value, int eventType)
 {
     return receive(Instance, type, code, value, eventType);
 }

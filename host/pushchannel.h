@@ -45,8 +45,7 @@ Q_SIGNALS:
     void pushed(const QVector<PushedEvent>& events);
 
 private:
-    template <int Instance>
-    static void* instanceCallback(int type, int code, int value, int eventType);
+    template <int Instance> static void* instanceCallback(int type, int code, int value, int eventType);
     static void* receive(int instance, int type, int code, int value, int eventType);
     void drain();
 

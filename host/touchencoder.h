@@ -11,10 +11,14 @@
 #include <QtCore/QVector>
 
 struct ContactChange {
-    enum State { Pressed, Moved, Released };
+    enum State {
+        Pressed,
+        Moved,
+        Released
+    };
     int contactId = 0; // the caller's id of the finger (a touch point id, or any fixed id for the mouse)
     State state = Moved;
-    QPoint position;   // instance pixels
+    QPoint position; // instance pixels
 };
 
 class TouchEncoder

@@ -33,12 +33,12 @@ public:
 
 private:
     struct SlotState {
-        int trackingId = -1;     // committed at the last SYN_REPORT
+        int trackingId = -1; // committed at the last SYN_REPORT
         int pendingTrackingId = -1;
         bool trackingChanged = false;
         QPoint position;
         bool positionChanged = false;
-        int trail = -1;          // index into m_trails, -1 when no finger
+        int trail = -1; // index into m_trails, -1 when no finger
     };
 
     bool commitFrame();

@@ -345,8 +345,7 @@ static inline int getThemeId()
         qCDebug(tarvikThemeLog).noquote() << "Theme setting file unreadable, white theme:" << path;
     else if (!settings.contains(QStringLiteral("config/window_qss_mode")))
         qCDebug(tarvikThemeLog).noquote() << "Theme setting missing, white theme:" << path;
-    const QString value =
-        settings.value(QStringLiteral("config/window_qss_mode"), QStringLiteral("1")).toString();
+    const QString value = settings.value(QStringLiteral("config/window_qss_mode"), QStringLiteral("1")).toString();
     bool isNumber = false;
     const int themeId = value.toInt(&isNumber, 10);
     if (!isNumber)

@@ -31,7 +31,7 @@ typedef void* (*PushEventCallback)(int type, int code, int value, int eventType)
 class TarvikPluginInterface
 {
 public:
-    virtual ~TarvikPluginInterface() {}
+    virtual ~TarvikPluginInterface() { }
     // "Tarvik Recording Operation Plugin".
     virtual QString name() const = 0;
     // 2.
@@ -71,7 +71,7 @@ public:
     {
         registerOnce(type);
     }
-    virtual ~TarvikPluginEvent() {}
+    virtual ~TarvikPluginEvent() { }
 
     QEvent::Type eventType() const { return m_eventType; }
     QWidget* widget() const { return m_widget; }

@@ -14,8 +14,7 @@
 #include <climits>
 #include <iterator>
 
-template <typename Plugin>
-struct CommandRow {
+template <typename Plugin> struct CommandRow {
     int code;
     // Written when the command is entered, before any check; null for none. Per-event and
     // per-poll commands write it in tarvik.record.events.
@@ -81,8 +80,8 @@ QVariant dispatch(const CommandRow<Plugin> (&table)[N], int code, Plugin& plugin
         else if (row.entryLine)
             qCDebug(row.entryCategory) << row.entryLine;
         if (row.countCheck && (args.size() < row.fewest || args.size() > row.most)) {
-            qCWarning(lcRecord).noquote() << "Precondition failed:"
-                                          << QLatin1String(row.countCheck) + RefusalContext::suffix();
+            qCWarning(lcRecord).noquote()
+                << "Precondition failed:" << QLatin1String(row.countCheck) + RefusalContext::suffix();
             return refused;
         }
         return row.handler(plugin, args);

@@ -37,7 +37,8 @@ const char* commandUsage(int schema)
         return "GET_RECORDBAR (14) takes [mode (int, 0 replay or 1 recording), "
                "run key (QString, the description path or the package name)]";
     case REGISTER_PUSHCALLBACK:
-        return "REGISTER_PUSHCALLBACK (15) takes [push callback (void*, a PushEventCallback), description path (QString)]";
+        return "REGISTER_PUSHCALLBACK (15) takes [push callback (void*, a PushEventCallback), description path "
+               "(QString)]";
     case RECORD_EVENT:
         return "RECORD_EVENT (16) takes [package name (QString), instance id (int), width (int), height (int), "
                "app name (QString)]";

@@ -50,8 +50,8 @@ struct ManagerCommands {
         const QString key = args.at(1).toString();
         qRegisterMetaType<RecordBar*>("RecordBarPtr");
         if (mode != RecordBar::MODE_PLAY && mode != RecordBar::MODE_RECORD) {
-            qCWarning(lcRecord).noquote() << "Q_UNREACHABLE was reached: no bar of mode"
-                                          << QString::number(mode) + RefusalContext::suffix();
+            qCWarning(lcRecord).noquote()
+                << "Q_UNREACHABLE was reached: no bar of mode" << QString::number(mode) + RefusalContext::suffix();
             return QVariant();
         }
         TARVIK_REFUSE_UNLESS(!key.isEmpty(), "!key.isEmpty ()", QVariant());
@@ -83,8 +83,8 @@ struct ManagerCommands {
         const int tarvikId = args.at(1).toInt(&idIsNumber);
         const int width = args.at(2).toInt(&widthIsNumber);
         const int height = args.at(3).toInt(&heightIsNumber);
-        TARVIK_REFUSE_UNLESS(idIsNumber && widthIsNumber && heightIsNumber,
-                             "instance id, width and height are numbers", QVariant());
+        TARVIK_REFUSE_UNLESS(idIsNumber && widthIsNumber && heightIsNumber, "instance id, width and height are numbers",
+                             QVariant());
         return plugin.m_recordManager->record(packageName, tarvikId, width, height, args.at(4).toString());
     }
 
@@ -149,7 +149,7 @@ struct ManagerCommands {
         TARVIK_REFUSE_UNLESS(plugin.m_bHasSetWindowSize, "m_bHasSetWindowSize", QVariant());
         const QSize maximum = plugin.m_playRecordManager->getMaximumSize();
         const QSize minimum = plugin.m_playRecordManager->getMinimumSize();
-        return QVariantList {maximum.width(), maximum.height(), minimum.width(), minimum.height()};
+        return QVariantList{maximum.width(), maximum.height(), minimum.width(), minimum.height()};
     }
 
     static QVariant getRecordPackageName(Plugin& plugin, const QVariantList&)

@@ -82,7 +82,7 @@ bool PlayRecordManager::startRun(const QString& fileName, const std::function<vo
     connect(thread, &PlayRecordThread::repeatTime, barWidget, &RecordBar::setRepeatTime, uniqueQueued);
     // The end, pause and stop, the theme and the deletion of thread and bar, as for a recording.
     m_records->begin(fileName, m_viewWidget,
-                     RunWiring<PlayRecordThread, PlayRecordManager> {
+                     RunWiring<PlayRecordThread, PlayRecordManager>{
                          this, &PlayRecordManager::slotThreadEnd, &PlayRecordManager::slotWorkPaused,
                          &PlayRecordThread::slotPausePaly, &PlayRecordThread::slotStopPlay});
 

@@ -87,5 +87,6 @@ bool PlayRecordManager::playRecordOn(const QString& fileName, const QVariantList
     // The registrations of the listed instances belong to this run; the others wait for theirs.
     for (int id : qAsConst(instances))
         record->instanceCallbacks.remove(id);
-    return startRun(fileName, [&targets](PlayRecordThread* thread) { thread->setTargets(targets); }, instances);
+    return startRun(
+        fileName, [&targets](PlayRecordThread* thread) { thread->setTargets(targets); }, instances);
 }

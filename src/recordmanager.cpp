@@ -50,9 +50,9 @@ bool RecordManager::record(const QString& packageName, int tarvikId, int width, 
     connect(thread, &RecordThread::sigFileWritten, m_recordView, &RecordView::slotFinishedRecord, uniqueQueued);
     // The end, pause and stop, the theme and the deletion of thread and bar, as for a replay.
     m_records->begin(packageName, m_recordView,
-                     RunWiring<RecordThread, RecordManager> {this, &RecordManager::threadFinished,
-                                                             &RecordManager::workPaused, &RecordThread::slotPauseRecord,
-                                                             &RecordThread::slotStopRecord});
+                     RunWiring<RecordThread, RecordManager>{this, &RecordManager::threadFinished,
+                                                            &RecordManager::workPaused, &RecordThread::slotPauseRecord,
+                                                            &RecordThread::slotStopRecord});
 
     bar->setRecordMode(RecordBar::MODE_RECORD);
 

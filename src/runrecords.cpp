@@ -36,14 +36,18 @@ std::shared_ptr<std::atomic<bool>> RunRecords::wire(const QString& key, RecordVi
     QThread* thread = record.thread;
     RecordBar* bar = record.bar;
     connect(thread, &QThread::finished, bar, &RecordBar::stopRecord, uniqueQueued);
-    connect(thread, &QThread::finished, this, [this, thread]() {
-        m_endingThreads.removeAll(thread);
-        m_endingThreads.removeAll(nullptr);
-    }, Qt::QueuedConnection);
+    connect(
+        thread, &QThread::finished, this,
+        [this, thread]() {
+            m_endingThreads.removeAll(thread);
+            m_endingThreads.removeAll(nullptr);
+        },
+        Qt::QueuedConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater, uniqueQueued);
     connect(thread, &QThread::finished, bar, &QObject::deleteLater, uniqueQueued);
-    connect(view, &RecordView::sigThemeChanged, bar, [bar](int themeId) { bar->setThemeId(themeId); },
-            Qt::DirectConnection);
+    connect(
+        view, &RecordView::sigThemeChanged, bar, [bar](int themeId) { bar->setThemeId(themeId); },
+        Qt::DirectConnection);
     record.ended = std::make_shared<std::atomic<bool>>(false);
     return record.ended;
 }

@@ -43,8 +43,7 @@ struct ShownRun {
 
 // How a run's thread and bar reach each other and their manager: the thread's end to the manager,
 // the bar's pause to the thread and the manager, the bar's stop to the thread.
-template <typename Thread, typename Manager>
-struct RunWiring {
+template <typename Thread, typename Manager> struct RunWiring {
     Manager* manager;
     void (Manager::*threadEnd)(const QString&);
     void (Manager::*workPaused)(bool);
@@ -76,11 +75,9 @@ public:
     RunRecords(void (*interrupt)(QThread*), QObject* parent);
 
     // The key's thread, made on first use; it serves one run and is let go at that run's end.
-    template <typename Thread>
-    Thread* thread(const QString& key);
+    template <typename Thread> Thread* thread(const QString& key);
     // The key's thread if it has one, or null.
-    template <typename Thread>
-    Thread* listedThread(const QString& key) const;
+    template <typename Thread> Thread* listedThread(const QString& key) const;
     // The key's bar, made on first use. The bar of a run that has ended goes with its thread:
     // asked before that end is handled, this makes the one the next run shows.
     RecordBar* bar(const QString& key);
@@ -124,8 +121,7 @@ private:
     QList<QPointer<QThread>> m_endingThreads;
 };
 
-template <typename Thread>
-Thread* RunRecords::thread(const QString& key)
+template <typename Thread> Thread* RunRecords::thread(const QString& key)
 {
     RunRecord& record = m_records[key];
     if (!record.thread)
@@ -135,8 +131,7 @@ Thread* RunRecords::thread(const QString& key)
     return entity;
 }
 
-template <typename Thread>
-Thread* RunRecords::listedThread(const QString& key) const
+template <typename Thread> Thread* RunRecords::listedThread(const QString& key) const
 {
     auto it = m_records.constFind(key);
     return it == m_records.cend() ? nullptr : static_cast<Thread*>(it->thread);
@@ -154,7 +149,8 @@ void RunRecords::begin(const QString& key, RecordView* view, const RunWiring<Thr
     connect(runBar, &RecordBar::sigStopRecord, thread, wiring.stop, uniqueQueued);
     const std::shared_ptr<std::atomic<bool>> ended = wire(key, view);
     // Direct, in the run's thread: it is set before any of the end's queued calls can run.
-    connect(thread, &Thread::sigThreadEnd, thread, [ended]() { ended->store(true); }, Qt::DirectConnection);
+    connect(
+        thread, &Thread::sigThreadEnd, thread, [ended]() { ended->store(true); }, Qt::DirectConnection);
 }
 
 #endif // TARVIK_RUNRECORDS_H

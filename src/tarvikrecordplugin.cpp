@@ -157,4 +157,3 @@ QVariant TarvikRecordPlugin::operate(int schema, const QVariantList& args)
         return operateRuns(schema, args);
     return operateManagers(schema, args);
 }
-

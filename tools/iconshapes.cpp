@@ -66,9 +66,8 @@ void pencil(const Canvas& c)
     pen.setWidthF(c.stroke / side);
     c.painter.setPen(pen);
     const qreal half = 0.085;
-    c.painter.drawPath(roundedPolygon({QPointF(0, 0), QPointF(0.16, -half), QPointF(0.78, -half),
-                                       QPointF(0.78, half), QPointF(0.16, half)},
-                                      0.02));
+    c.painter.drawPath(roundedPolygon(
+        {QPointF(0, 0), QPointF(0.16, -half), QPointF(0.78, -half), QPointF(0.78, half), QPointF(0.16, half)}, 0.02));
     c.painter.drawLine(QPointF(0.16, -half), QPointF(0.16, half));
     c.painter.drawLine(QPointF(0.66, -half), QPointF(0.66, half));
     c.painter.restore();
@@ -78,15 +77,15 @@ void pencil(const Canvas& c)
 void playTriangle(const Canvas& c)
 {
     const qreal m = c.stroke;
-    c.painter.drawPath(roundedPolygon({QPointF(m + 1, m + 2), QPointF(c.w - m - 1, c.h / 2), QPointF(m + 1, c.h - m - 2)},
-                                      c.stroke * 1.5));
+    c.painter.drawPath(roundedPolygon(
+        {QPointF(m + 1, m + 2), QPointF(c.w - m - 1, c.h / 2), QPointF(m + 1, c.h - m - 2)}, c.stroke * 1.5));
 }
 
 void folder(const Canvas& c)
 {
-    c.painter.drawPath(roundedPolygon({c.at(0.08, 0.18), c.at(0.40, 0.18), c.at(0.48, 0.30), c.at(0.92, 0.30),
-                                       c.at(0.92, 0.84), c.at(0.08, 0.84)},
-                                      c.stroke));
+    c.painter.drawPath(roundedPolygon(
+        {c.at(0.08, 0.18), c.at(0.40, 0.18), c.at(0.48, 0.30), c.at(0.92, 0.30), c.at(0.92, 0.84), c.at(0.08, 0.84)},
+        c.stroke));
     c.painter.drawLine(c.at(0.08, 0.42), c.at(0.92, 0.42));
 }
 
@@ -132,9 +131,8 @@ void circlePlay(const Canvas& c)
     circleOutline(c);
     const QPointF m = c.centre();
     const qreal d = 2 * c.circleRadius();
-    c.painter.drawPath(roundedPolygon({m + QPointF(-0.11 * d, -0.19 * d), m + QPointF(0.2 * d, 0),
-                                       m + QPointF(-0.11 * d, 0.19 * d)},
-                                      c.stroke));
+    c.painter.drawPath(roundedPolygon(
+        {m + QPointF(-0.11 * d, -0.19 * d), m + QPointF(0.2 * d, 0), m + QPointF(-0.11 * d, 0.19 * d)}, c.stroke));
 }
 
 void circleStop(const Canvas& c)
@@ -142,8 +140,8 @@ void circleStop(const Canvas& c)
     circleOutline(c);
     const qreal side = 0.6 * c.circleRadius();
     c.painter.setBrush(c.painter.pen().color());
-    c.painter.drawRoundedRect(QRectF(c.centre() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                              c.stroke / 2, c.stroke / 2);
+    c.painter.drawRoundedRect(QRectF(c.centre() - QPointF(side / 2, side / 2), QSizeF(side, side)), c.stroke / 2,
+                              c.stroke / 2);
 }
 
 void dot(const Canvas& c)
@@ -191,20 +189,40 @@ QImage drawIcon(IconShape shape, int width, int height, const QColor& colour)
     const Canvas c{painter, qreal(width), qreal(height), stroke};
 
     switch (shape) {
-    case IconShape::HexagonRing: hexagonRing(c); break;
-    case IconShape::Pencil: pencil(c); break;
-    case IconShape::PlayTriangle: playTriangle(c); break;
-    case IconShape::Folder: folder(c); break;
-    case IconShape::WasteBin: wasteBin(c); break;
-    case IconShape::CirclePause: circlePause(c); break;
-    case IconShape::CirclePlay: circlePlay(c); break;
-    case IconShape::CircleStop: circleStop(c); break;
+    case IconShape::HexagonRing:
+        hexagonRing(c);
+        break;
+    case IconShape::Pencil:
+        pencil(c);
+        break;
+    case IconShape::PlayTriangle:
+        playTriangle(c);
+        break;
+    case IconShape::Folder:
+        folder(c);
+        break;
+    case IconShape::WasteBin:
+        wasteBin(c);
+        break;
+    case IconShape::CirclePause:
+        circlePause(c);
+        break;
+    case IconShape::CirclePlay:
+        circlePlay(c);
+        break;
+    case IconShape::CircleStop:
+        circleStop(c);
+        break;
     case IconShape::Dot:
         painter.setBrush(colour);
         dot(c);
         break;
-    case IconShape::Ring: circleOutline(c); break;
-    case IconShape::RingDot: ringDot(c); break;
+    case IconShape::Ring:
+        circleOutline(c);
+        break;
+    case IconShape::RingDot:
+        ringDot(c);
+        break;
     case IconShape::TriangleUp:
         painter.setBrush(colour);
         triangle(c, true);
@@ -213,7 +231,9 @@ QImage drawIcon(IconShape shape, int width, int height, const QColor& colour)
         painter.setBrush(colour);
         triangle(c, false);
         break;
-    case IconShape::VideoCamera: videoCamera(c); break;
+    case IconShape::VideoCamera:
+        videoCamera(c);
+        break;
     }
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);

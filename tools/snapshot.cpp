@@ -187,7 +187,8 @@ QImage contactSheet(const QString& tiles, int themeId)
         int columnWidth = 0;
         int columnHeight = captionHeight;
         for (const char* widget : widgetNames) {
-            const QImage tile(QStringLiteral("%1/%2/%3_%4.png").arg(tiles, QLatin1String(factor.dpi), QLatin1String(widget), themeName(themeId)));
+            const QImage tile(QStringLiteral("%1/%2/%3_%4.png")
+                                  .arg(tiles, QLatin1String(factor.dpi), QLatin1String(widget), themeName(themeId)));
             if (tile.isNull())
                 continue;
             column << tile;

@@ -76,14 +76,16 @@ int DemoSandbox::run(const HostOptions& options)
     session.setProcessEnvironment(environment);
     session.setProcessChannelMode(QProcess::ForwardedChannels);
     session.setWorkingDirectory(sandbox.path());
-    session.start(copy, {QStringLiteral("--demo-sandboxed"), QStringLiteral("--output"), output,
-                         QStringLiteral("--plugin"), plugin});
+    session.start(
+        copy,
+        {QStringLiteral("--demo-sandboxed"), QStringLiteral("--output"), output, QStringLiteral("--plugin"), plugin});
     if (!session.waitForStarted())
         return failure(QStringLiteral("Cannot start the session: %1").arg(session.errorString()), 4);
     if (!session.waitForFinished(sessionTimeoutMs)) {
         session.kill();
         session.waitForFinished();
-        return failure(QStringLiteral("The scripted session did not end within %1 minutes").arg(sessionTimeoutMs / 60000), 4);
+        return failure(
+            QStringLiteral("The scripted session did not end within %1 minutes").arg(sessionTimeoutMs / 60000), 4);
     }
     QFile::remove(copy); // the records stay for a look; the copy of the program is not needed
     if (session.exitStatus() != QProcess::NormalExit)

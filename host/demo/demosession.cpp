@@ -60,8 +60,8 @@ int DemoSession::run()
         std::fprintf(stderr, "Cannot write the session log in %s\n", qPrintable(m_output));
     m_startedMs = QDateTime::currentMSecsSinceEpoch();
 
-    const bool passed =
-        showWindow() && recordGesture() && setRounds() && replay() && replayOnInstances() && deleteRecord();
+    const bool passed = showWindow() && recordGesture() && setRounds() && replay() && replayOnInstances()
+        && deleteRecord();
     Q_UNUSED(passed)
     finish();
 
@@ -97,8 +97,8 @@ bool DemoSession::showWindow()
     });
     m_window->resize(1400, 860);
     m_window->show();
-    if (!waitUntil([this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); },
-                   eventTimeoutMs, QStringLiteral("the window to show")))
+    if (!waitUntil([this] { return m_window->windowHandle() && m_window->windowHandle()->isExposed(); }, eventTimeoutMs,
+                   QStringLiteral("the window to show")))
         return false;
     if (!m_window->recordList())
         return fail(QStringLiteral("the plugin offers no record list (widget(RECORD_VIEW) is null)"));
@@ -110,7 +110,8 @@ bool DemoSession::recordGesture()
 {
     CpuClock cpu;
     m_window->startRecording();
-    if (!waitUntil([this] { return seen(START_WORKING) > 0; }, eventTimeoutMs, QStringLiteral("the recording to start")))
+    if (!waitUntil([this] { return seen(START_WORKING) > 0; }, eventTimeoutMs,
+                   QStringLiteral("the recording to start")))
         return false;
     step(QStringLiteral("recording started"));
 
@@ -166,7 +167,8 @@ bool DemoSession::setRounds()
         dialog.adjustSize();
         QCoreApplication::processEvents();
         // The speed choice comes with the panel; the session replays at the recorded speed.
-        const auto* speed = dialog.panel() ? dialog.panel()->findChild<QComboBox*>(QStringLiteral("comboBoxSpeed")) : nullptr;
+        const auto* speed = dialog.panel() ? dialog.panel()->findChild<QComboBox*>(QStringLiteral("comboBoxSpeed"))
+                                           : nullptr;
         speedShown = speed && speed->isVisible() && speed->currentText() == QLatin1String("1x");
         snapshot(QStringLiteral("settings"), &dialog);
         return roundsSet;
@@ -463,7 +465,7 @@ QString DemoSession::report() const
     if (!m_check.latenessMs.isEmpty()) {
         lines << QStringLiteral("push lateness against the recorded spacing: median %1, max %2")
                      .arg(milliseconds(m_check.medianLatenessMs), milliseconds(m_check.maxLatenessMs))
-              + QStringLiteral(" (record times have 1 ms steps)");
+                + QStringLiteral(" (record times have 1 ms steps)");
     }
     lines << instanceReport();
     lines << QStringLiteral("CPU per wall second: recording %1, replaying %2")

@@ -39,10 +39,12 @@ QVector<GestureFrame> GestureScript::drawnGesture(const QSize& screen)
     int at = 0;
     const QPointF starCentre(screen.width() * 0.5, screen.height() * 0.36);
     const QVector<QPointF> star = starPath(starCentre, screen.width() * 0.34, 14);
-    frames << GestureFrame{at, {ContactChange{starFinger, ContactChange::Pressed, clampTo(screen, star.first())}}, 0, false};
+    frames << GestureFrame{
+        at, {ContactChange{starFinger, ContactChange::Pressed, clampTo(screen, star.first())}}, 0, false};
     for (int i = 1; i < star.size(); ++i) {
         at += frameMs;
-        frames << GestureFrame{at, {ContactChange{starFinger, ContactChange::Moved, clampTo(screen, star.at(i))}}, 0, false};
+        frames << GestureFrame{
+            at, {ContactChange{starFinger, ContactChange::Moved, clampTo(screen, star.at(i))}}, 0, false};
     }
     at += frameMs;
     frames << GestureFrame{at, {ContactChange{starFinger, ContactChange::Released, QPoint()}}, 0, false};
@@ -60,13 +62,15 @@ QVector<GestureFrame> GestureScript::drawnGesture(const QSize& screen)
     frames << GestureFrame{at,
                            {ContactChange{leftFinger, ContactChange::Pressed, fingerAt(0, true)},
                             ContactChange{rightFinger, ContactChange::Pressed, fingerAt(0, false)}},
-                           0, false};
+                           0,
+                           false};
     for (int step = 1; step <= pinchSteps; ++step) {
         at += frameMs;
         frames << GestureFrame{at,
                                {ContactChange{leftFinger, ContactChange::Moved, fingerAt(step, true)},
                                 ContactChange{rightFinger, ContactChange::Moved, fingerAt(step, false)}},
-                               0, false};
+                               0,
+                               false};
     }
     // The fingers lift one after the other: the second frame ends the touch.
     at += frameMs;

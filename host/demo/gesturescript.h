@@ -10,9 +10,9 @@
 #include <QtCore/QVector>
 
 struct GestureFrame {
-    int atMs = 0;                      // from the start of the gesture
-    QVector<ContactChange> changes;    // empty for a key frame
-    int qtKey = 0;                     // a key frame: Qt key and whether it goes down
+    int atMs = 0;                   // from the start of the gesture
+    QVector<ContactChange> changes; // empty for a key frame
+    int qtKey = 0;                  // a key frame: Qt key and whether it goes down
     bool keyDown = false;
 };
 

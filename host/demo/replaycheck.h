@@ -18,11 +18,11 @@ struct TimedEvent {
 };
 
 struct ReplayCheck {
-    int steps = 0;          // recorded events
+    int steps = 0; // recorded events
     int roundsExpected = 0;
     int pushed = 0;
-    bool equal = false;     // every push matches and the count is steps × rounds
-    QString mismatch;       // the first difference, for the report
+    bool equal = false; // every push matches and the count is steps × rounds
+    QString mismatch;   // the first difference, for the report
     QVector<double> latenessMs;
     double medianLatenessMs = 0;
     double maxLatenessMs = 0;

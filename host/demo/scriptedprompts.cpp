@@ -25,8 +25,9 @@ bool ScriptedPrompts::editSettings(QWidget* parent, QWidget* panel, const QStrin
     SettingsDialog dialog(panel, descriptionPath, parent);
     dialog.show();
     const bool apply = onSettings ? onSettings(dialog) : false;
-    asked << QStringLiteral("settings of %1: %2").arg(QFileInfo(descriptionPath).fileName(),
-                                                      apply ? QStringLiteral("apply") : QStringLiteral("cancel"));
+    asked << QStringLiteral("settings of %1: %2")
+                 .arg(QFileInfo(descriptionPath).fileName(),
+                      apply ? QStringLiteral("apply") : QStringLiteral("cancel"));
     dialog.hide();
     return apply;
 }

@@ -33,7 +33,10 @@ enum class Outcome {
     TooLarge,
 };
 
-enum class Links { Followed, Refused };
+enum class Links {
+    Followed,
+    Refused
+};
 
 // An open regular file of at most a cap, read from the start.
 class OpenFile

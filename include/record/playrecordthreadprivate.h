@@ -36,8 +36,7 @@ namespace ReplaySchedule {
 // The pause between two rounds.
 inline int64_t loopInterval(const PlayRecordThreadPrivate& info)
 {
-    return int64_t(info.hours) * 3600000000LL + int64_t(info.minute) * 60000000LL
-        + int64_t(info.second) * 1000000LL;
+    return int64_t(info.hours) * 3600000000LL + int64_t(info.minute) * 60000000LL + int64_t(info.second) * 1000000LL;
 }
 
 // A round lasts its duration at the replay's speed, and at least 1 ms: a description with no

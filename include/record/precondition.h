@@ -35,13 +35,13 @@ private:
     std::thread::id m_previousThread;
 };
 
-#define TARVIK_REFUSE_UNLESS(condition, checkText, ...)                                     \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            qCWarning(lcRecord).noquote() << "Precondition failed:"                       \
-                                          << QStringLiteral(checkText) + RefusalContext::suffix(); \
-            return __VA_ARGS__;                                                           \
-        }                                                                                 \
+#define TARVIK_REFUSE_UNLESS(condition, checkText, ...)                                                                \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            qCWarning(lcRecord).noquote()                                                                              \
+                << "Precondition failed:" << QStringLiteral(checkText) + RefusalContext::suffix();                     \
+            return __VA_ARGS__;                                                                                        \
+        }                                                                                                              \
     } while (false)
 
 #endif // TARVIK_PRECONDITION_H

@@ -27,8 +27,8 @@ struct FileIdentity {
 
     bool operator==(const FileIdentity& other) const
     {
-        return device == other.device && inode == other.inode && size == other.size
-            && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs
+            && changedNs == other.changedNs;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };

@@ -61,7 +61,11 @@ QString tiedStepFile(const QString& descriptionPath, const QJsonObject& descript
 // last read is no longer at its name (it may have moved while the directory was listed). The
 // descriptions are taken from the scan's cache where they did not change. Such a step file is
 // never removed or moved away with another record.
-enum class Tie { None, Named, MayBeNamed };
+enum class Tie {
+    None,
+    Named,
+    MayBeNamed
+};
 Tie tieOf(const QString& stepFile, const QString& exceptDescription);
 bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription);
 

@@ -103,7 +103,7 @@ private:
     QHash<QString, QSet<QString>> m_namers;
     quint32 m_scans = 0;
     Counts m_lastScan;
-    std::atomic<qint64> m_settleNs {defaultSettleNs};
+    std::atomic<qint64> m_settleNs{defaultSettleNs};
 };
 
 #endif // TARVIK_RECORDSUMMARYCACHE_H

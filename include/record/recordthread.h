@@ -120,15 +120,15 @@ private:
     std::condition_variable m_wakeUp;
 
     std::vector<_STEP_INPUT_EVENT> m_recordSteps; // stamped, not yet written
-    QPair<int, int> m_resolution {0, 0};
+    QPair<int, int> m_resolution{0, 0};
     QString m_recordingPath;
     QString m_directory; // last directory given to setFilePath
     bool m_pathChosenForNextCapture = false;
-    std::atomic<bool> m_threadRunning {false};
-    std::atomic<bool> m_stopRequested {false};
+    std::atomic<bool> m_threadRunning{false};
+    std::atomic<bool> m_stopRequested{false};
     QString m_startDate;
-    StepFileWriter m_stepFile;     // capture thread only
-    CaptureSidecar m_sidecar;      // capture thread only
+    StepFileWriter m_stepFile; // capture thread only
+    CaptureSidecar m_sidecar;  // capture thread only
     QElapsedTimer m_countTimer;
     std::function<qint64()> m_testClock;
     qint64 m_startTime = 0;

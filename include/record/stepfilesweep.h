@@ -52,7 +52,7 @@ private:
 
     mutable std::mutex m_mutex;
     QHash<QString, Doubt> m_doubts;
-    std::atomic<qint64> m_settleNs {defaultSettleNs};
+    std::atomic<qint64> m_settleNs{defaultSettleNs};
 };
 
 #endif // TARVIK_STEPFILESWEEP_H

@@ -13,7 +13,11 @@
 class StepFileWriter
 {
 public:
-    enum class Created { Yes, Taken, Failed };
+    enum class Created {
+        Yes,
+        Taken,
+        Failed
+    };
 
     StepFileWriter() = default;
     ~StepFileWriter();

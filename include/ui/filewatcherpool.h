@@ -31,7 +31,7 @@ private:
     QFileSystemWatcher* watcherWithRoom();
 
     QFileSystemWatcher* m_first;
-    std::vector<std::unique_ptr<QFileSystemWatcher> > m_more;
+    std::vector<std::unique_ptr<QFileSystemWatcher>> m_more;
     QHash<QString, QFileSystemWatcher*> m_watcherOf;
     std::function<void(const QString&)> m_fileChanged;
 };

@@ -90,7 +90,7 @@ private:
     int m_repeatTime = 1;
     bool m_bPaused = true;
     bool m_manualStopEnabeld = false;
-    QVector<QList<QVariant> > m_thememVariable;
+    QVector<QList<QVariant>> m_thememVariable;
     int m_themeId = 1;
 
     // A click is a press and a release on the same control in the same role. The bar sees each

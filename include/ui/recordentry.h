@@ -138,12 +138,15 @@ public:
     const QHash<QString, RecordEntryInfo>& entries() const { return m_entries; }
     // The watch of the listed descriptions: the watcher given to the constructor, and more of them
     // once it holds a few hundred paths, which report to fileChanged.
-    void setWatchHandler(std::function<void(const QString&)> fileChanged) { m_watch.setHandler(std::move(fileChanged)); }
+    void setWatchHandler(std::function<void(const QString&)> fileChanged)
+    {
+        m_watch.setHandler(std::move(fileChanged));
+    }
     bool isWatched(const QString& path) const { return m_watch.isWatched(path); }
     void watchAgain(const QString& path) { m_watch.addPath(path); }
 
     const QMap<QString, QFrame*>& frameMap() const { return m_frameMap; }
-    const QMap<QString, QPair<QLabel*, QLineEdit*> >& infoMap() const { return m_infoMap; }
+    const QMap<QString, QPair<QLabel*, QLineEdit*>>& infoMap() const { return m_infoMap; }
     const QMap<QString, QLabel*>& listSetting() const { return m_listSetting; }
     const QMap<QString, QWidget*>& widgetFrameMap() const { return m_widgetFrameMap; }
 
@@ -153,7 +156,7 @@ private:
     void registerContents(const QString& path, const RecordEntryWidgets& widgets);
 
     QMap<QString, QFrame*> m_frameMap;
-    QMap<QString, QPair<QLabel*, QLineEdit*> > m_infoMap;
+    QMap<QString, QPair<QLabel*, QLineEdit*>> m_infoMap;
     QMap<QString, QLabel*> m_listSetting;
     QMap<QString, QWidget*> m_widgetFrameMap;
     QHash<QString, RecordEntryInfo> m_entries;

@@ -219,7 +219,7 @@ private:
     int m_themeId = 1;
     // Set by the first theme change: entries built later take its text colour as well.
     bool m_themeChanged = false;
-    QVector<QList<QVariant> > m_themeVariables;
+    QVector<QList<QVariant>> m_themeVariables;
     // Guarded: a host that closes its main window must not leave the list posting to freed memory.
     QPointer<QWidget> m_mainWidget;
     QPointer<QFrame> m_currentFrame;

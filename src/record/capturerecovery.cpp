@@ -34,7 +34,10 @@ const QString targetKey = QStringLiteral("recoveredAs");
 class Fd
 {
 public:
-    explicit Fd(int fd) : m_fd(fd) {}
+    explicit Fd(int fd)
+        : m_fd(fd)
+    {
+    }
     ~Fd()
     {
         if (m_fd >= 0)
@@ -79,7 +82,7 @@ bool noteTarget(int fd, const QString& target)
     struct stat status;
     if (::fstat(fd, &status) != 0)
         return false;
-    const QByteArray line = '\n' + QJsonDocument(QJsonObject {{targetKey, target}}).toJson(QJsonDocument::Compact);
+    const QByteArray line = '\n' + QJsonDocument(QJsonObject{{targetKey, target}}).toJson(QJsonDocument::Compact);
     return ::pwrite(fd, line.constData(), size_t(line.size()), status.st_size) == ssize_t(line.size())
         && ::fdatasync(fd) == 0;
 }
@@ -97,7 +100,8 @@ bool isTaken(const QString& path)
 
 // The description of an interrupted capture: what the sidecar kept from its start, the defaults of
 // a new record, and the time of its last whole step as its duration.
-QJsonObject descriptionFor(const QString& stepFile, const QJsonObject& facts, quint32 lastStepTime, qint64 modifiedSeconds)
+QJsonObject descriptionFor(const QString& stepFile, const QJsonObject& facts, quint32 lastStepTime,
+                           qint64 modifiedSeconds)
 {
     QJsonObject description;
     description.insert(keyFileName, stepFile);
@@ -160,7 +164,8 @@ bool holdsStepsOf(const QString& path, int steps, qint64 bytes, bool* whole)
     std::vector<char> theirs(1 << 16);
     for (qint64 done = 0; done < qint64(status.st_size);) {
         const size_t chunk = size_t(std::min<qint64>(qint64(mine.size()), qint64(status.st_size) - done));
-        if (::pread(steps, mine.data(), chunk, done) != ssize_t(chunk) || ::pread(other.get(), theirs.data(), chunk, done) != ssize_t(chunk)
+        if (::pread(steps, mine.data(), chunk, done) != ssize_t(chunk)
+            || ::pread(other.get(), theirs.data(), chunk, done) != ssize_t(chunk)
             || std::memcmp(mine.data(), theirs.data(), chunk) != 0)
             return false;
         done += qint64(chunk);
@@ -173,9 +178,14 @@ bool holdsStepsOf(const QString& path, int steps, qint64 bytes, bool* whole)
 // only name of its data), a second name of it, or a copy of its whole steps when it has other
 // names (a hard link to a file elsewhere must never be cut). A file already at target from a
 // recovery cut short is taken when it is that same file or holds those steps.
-enum class Placed { Yes, Failed, TargetTaken };
+enum class Placed {
+    Yes,
+    Failed,
+    TargetTaken
+};
 
-Placed placeSteps(const QString& stepFile, int steps, const struct stat& status, qint64 wholeBytes, const QString& target)
+Placed placeSteps(const QString& stepFile, int steps, const struct stat& status, qint64 wholeBytes,
+                  const QString& target)
 {
     const bool torn = qint64(status.st_size) != wholeBytes;
     const bool onlyName = status.st_nlink <= 1;
@@ -277,8 +287,9 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
     Placed placed = placeSteps(stepFile, steps.get(), stepStatus, whole * stepSize, target);
     if (placed == Placed::TargetTaken) {
         target = freePairBeside(stepFile);
-        placed = noteTarget(sidecar.get(), target) ? placeSteps(stepFile, steps.get(), stepStatus, whole * stepSize, target)
-                                                   : Placed::Failed;
+        placed = noteTarget(sidecar.get(), target)
+            ? placeSteps(stepFile, steps.get(), stepStatus, whole * stepSize, target)
+            : Placed::Failed;
     }
     if (placed != Placed::Yes) {
         qCDebug(lcRecord).noquote() << "Interrupted capture kept, its steps cannot be given a record name:" << stepFile;
@@ -293,8 +304,10 @@ bool recoverOne(const QString& sidecarPath, bool* claimed)
     const QString descriptionPath = RecordFiles::descriptionOf(target);
     const QJsonObject description = descriptionFor(target, contents.facts, qFromLittleEndian<quint32>(last + 8),
                                                    qint64(stepStatus.st_mtim.tv_sec));
-    if (!RecordFiles::writeNewFileAtomically(descriptionPath, QJsonDocument(description).toJson(QJsonDocument::Compact))) {
-        qCDebug(lcRecord).noquote() << "Interrupted capture kept, its description cannot be written:" << descriptionPath;
+    if (!RecordFiles::writeNewFileAtomically(descriptionPath,
+                                             QJsonDocument(description).toJson(QJsonDocument::Compact))) {
+        qCDebug(lcRecord).noquote() << "Interrupted capture kept, its description cannot be written:"
+                                    << descriptionPath;
         return false;
     }
     KillSeam::reached("recovery-description-written");

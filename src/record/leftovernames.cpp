@@ -45,7 +45,8 @@ bool sameBytes(int a, int b, qint64 size)
     std::vector<char> right(1 << 16);
     for (qint64 done = 0; done < size;) {
         const size_t chunk = size_t(std::min<qint64>(qint64(left.size()), size - done));
-        if (::pread(a, left.data(), chunk, done) != ssize_t(chunk) || ::pread(b, right.data(), chunk, done) != ssize_t(chunk)
+        if (::pread(a, left.data(), chunk, done) != ssize_t(chunk)
+            || ::pread(b, right.data(), chunk, done) != ssize_t(chunk)
             || std::memcmp(left.data(), right.data(), chunk) != 0)
             return false;
         done += qint64(chunk);
@@ -64,7 +65,8 @@ int openPlain(const QByteArray& path, struct stat* status)
 }
 
 // Whether a named step file holds the same bytes as the unnamed one.
-bool isCopyOfANamedOne(const QByteArray& encodedDirectory, const QByteArray& unnamed, const QSet<QByteArray>& namedEntries)
+bool isCopyOfANamedOne(const QByteArray& encodedDirectory, const QByteArray& unnamed,
+                       const QSet<QByteArray>& namedEntries)
 {
     struct stat status;
     const int fd = openPlain(encodedDirectory + unnamed, &status);
@@ -102,7 +104,8 @@ void removeStaleTemporaries(const QString& directory, const RecordDirectoryListi
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && isSettled(status, settledBeforeNs)
             && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             ::unlink(path.constData());
-            qCDebug(lcRecord).noquote() << "Removed a capture note a killed host left half made:" << directory + temporary;
+            qCDebug(lcRecord).noquote() << "Removed a capture note a killed host left half made:"
+                                        << directory + temporary;
         }
         ::close(fd);
     }
@@ -145,7 +148,8 @@ QStringList clean(const QString& directory, const RecordDirectoryListing& listin
         const QString shown = QFile::decodeName(path);
         if (namedInodes.contains(quint64(status.st_ino))) {
             if (::unlink(path.constData()) == 0) {
-                qCDebug(lcRecord).noquote() << "Removed a second name of a record's step file that nothing names:" << shown;
+                qCDebug(lcRecord).noquote()
+                    << "Removed a second name of a record's step file that nothing names:" << shown;
                 removed << shown;
             }
             continue;
@@ -163,7 +167,8 @@ QStringList clean(const QString& directory, const RecordDirectoryListing& listin
             }
             continue;
         }
-        qCDebug(lcRecord).noquote() << "Step file that no description names, kept as the only copy of its steps:" << shown;
+        qCDebug(lcRecord).noquote() << "Step file that no description names, kept as the only copy of its steps:"
+                                    << shown;
         std::lock_guard<std::mutex> lock(keptMutex);
         keptOnlyCopies.insert(identity);
     }

@@ -234,7 +234,8 @@ void PlayRecordThread::init()
     if (readDescription(fileName, &description)) {
         loaded = recordInfoFrom(description);
         loaded.tarvikId = d->m_i32tarvikId;
-        const StepFileChoice::Choice choice = StepFileChoice::choose(QFileInfo(fileName).absoluteFilePath(), description);
+        const StepFileChoice::Choice choice = StepFileChoice::choose(QFileInfo(fileName).absoluteFilePath(),
+                                                                     description);
         if (choice.kind != StepFileChoice::Choice::Named)
             qCDebug(lcRecord).noquote() << "Replay of" << fileName + QLatin1Char(':') << choice.explanation();
         stepFile = choice.path;
@@ -270,7 +271,7 @@ void PlayRecordThread::run()
             std::lock_guard<std::mutex> lock(mutex);
             phase = Private::Phase::Idle;
         }
-    } endOfRun {d->m_mutex, d->m_phase};
+    } endOfRun{d->m_mutex, d->m_phase};
 
     // The pause and stop state of this run was set by start(); a pause or stop that arrived since
     // is kept.

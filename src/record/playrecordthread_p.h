@@ -66,7 +66,12 @@ public:
 
     // Where a run is. Starting covers the time from start() until the loop runs: a pause that
     // arrives then is kept and reported when the loop starts.
-    enum class Phase { Idle, Starting, Looping, Ending };
+    enum class Phase {
+        Idle,
+        Starting,
+        Looping,
+        Ending
+    };
 
     PlayRecordThread* const q;
 
@@ -303,7 +308,8 @@ public:
         m_waiting = false;
         lock.unlock();
         // At most the margin is left, unless the wake-up came that much early.
-        const Clock::time_point spinUntil = std::min(due, Clock::now() + std::chrono::nanoseconds(ReplayWakeMargin::longestSpinNs));
+        const Clock::time_point spinUntil = std::min(
+            due, Clock::now() + std::chrono::nanoseconds(ReplayWakeMargin::longestSpinNs));
         while (!woken() && Clock::now() < spinUntil)
             ReplayThreadDetail::relaxWhileSpinning();
     }

@@ -45,7 +45,8 @@ ReadOutcome readRecord(const QString& path, QIODevice::OpenMode mode)
         if (!info.exists() && !info.isSymLink())
             return outcome;
         if (info.isSymLink() || !RecordStore::isDescriptionPath(path))
-            qCDebug(lcRecord).noquote() << "Record description refused, it is no description of the record directory:" << path;
+            qCDebug(lcRecord).noquote() << "Record description refused, it is no description of the record directory:"
+                                        << path;
         outcome.failure = ReadOutcome::NotReadable;
         return outcome;
     }

@@ -235,17 +235,18 @@ RecordDirectoryListing RecordDirectoryListing::read(const QString& directory)
 
     listing.m_stepFiles.reserve(int(stepFiles.size()));
     for (size_t i = 0; i < stepFiles.size(); ++i)
-        listing.m_stepFiles.insert(std::move(stepFiles[i].first), StepFileEntry {stepFiles[i].second, stepInodes[i]});
+        listing.m_stepFiles.insert(std::move(stepFiles[i].first), StepFileEntry{stepFiles[i].second, stepInodes[i]});
     listing.m_descriptions.reserve(candidates.size());
     for (Candidate& candidate : candidates) {
         if (!candidate.notRegular)
             listing.m_descriptions.push_back(std::move(candidate.description));
     }
-    std::sort(listing.m_descriptions.begin(), listing.m_descriptions.end(), [](const Description& a, const Description& b) {
-        const qint64 aTime = a.identified ? a.identity.modifiedNs : 0;
-        const qint64 bTime = b.identified ? b.identity.modifiedNs : 0;
-        return aTime != bTime ? aTime > bTime : a.name < b.name;
-    });
+    std::sort(listing.m_descriptions.begin(), listing.m_descriptions.end(),
+              [](const Description& a, const Description& b) {
+                  const qint64 aTime = a.identified ? a.identity.modifiedNs : 0;
+                  const qint64 bTime = b.identified ? b.identity.modifiedNs : 0;
+                  return aTime != bTime ? aTime > bTime : a.name < b.name;
+              });
     return listing;
 }
 

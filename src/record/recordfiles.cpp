@@ -75,7 +75,10 @@ mode_t currentUmask()
     return mask;
 }
 
-enum class Placing { Replace, OnlyIfFree };
+enum class Placing {
+    Replace,
+    OnlyIfFree
+};
 
 // The new contents go to a temporary file beside path, synced, then take the name in one rename.
 // Nothing is ever written through what stands at path: a symbolic link there is refused, and one
@@ -150,8 +153,7 @@ QString chooseRecordDirectory(const QString& applicationDir, const QStringList& 
     const QString own = userDirectory.isEmpty() ? QString() : QDir::cleanPath(userDirectory) + QLatin1Char('/');
     if (own.isEmpty() || !QDir::isAbsolutePath(own)) {
         qCWarning(lcRecord).noquote() << "No record directory:" << beside
-                                      << (installed ? "lies below an installed program's folder"
-                                                    : "cannot be written")
+                                      << (installed ? "lies below an installed program's folder" : "cannot be written")
                                       << "and the user's data location is unknown (HOME unset); nothing is recorded";
         return QString();
     }
@@ -209,7 +211,8 @@ QString fittingBaseName(const QString& name, const QString& suffix)
     QString fitted;
     int bytes = 0;
     for (int i = 0; i < name.size();) {
-        const int length = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const int length = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2
+                                                                                                                  : 1;
         const int more = QFile::encodeName(name.mid(i, length)).size();
         if (bytes + more > budget)
             break;
@@ -252,9 +255,7 @@ QString freeName(const QString& directory, const QString& givenName, const QStri
 QString freeStepFileName(const QString& directory, const QString& givenName)
 {
     const QString name = plainFileName(givenName);
-    auto isFree = [](const QString& stepPath) {
-        return !isTaken(stepPath) && !isTaken(descriptionOf(stepPath));
-    };
+    auto isFree = [](const QString& stepPath) { return !isTaken(stepPath) && !isTaken(descriptionOf(stepPath)); };
     const QString plain = directory + name + stepExtension;
     if (isFree(plain))
         return plain;
@@ -308,7 +309,8 @@ bool copyToNewFile(const QString& from, const QString& to, qint64 bytes)
     std::vector<char> buffer(1 << 20);
     qint64 done = 0;
     while (ok && done < wanted) {
-        const ssize_t n = ::pread(in, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), wanted - done)), done);
+        const ssize_t n = ::pread(in, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), wanted - done)),
+                                  done);
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0 && writeAll(out, buffer.data(), size_t(n));

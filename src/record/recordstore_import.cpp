@@ -55,7 +55,7 @@ QString sourceStepFileOf(const QString& sourceDescription)
 // list shows it for no app. Every other key reads as 0 or empty, as it always has.
 const QStringList& requiredKeys()
 {
-    static const QStringList keys {keyPackageName};
+    static const QStringList keys{keyPackageName};
     return keys;
 }
 
@@ -82,7 +82,8 @@ QJsonObject recordObject(const QString& sourceDescription, const QByteArray& byt
     if (error.error != QJsonParseError::NoError) {
         qCDebug(lcRecord).noquote() << QStringLiteral("Parse json exception: %1").arg(error.errorString());
         qCDebug(lcRecord).noquote() << "Json is invalid";
-        *problem = QStringLiteral("The record description is not JSON (%1): %2").arg(error.errorString(), sourceDescription);
+        *problem = QStringLiteral("The record description is not JSON (%1): %2")
+                       .arg(error.errorString(), sourceDescription);
         return QJsonObject();
     }
     const QJsonObject object = document.object();
@@ -152,8 +153,9 @@ ImportResult importRecord(const QString& sourceDescription)
     case ConfinedFile::Outcome::Read:
         break;
     case ConfinedFile::Outcome::TooLarge:
-        return refusal(ImportResult::JsonParseError,
-                       QStringLiteral("The record description is larger than a description can be: %1").arg(sourceDescription));
+        return refusal(
+            ImportResult::JsonParseError,
+            QStringLiteral("The record description is larger than a description can be: %1").arg(sourceDescription));
     case ConfinedFile::Outcome::Missing:
     case ConfinedFile::Outcome::NotRegular:
         return refusal(ImportResult::JsonParseError,
@@ -172,7 +174,8 @@ ImportResult importRecord(const QString& sourceDescription)
 
     if (!RecordFiles::ensureRecordDirectory()) {
         qCDebug(lcRecord).noquote() << "Record directory unavailable:" << RecordFiles::recordDirectory();
-        return storeFailure(QStringLiteral("The record directory cannot be used: %1").arg(RecordFiles::recordDirectory()));
+        return storeFailure(
+            QStringLiteral("The record directory cannot be used: %1").arg(RecordFiles::recordDirectory()));
     }
     // Each file takes its own first free name, so the two may differ in their "(n)".
     const QString description = RecordThread::findBestMatchName(base, QStringLiteral("config"));

@@ -39,7 +39,8 @@ QString stepFileToRemove(const QString& descriptionPath, const QString& listedSt
     if (!description.isEmpty()) {
         const QString tied = RecordStore::tiedStepFile(descriptionPath, description);
         if (tied.isEmpty())
-            qCDebug(lcRecord).noquote() << "Record description names no step file of the record directory:" << descriptionPath;
+            qCDebug(lcRecord).noquote() << "Record description names no step file of the record directory:"
+                                        << descriptionPath;
         return tied;
     }
     // Unreadable: what the list read when it showed the record, else the name's own step file.

@@ -147,7 +147,8 @@ RenameResult renameRecord(const QString& descriptionPath, const QString& typedNa
         if (!source.keepsForeignStepFile && !source.keepsSharedStepFile)
             description.insert(keyFileName, newStepFile);
         // Create-only: a description that took the free name meanwhile is never replaced.
-        written = RecordFiles::writeNewFileAtomically(newDescription, QJsonDocument(description).toJson(QJsonDocument::Compact));
+        written = RecordFiles::writeNewFileAtomically(newDescription,
+                                                      QJsonDocument(description).toJson(QJsonDocument::Compact));
     } else {
         // Unreadable: it keeps its bytes under the new name.
         written = linkFile(descriptionPath, newDescription);

@@ -22,7 +22,8 @@ namespace {
 // What lies at a step file path, as the listing saw it when it lies in the record directory: the
 // cost of a scan stays one pass over the directory. A path the listing did not see (made since,
 // named in another spelling, or elsewhere) is asked of the file system.
-StepFileChoice::Presence presenceIn(const RecordDirectoryListing& listing, const QByteArray& entryName, const QString& path)
+StepFileChoice::Presence presenceIn(const RecordDirectoryListing& listing, const QByteArray& entryName,
+                                    const QString& path)
 {
     if (!entryName.isEmpty()) {
         switch (listing.stepFile(entryName)) {
@@ -49,7 +50,7 @@ StepFileChoice::Choice stepFileOf(const RecordDirectoryListing& listing, const R
             return presenceIn(listing, entry.stepFileInDirectory ? entry.stepFileEntryName : QByteArray(), path);
         return presenceIn(listing, RecordStore::isStepFilePath(path) ? listing.entryNameOf(path) : QByteArray(), path);
     };
-    return StepFileChoice::choose(summary.descriptionPath, QJsonObject {{keyFileName, summary.stepFilePath}}, presence);
+    return StepFileChoice::choose(summary.descriptionPath, QJsonObject{{keyFileName, summary.stepFilePath}}, presence);
 }
 
 // What the description holds now: the last scan's reading while the file is the one it read,
@@ -76,7 +77,8 @@ const RecordSummaryCache::Entry* currentEntry(const QString& directory, const Re
     }
     entry->summary = RecordStore::summaryOf(path, description);
     entry->stepFileInDirectory = RecordStore::isStepFilePath(entry->summary.stepFilePath);
-    entry->stepFileEntryName = entry->stepFileInDirectory ? listing.entryNameOf(entry->summary.stepFilePath) : QByteArray();
+    entry->stepFileEntryName = entry->stepFileInDirectory ? listing.entryNameOf(entry->summary.stepFilePath)
+                                                          : QByteArray();
     // Dated before it was read: a change while reading shows as another identity next time.
     if (listed.identified)
         cache->store(listed.name, listed.identity, *entry);

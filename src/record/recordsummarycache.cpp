@@ -59,7 +59,9 @@ void RecordSummaryCache::eraseLocked(const QString& name)
 }
 
 RecordSummaryCache::Scan::Scan(RecordSummaryCache& cache, qint64 listedAtNs)
-    : m_lock(cache.m_mutex), m_cache(cache), m_listedAtNs(listedAtNs)
+    : m_lock(cache.m_mutex)
+    , m_cache(cache)
+    , m_listedAtNs(listedAtNs)
 {
     // Never 0, the mark of an entry no scan has seen yet.
     m_cache.m_scans = m_cache.m_scans + 1 ? m_cache.m_scans + 1 : 1;

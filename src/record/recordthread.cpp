@@ -80,7 +80,8 @@ void RecordThread::choosePath(const QString& directory)
     // its file and would be lost, or would write outside the directory.
     // A long app name is shortened so that every file of the pair, numbered and while it is
     // written, has a name the file system takes; the description keeps the whole name.
-    const QString baseName = RecordFiles::fittingBaseName(RecordFiles::plainFileName(m_applicationName), tr("操作录制"));
+    const QString baseName = RecordFiles::fittingBaseName(RecordFiles::plainFileName(m_applicationName),
+                                                          tr("操作录制"));
     QString path = directory + baseName + QStringLiteral(".record");
     // The description beside the step file must be free as well, or writing it would replace
     // another record's description.
@@ -239,7 +240,9 @@ void RecordThread::requestInterruption()
     m_stopRequested = true;
     QThread::requestInterruption();
     // Taking the lock orders the flag before the waiting loop's next test of it.
-    { std::lock_guard<std::mutex> lock(m_mutex); }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+    }
     m_wakeUp.notify_all();
 }
 
@@ -313,7 +316,7 @@ void RecordThread::run()
     struct EndOfRun {
         std::mutex& mutex;
         ~EndOfRun() { std::lock_guard<std::mutex> lock(mutex); }
-    } endOfRun {m_mutex};
+    } endOfRun{m_mutex};
 
     {
         // Started through a plain QThread pointer, which skips start() above: set up here, as
@@ -362,7 +365,8 @@ void RecordThread::captureLoop(std::unique_lock<std::mutex>& lock)
     while (!stopping()) {
         // Wakes by time for its writes; a stop, a pause or a long queue wakes it at once. An
         // interruption through a plain QThread pointer cannot notify and is seen at the next write.
-        m_wakeUp.wait_for(lock, interval, [&] { return stopping() || m_pauseRecord || m_recordSteps.size() >= writeAtQueued; });
+        m_wakeUp.wait_for(lock, interval,
+                          [&] { return stopping() || m_pauseRecord || m_recordSteps.size() >= writeAtQueued; });
         if (activeTimeLocked(clockMicroseconds()) > longestStepTime) {
             qCDebug(lcRecord, "Record reached the longest time a step file can hold, capture ended");
             return;
@@ -458,7 +462,8 @@ void RecordThread::finishCapture(const QString& path, quint64 durationUs)
 
     const QString descriptionPath = RecordFiles::descriptionOf(stepPath);
     // Create-only: a description that took the name since the check above is never replaced.
-    if (!RecordFiles::writeNewFileAtomically(descriptionPath, QJsonDocument(description).toJson(QJsonDocument::Compact))) {
+    if (!RecordFiles::writeNewFileAtomically(descriptionPath,
+                                             QJsonDocument(description).toJson(QJsonDocument::Compact))) {
         qCDebug(lcRecord, "File open failed when save record");
         // Only the name the steps had from the start stays.
         if (stepPath != path)

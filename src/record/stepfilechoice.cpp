@@ -125,18 +125,21 @@ QString Choice::explanation() const
     case Named:
         return QStringLiteral("step file %1").arg(path);
     case Beside:
-        return QStringLiteral("step file %1 beside the description, as \"fileName\" %2 does not exist").arg(path, shownNamed);
+        return QStringLiteral("step file %1 beside the description, as \"fileName\" %2 does not exist")
+            .arg(path, shownNamed);
     case Refused:
         if (!namedIsThere)
             return QStringLiteral("step file %1 beside the description is no regular file").arg(beside);
         return QStringLiteral("step file refused, \"fileName\" %1 is no regular \".record\" file in the description's "
-                              "folder or the record directory").arg(shownNamed);
+                              "folder or the record directory")
+            .arg(shownNamed);
     case Missing:
         break;
     }
-    return beside.isEmpty() ? QStringLiteral("step file missing: \"fileName\" %1").arg(shownNamed)
-                            : QStringLiteral("step file missing: neither \"fileName\" %1 nor %2 beside the description exists")
-                                  .arg(shownNamed, beside);
+    return beside.isEmpty()
+        ? QStringLiteral("step file missing: \"fileName\" %1").arg(shownNamed)
+        : QStringLiteral("step file missing: neither \"fileName\" %1 nor %2 beside the description exists")
+              .arg(shownNamed, beside);
 }
 
 } // namespace StepFileChoice

@@ -51,7 +51,8 @@ QStringList StepFileSweep::doubted() const
     return m_doubts.keys();
 }
 
-QStringList StepFileSweep::look(qint64 listedAtNs, qint64 directoryChangedNs, const std::function<bool(const QString&)>& isNamed,
+QStringList StepFileSweep::look(qint64 listedAtNs, qint64 directoryChangedNs,
+                                const std::function<bool(const QString&)>& isNamed,
                                 const std::function<bool(const QString&)>& isListed)
 {
     QStringList removed;

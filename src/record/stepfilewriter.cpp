@@ -95,7 +95,8 @@ bool StepFileWriter::copyTo(const QString& path) const
 {
     if (m_fd < 0)
         return false;
-    const int out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int out = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0666);
     if (out < 0)
         return false;
     std::vector<char> buffer(1 << 20);
@@ -103,7 +104,8 @@ bool StepFileWriter::copyTo(const QString& path) const
     qint64 written = 0;
     bool ok = true;
     while (ok && offset < m_size) {
-        const ssize_t n = ::pread(m_fd, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), m_size - offset)), offset);
+        const ssize_t n = ::pread(m_fd, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), m_size - offset)),
+                                  offset);
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0 && writeAll(out, buffer.data(), size_t(n), &written);

@@ -21,8 +21,7 @@ struct DensityFactor {
 
 // Densities that are not listed here keep the designed sizes.
 const DensityFactor densityTable[] = {
-    {96, 1.0f},   {120, 1.25f}, {144, 1.5f}, {168, 1.75f},
-    {192, 2.0f},  {216, 2.25f}, {240, 2.5f}, {288, 3.0f},
+    {96, 1.0f}, {120, 1.25f}, {144, 1.5f}, {168, 1.75f}, {192, 2.0f}, {216, 2.25f}, {240, 2.5f}, {288, 3.0f},
 };
 
 } // namespace

@@ -56,8 +56,8 @@ public:
         }
         QWidget* target = widget();
         const QPoint centre = target->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, target->mapToGlobal(centre), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, target->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QPointer<QWidget> alive(target);
         QCoreApplication::sendEvent(target, &press);
         if (!alive)
@@ -100,8 +100,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return className == QLatin1String("QLabel") ? new PictureButton(widget, QAccessible::StaticText, false)
                                                     : nullptr;
     case WidgetRole::Frame:
-        return className == QLatin1String("QFrame") ? new PictureButton(widget, QAccessible::ListItem, false)
-                                                    : nullptr;
+        return className == QLatin1String("QFrame") ? new PictureButton(widget, QAccessible::ListItem, false) : nullptr;
     default:
         return nullptr;
     }

@@ -38,7 +38,8 @@ inline QSize scaledSize(int width, int height, qreal f)
 // Date and resolution: their designed height, or one line of their font where that is higher.
 inline QSize detailSize(int width, const QFont& font, qreal f)
 {
-    return QSize(TarvikStyle::scaled(width, f), qMax(TarvikStyle::scaled(detailHeight, f), QFontMetrics(font).height()));
+    return QSize(TarvikStyle::scaled(width, f),
+                 qMax(TarvikStyle::scaled(detailHeight, f), QFontMetrics(font).height()));
 }
 
 } // namespace EntryLook

@@ -95,7 +95,8 @@ void RecordBar::decorate()
 
     // The dot and the pause icon follow the current mode and role, so that a resize in play mode
     // or while paused does not show the wrong picture.
-    const QString dotResource = m_recordMode == MODE_PLAY ? QStringLiteral(":/greendot@2x") : QStringLiteral(":/reddot@2x");
+    const QString dotResource = m_recordMode == MODE_PLAY ? QStringLiteral(":/greendot@2x")
+                                                          : QStringLiteral(":/reddot@2x");
     m_statusIcon->setPixmap(iconAt(dotResource, dot));
     m_pauseBtn->setPixmap(themePixmap(m_pauseBtn->objectName() == QLatin1String("StartBtn") ? ResumeIcon : PauseIcon));
     m_stopBtn->setPixmap(iconAt(QStringLiteral(":/stop@2x"), control));

@@ -65,7 +65,8 @@ void RecordBar::slotStartRecord(bool enable)
         else
             m_statusText->setText(tr("执行操作:%1/%2").arg(1).arg(m_repeatTime));
     } else if (m_recordMode == MODE_RECORD) {
-        m_statusText->setText(tr("录制操作:%1:%2:%3").arg(QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00")));
+        m_statusText->setText(
+            tr("录制操作:%1:%2:%3").arg(QStringLiteral("00"), QStringLiteral("00"), QStringLiteral("00")));
     } else {
         m_statusText->clear();
     }

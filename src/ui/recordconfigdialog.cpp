@@ -206,9 +206,9 @@ void RecordConfigDialog::layoutUI()
         it.value()->setObjectName(it.key());
     m_labelTimes->setObjectName(QStringLiteral("labelTimes"));
 
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_labelHourColon, m_labelSecondColon, m_spinBoxHours,
-                                                           m_spinBoxLoopRun, m_spinboxMinutes, m_spinboxSeconds,
-                                                           m_rdbtnLoopRun, m_rdBtnManualRun})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_labelHourColon, m_labelSecondColon, m_spinBoxHours, m_spinBoxLoopRun,
+                                         m_spinboxMinutes, m_spinboxSeconds, m_rdbtnLoopRun, m_rdBtnManualRun})
         TarvikStyle::setWhite(widget, m_themeId);
 
     QString styleSheet;
@@ -225,8 +225,8 @@ void RecordConfigDialog::layoutUI()
     for (QSpinBox* box : {m_spinBoxHours, m_spinBoxLoopRun, m_spinboxMinutes, m_spinboxSeconds})
         box->setStyleSheet(scaledArrowRules(f));
 
-    for (QLabel* label : {m_labelStopCondition, m_labelLoopDelay, m_labelRunTimes, m_labelManualStop,
-                          m_labelHourColon, m_labelSecondColon, m_labelTimes}) {
+    for (QLabel* label : {m_labelStopCondition, m_labelLoopDelay, m_labelRunTimes, m_labelManualStop, m_labelHourColon,
+                          m_labelSecondColon, m_labelTimes}) {
         TarvikStyle::setWhite(label, m_themeId);
         label->setStyleSheet(QLatin1String(labelStyleSheet));
     }

@@ -22,7 +22,7 @@ void setClamped(QSpinBox* box, const QString& key, int value)
 {
     if (value < box->minimum() || value > box->maximum())
         qCDebug(lcRecord).noquote() << "Replay setting" << key << value << "out of range, shown as"
-                           << qBound(box->minimum(), value, box->maximum());
+                                    << qBound(box->minimum(), value, box->maximum());
     box->setValue(value);
 }
 
@@ -31,7 +31,8 @@ void setClamped(QSpinBox* box, const QString& key, int value)
 bool isReadOnly(const QString& path)
 {
     const QFileInfo info(path);
-    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup
+        | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & writeBits);
 }
 

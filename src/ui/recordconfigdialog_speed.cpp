@@ -28,16 +28,15 @@ QString speedText(double speed)
 QString choiceStyleSheet(qreal f)
 {
     using TarvikStyle::scaled;
-    return QStringLiteral(
-               "QComboBox{border:none;border-radius:3px;padding-left:%1px;}"
-               "QComboBox[white='true']{background:#F4F4F4;color:#1B1B1C;}"
-               "QComboBox[white='false']{background:#292B2E;color:#FFFFFF;}"
-               "QComboBox::drop-down{border:none;width:%2px;}"
-               "QComboBox::down-arrow{width:%3px;height:%3px;}"
-               "QComboBox[white='true']::down-arrow{image:url(:/add_bottom_white2x);}"
-               "QComboBox[white='false']::down-arrow{image:url(:/add_bottom_black2x);}"
-               "QComboBox[white='true'] QAbstractItemView{background:#F4F4F4;color:#1B1B1C;}"
-               "QComboBox[white='false'] QAbstractItemView{background:#292B2E;color:#FFFFFF;}")
+    return QStringLiteral("QComboBox{border:none;border-radius:3px;padding-left:%1px;}"
+                          "QComboBox[white='true']{background:#F4F4F4;color:#1B1B1C;}"
+                          "QComboBox[white='false']{background:#292B2E;color:#FFFFFF;}"
+                          "QComboBox::drop-down{border:none;width:%2px;}"
+                          "QComboBox::down-arrow{width:%3px;height:%3px;}"
+                          "QComboBox[white='true']::down-arrow{image:url(:/add_bottom_white2x);}"
+                          "QComboBox[white='false']::down-arrow{image:url(:/add_bottom_black2x);}"
+                          "QComboBox[white='true'] QAbstractItemView{background:#F4F4F4;color:#1B1B1C;}"
+                          "QComboBox[white='false'] QAbstractItemView{background:#292B2E;color:#FFFFFF;}")
         .arg(scaled(4, f))
         .arg(scaled(20, f))
         .arg(scaled(10, f));

@@ -149,14 +149,23 @@ void RecordEntries::nameWidgets(const RecordEntryWidgets& w, const QString& path
                                 int tarvikId)
 {
     const QPair<QWidget*, WidgetRole> named[] = {
-        {w.frame, WidgetRole::Frame},          {w.nameStack, WidgetRole::NameStack},   {w.nameRow, WidgetRole::NameRow},
-        {w.nameLabel, WidgetRole::NameLabel},  {w.nameEditor, WidgetRole::NameEditor}, {w.renameIcon, WidgetRole::RenameIcon},
-        {w.date, WidgetRole::Date},            {w.resolution, WidgetRole::Resolution}, {w.play, WidgetRole::Play},
-        {w.directory, WidgetRole::Directory},  {w.remove, WidgetRole::Delete},         {w.settings, WidgetRole::Settings},
+        {w.frame, WidgetRole::Frame},
+        {w.nameStack, WidgetRole::NameStack},
+        {w.nameRow, WidgetRole::NameRow},
+        {w.nameLabel, WidgetRole::NameLabel},
+        {w.nameEditor, WidgetRole::NameEditor},
+        {w.renameIcon, WidgetRole::RenameIcon},
+        {w.date, WidgetRole::Date},
+        {w.resolution, WidgetRole::Resolution},
+        {w.play, WidgetRole::Play},
+        {w.directory, WidgetRole::Directory},
+        {w.remove, WidgetRole::Delete},
+        {w.settings, WidgetRole::Settings},
     };
     for (const auto& widgetAndPart : named) {
         if (widgetAndPart.first)
-            widgetAndPart.first->setObjectName(RecordEntry::objectName(widgetAndPart.second, path, packageName, tarvikId));
+            widgetAndPart.first->setObjectName(
+                RecordEntry::objectName(widgetAndPart.second, path, packageName, tarvikId));
     }
 }
 
@@ -256,6 +265,6 @@ bool RecordEntries::isListed(const QString& path, const QString& packageName, in
     // The same answer as looking for the spacer's key in m_widgetFrameMap, which holds exactly the
     // entries with a spacer under their current package and id, without making the key.
     const auto it = m_entries.constFind(path);
-    return it != m_entries.constEnd() && it->widgets.spacer && it->packageName == packageName &&
-           it->tarvikId == tarvikId;
+    return it != m_entries.constEnd() && it->widgets.spacer && it->packageName == packageName
+        && it->tarvikId == tarvikId;
 }

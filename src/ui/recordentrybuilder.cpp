@@ -222,10 +222,10 @@ QLabel* RecordEntryBuilder::actionIcon(QFrame* frame, const QString& pixmap, con
 
 void RecordEntryBuilder::showBuilt(QFrame* frame, const RecordEntryWidgets& w)
 {
-    for (QWidget* child : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.date),
-                           static_cast<QWidget*>(w.resolution), static_cast<QWidget*>(w.play),
-                           static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
-                           static_cast<QWidget*>(w.settings)})
+    for (QWidget* child :
+         {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.date), static_cast<QWidget*>(w.resolution),
+          static_cast<QWidget*>(w.play), static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
+          static_cast<QWidget*>(w.settings)})
         child->show();
     frame->layout()->activate();
 }
@@ -256,9 +256,9 @@ void RecordEntryBuilder::applyTextColour(const RecordEntryWidgets& w) const
 {
     const QColor textColour = m_theme.textColour;
     // Date and resolution keep their own grey in both themes.
-    for (QWidget* child : {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.play),
-                           static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
-                           static_cast<QWidget*>(w.settings)}) {
+    for (QWidget* child :
+         {static_cast<QWidget*>(w.nameStack), static_cast<QWidget*>(w.play), static_cast<QWidget*>(w.directory),
+          static_cast<QWidget*>(w.remove), static_cast<QWidget*>(w.settings)}) {
         if (child)
             setWindowTextColour(child, textColour);
     }

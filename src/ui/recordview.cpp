@@ -30,21 +30,19 @@
 
 namespace {
 
-const char viewStyleSheet[] =
-    "QWidget[white='true']{background:white;border:none;border-radius:4px;}"
-    "QWidget[white='false']{background:#1B1B1C;border:none;border-radius:4px;}";
+const char viewStyleSheet[] = "QWidget[white='true']{background:white;border:none;border-radius:4px;}"
+                              "QWidget[white='false']{background:#1B1B1C;border:none;border-radius:4px;}";
 // The looks of every entry, set once on the list rather than four style sheets per entry, which
 // Qt would parse and polish entry by entry. Each rule selects what its own sheet on the widget
 // used to: the item frame (and, as before through it, the name label) by class, the spacer by its
 // name, the name label and the editor by class; all of them by the property white.
-const char entryStyleSheet[] =
-    "QWidget[white='true'][objectName$='%1']{background:white;}"
-    "QWidget[white='false'][objectName$='%1']{background:#1C1C1B;}"
-    "QFrame[white='true']{background: #F4F4F4;border-radius: 4px;}"
-    "QFrame[white='false']{background: #292B2E;border-radius: 4px;}"
-    "QLabel[white='true']{color:#1B1B1C;}QLabel[white='false']{color:#FFFFFF;}"
-    "QLineEdit[white='true']{background:#FFFFFF;color:#1B1B1C;}"
-    "QLineEdit[white='false']{background:#1B1B1C;color:#FFFFFF;}";
+const char entryStyleSheet[] = "QWidget[white='true'][objectName$='%1']{background:white;}"
+                               "QWidget[white='false'][objectName$='%1']{background:#1C1C1B;}"
+                               "QFrame[white='true']{background: #F4F4F4;border-radius: 4px;}"
+                               "QFrame[white='false']{background: #292B2E;border-radius: 4px;}"
+                               "QLabel[white='true']{color:#1B1B1C;}QLabel[white='false']{color:#FFFFFF;}"
+                               "QLineEdit[white='true']{background:#FFFFFF;color:#1B1B1C;}"
+                               "QLineEdit[white='false']{background:#1B1B1C;color:#FFFFFF;}";
 const char stackStyleSheet[] =
     "QStackedWidget[white='true']{background:white;}QStackedWidget[white='false']{background:#1C1C1B;}";
 
@@ -263,9 +261,11 @@ void RecordView::setThemeId(int themeId)
     if (hideList)
         m_frameView->show();
 
-    for (QWidget* container : {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
+    for (QWidget* container :
+         {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
         TarvikStyle::setWhite(container, m_themeId);
-    for (QWidget* container : {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
+    for (QWidget* container :
+         {static_cast<QWidget*>(m_scrollArea), m_frameView, static_cast<QWidget*>(m_stackedWidget)})
         TarvikStyle::repolish(container);
 
     restyle(this, m_themeId);
@@ -312,4 +312,3 @@ void RecordView::fitListWidth()
     const QMargins margins = m_listLayout->contentsMargins();
     m_listLayout->setContentsMargins(side, margins.top(), side, margins.bottom());
 }
-

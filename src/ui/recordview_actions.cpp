@@ -198,8 +198,8 @@ void RecordView::slotDeleteRecord(const QString& fileName)
     // The step file as listed lets a description that has already gone from disk take its own
     // step file along, and never another record's.
     const RecordEntryInfo* listed = m_entries.find(fileName);
-    const RecordStore::RemoveResult result =
-        RecordStore::removeRecord(fileName, listed ? listed->stepFilePath : QString());
+    const RecordStore::RemoveResult result = RecordStore::removeRecord(fileName,
+                                                                       listed ? listed->stepFilePath : QString());
     if (!result.doubtedStepFile.isEmpty())
         m_directoryWatch->lookAgainWhenSettled();
     if (result.status != RecordStore::RemoveResult::Removed)
@@ -226,7 +226,8 @@ void RecordView::slotFinishedRecord(const QString& fileName)
 
     QFrame* frame = prepareEntryFrame(record, record.name + tr("操作录制"));
     if (record.packageName != m_packageName) {
-        qCDebug(lcRecord).noquote() << QStringLiteral("Different packageName: %1 %2").arg(record.packageName, m_packageName);
+        qCDebug(lcRecord).noquote()
+            << QStringLiteral("Different packageName: %1 %2").arg(record.packageName, m_packageName);
         frame->hide();
     }
     emit sigAddItemWidget(frame);

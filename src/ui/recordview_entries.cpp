@@ -36,8 +36,7 @@ QPixmap RecordView::iconPixmap(const QString& path, const QSize& size)
     // Every entry shows the same few icons at the same size; scaling them once keeps building
     // thousands of entries cheap, and the copies share one image. Qt's cache goes with the
     // application, so no pixmap outlives it; the prefix keeps the host's own entries apart.
-    const QString key =
-        QStringLiteral("tarvik-record:%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
+    const QString key = QStringLiteral("tarvik-record:%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
     QPixmap scaledIcon;
     if (QPixmapCache::find(key, &scaledIcon))
         return scaledIcon;

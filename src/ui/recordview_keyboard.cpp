@@ -157,7 +157,8 @@ void RecordView::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        const int rows = qMax(1, m_scrollArea->viewport()->height() / qMax(1, m_currentFrame ? m_currentFrame->height() : 60));
+        const int rows = qMax(
+            1, m_scrollArea->viewport()->height() / qMax(1, m_currentFrame ? m_currentFrame->height() : 60));
         moveCurrent(key == Qt::Key_PageUp ? -rows : rows);
         return;
     }

@@ -24,7 +24,8 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             const QString base = QStringLiteral("Kept %1").arg(i);
-            const QString description = writeRecordPair(directory, base, {{1, 2, uint32_t(i), uint32_t(i) * 1000u, 0}}, 5000u);
+            const QString description = writeRecordPair(directory, base, {{1, 2, uint32_t(i), uint32_t(i) * 1000u, 0}},
+                                                        5000u);
             m_written = m_written && !description.isEmpty();
             m_descriptions << description;
             for (const QString& path : {description, directory + base + QStringLiteral(".record")})

@@ -26,7 +26,7 @@ public:
     bool isActive() const { return m_active; }
 
 private:
-    rlimit m_previous {};
+    rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
     bool m_active = false;
 };

@@ -21,10 +21,9 @@ inline QVector<FixtureStep> steps(bool fingersLift)
 {
     auto at = [](int ms) { return uint32_t(ms) * 1000u; };
     QVector<FixtureStep> steps{
-        {3, 47, 0, 0, touchKind},  {3, 57, 11, 0, touchKind}, {3, 53, 100, 0, touchKind},
-        {3, 47, 1, 0, touchKind},  {3, 57, 12, 0, touchKind}, {3, 53, 300, 0, touchKind},
-        {1, 330, 1, 0, touchKind}, {1, 325, 1, 0, touchKind}, {0, 0, 0, 0, touchKind},
-        {1, 30, 1, 0, keyKind},    {0, 0, 0, 0, keyKind},
+        {3, 47, 0, 0, touchKind},  {3, 57, 11, 0, touchKind},  {3, 53, 100, 0, touchKind}, {3, 47, 1, 0, touchKind},
+        {3, 57, 12, 0, touchKind}, {3, 53, 300, 0, touchKind}, {1, 330, 1, 0, touchKind},  {1, 325, 1, 0, touchKind},
+        {0, 0, 0, 0, touchKind},   {1, 30, 1, 0, keyKind},     {0, 0, 0, 0, keyKind},
     };
     for (int ms = 100; ms < 5000; ms += 100) {
         if (ms == 3000) {

@@ -90,8 +90,7 @@ public:
     }
 
 private:
-    template <int Slot>
-    static void* push(int type, int code, int value, int eventType)
+    template <int Slot> static void* push(int type, int code, int value, int eventType)
     {
         InstancePushes& self = instance();
         std::unique_lock<std::mutex> lock(self.m_mutex);

@@ -31,8 +31,8 @@ public:
     {
         PushRecorder& r = instance();
         std::lock_guard<std::mutex> lock(r.m_mutex);
-        r.m_events.push_back({type, code, value, eventType, QThread::currentThreadId(),
-                              std::chrono::steady_clock::now()});
+        r.m_events.push_back(
+            {type, code, value, eventType, QThread::currentThreadId(), std::chrono::steady_clock::now()});
         return nullptr;
     }
 

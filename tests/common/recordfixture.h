@@ -71,7 +71,8 @@ inline QByteArray readFile(const QString& path)
 inline QMap<QString, QByteArray> snapshot(const QString& folder)
 {
     QMap<QString, QByteArray> entries;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                                     | QDir::System);
     for (const QString& name : names)
         entries.insert(name, readFile(folder + name));
     return entries;
@@ -86,12 +87,13 @@ inline QMap<QString, QByteArray> snapshot(const QString& folder)
 // Writes <dir><base>.record and <dir><base>.config; returns the description path, or an empty
 // string when either could not be written, which the caller checks before it goes on.
 [[nodiscard]] inline QString writeRecordPair(const QString& dir, const QString& base, const QVector<FixtureStep>& steps,
-                               uint32_t durationUs, const QJsonObject& extra = {})
+                                             uint32_t durationUs, const QJsonObject& extra = {})
 {
     const QString stepPath = dir + base + QStringLiteral(".record");
     const QString configPath = dir + base + QStringLiteral(".config");
     const bool written = writeBytes(stepPath, encodeSteps(steps))
-        && writeBytes(configPath, QJsonDocument(captureDescription(stepPath, durationUs, extra)).toJson(QJsonDocument::Compact));
+        && writeBytes(configPath,
+                      QJsonDocument(captureDescription(stepPath, durationUs, extra)).toJson(QJsonDocument::Compact));
     return written ? configPath : QString();
 }
 

@@ -70,7 +70,10 @@ public:
     // ended; then delivers what it posted to the owner's thread (unless told to keep it queued,
     // as a busy owner would), so reports are seen at the clock's present reading. False when the
     // replay did neither in time.
-    enum Posted { DeliverPosted, KeepPosted };
+    enum Posted {
+        DeliverPosted,
+        KeepPosted
+    };
     [[nodiscard]] bool settle(qint64* untilUs = nullptr, Posted posted = DeliverPosted)
     {
         qint64 until = noDeadline;
@@ -110,10 +113,7 @@ public:
     }
 
     // Runs until the replay ends; false when it had not ended when the clock read limitUs.
-    [[nodiscard]] bool runToEnd(qint64 limitUs)
-    {
-        return runUntil(limitUs) && m_thread.wait(10000);
-    }
+    [[nodiscard]] bool runToEnd(qint64 limitUs) { return runUntil(limitUs) && m_thread.wait(10000); }
 
     // Moves the clock and wakes the replay; call it only after settle(), while the replay waits.
     void advanceTo(qint64 us)

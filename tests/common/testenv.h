@@ -50,43 +50,42 @@ inline QString recordDirectory()
 
 // The body of a test program's main(): the offscreen platform, a temporary HOME, a clean record
 // directory, the test object run.
-#define TARVIK_TEST_BODY(TestObject)                                           \
-    {                                                                          \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                    \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                           \
-        QTemporaryDir home;                                                    \
-        if (!home.isValid()) {                                                 \
-            std::fprintf(stderr, "cannot create a temporary HOME\n");          \
-            return 1;                                                          \
-        }                                                                      \
-        qputenv("HOME", home.path().toLocal8Bit());                            \
-        QApplication app(argc, argv);                                          \
-        if (!TestEnv::resetRecordDirectory()) {                                \
-            std::fprintf(stderr, "cannot make an empty record directory\n");   \
-            return 1;                                                          \
-        }                                                                      \
-        TestObject tc;                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                             \
-        const int rc = QTest::qExec(&tc, argc, argv);                          \
-        QDir(TestEnv::recordDirectory()).removeRecursively();                  \
-        return rc;                                                             \
+#define TARVIK_TEST_BODY(TestObject)                                                                                   \
+    {                                                                                                                  \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                            \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
+        QTemporaryDir home;                                                                                            \
+        if (!home.isValid()) {                                                                                         \
+            std::fprintf(stderr, "cannot create a temporary HOME\n");                                                  \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        qputenv("HOME", home.path().toLocal8Bit());                                                                    \
+        QApplication app(argc, argv);                                                                                  \
+        if (!TestEnv::resetRecordDirectory()) {                                                                        \
+            std::fprintf(stderr, "cannot make an empty record directory\n");                                           \
+            return 1;                                                                                                  \
+        }                                                                                                              \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        const int rc = QTest::qExec(&tc, argc, argv);                                                                  \
+        QDir(TestEnv::recordDirectory()).removeRecursively();                                                          \
+        return rc;                                                                                                     \
     }
 
-#define TARVIK_TEST_MAIN(TestObject) \
-    int main(int argc, char** argv) TARVIK_TEST_BODY(TestObject)
+#define TARVIK_TEST_MAIN(TestObject) int main(int argc, char** argv) TARVIK_TEST_BODY(TestObject)
 
 // As TARVIK_TEST_MAIN, for a test that also runs as a child process of itself (a host that is
 // killed or quits): started with childSwitch as its first argument, the program is
 // childMain(argc, argv) instead, in the same folder and so with the same record directory.
-#define TARVIK_TEST_MAIN_WITH_CHILD(TestObject, childSwitch, childMain)       \
-    int main(int argc, char** argv)                                            \
-    {                                                                          \
-        if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0) {                  \
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
-                qputenv("QT_QPA_PLATFORM", "offscreen");                       \
-            return childMain(argc, argv);                                      \
-        }                                                                      \
-        TARVIK_TEST_BODY(TestObject)                                           \
+#define TARVIK_TEST_MAIN_WITH_CHILD(TestObject, childSwitch, childMain)                                                \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        if (argc > 1 && qstrcmp(argv[1], childSwitch) == 0) {                                                          \
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                        \
+                qputenv("QT_QPA_PLATFORM", "offscreen");                                                               \
+            return childMain(argc, argv);                                                                              \
+        }                                                                                                              \
+        TARVIK_TEST_BODY(TestObject)                                                                                   \
     }
 
 #endif // TARVIK_TESTENV_H

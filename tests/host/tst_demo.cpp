@@ -51,7 +51,8 @@ private slots:
         QVERIFY(host.waitForFinished(60000));
         const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(host.exitCode() == exitCode, qPrintable(QString::number(host.exitCode()) + QLatin1Char('\n') + errors));
+        QVERIFY2(host.exitCode() == exitCode,
+                 qPrintable(QString::number(host.exitCode()) + QLatin1Char('\n') + errors));
         QVERIFY2(errors.contains(message), qPrintable(errors));
         QCOMPARE(host.readAllStandardOutput(), QByteArray());
 

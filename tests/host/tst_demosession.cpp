@@ -49,8 +49,10 @@ private slots:
 
         for (const QString& line :
              {QStringLiteral("recording started"), QStringLiteral("settings applied: 2 rounds"),
-              QStringLiteral("rounds replayed: 2 of 2"), QStringLiteral("equal to the recorded ones in order and value: yes"),
-              QStringLiteral("push lateness against the recorded spacing: median "), QStringLiteral("CPU per wall second: recording "),
+              QStringLiteral("rounds replayed: 2 of 2"),
+              QStringLiteral("equal to the recorded ones in order and value: yes"),
+              QStringLiteral("push lateness against the recorded spacing: median "),
+              QStringLiteral("CPU per wall second: recording "),
               QStringLiteral("\"Play on all instances\" switched on"), QStringLiteral("replay on 3 instances ended"),
               QStringLiteral("replay on 3 instances at once, recorded at 720×1280:"),
               QStringLiteral("skew between instances for one step: median "),
@@ -59,15 +61,17 @@ private slots:
         }
         QCOMPARE(QFile(output + QStringLiteral("/report.txt")).size(), qint64(report.toUtf8().size()));
         // Each instance of its own size had the whole gesture, at its own places.
-        for (const QString& instance : {QStringLiteral("(720×1280)"), QStringLiteral("(1080×1920)"), QStringLiteral("(540×960)")}) {
-            const QRegularExpression line(QRegularExpression::escape(instance)
-                                          + QStringLiteral(": (\\d+) of \\1 events received, gesture at the scaled places "
-                                                           "within 1 px: yes"));
+        for (const QString& instance :
+             {QStringLiteral("(720×1280)"), QStringLiteral("(1080×1920)"), QStringLiteral("(540×960)")}) {
+            const QRegularExpression line(
+                QRegularExpression::escape(instance)
+                + QStringLiteral(": (\\d+) of \\1 events received, gesture at the scaled places "
+                                 "within 1 px: yes"));
             QVERIFY2(line.match(report).hasMatch(), qPrintable(instance + QStringLiteral(" in:\n") + report));
         }
 
-        for (const QString& name : {QStringLiteral("recording"), QStringLiteral("replaying"), QStringLiteral("settings"),
-                                  QStringLiteral("instances")}) {
+        for (const QString& name : {QStringLiteral("recording"), QStringLiteral("replaying"),
+                                    QStringLiteral("settings"), QStringLiteral("instances")}) {
             const QImage shot(output + QStringLiteral("/screenshots/%1.png").arg(name));
             QVERIFY2(!shot.isNull(), qPrintable(name));
             QVERIFY(shot.width() >= 300 && shot.height() >= 150);

@@ -19,28 +19,30 @@ private slots:
         QTest::addColumn<QString>("error");
 
         QTest::newRow("nothing: the window, plugin looked up")
-            << QStringList{"host"} << HostOptions::Mode::Window << QString() << QString() << QStringList{"host"} << QString();
+            << QStringList{"host"} << HostOptions::Mode::Window << QString() << QString() << QStringList{"host"}
+            << QString();
         QTest::newRow("a plugin path, spaced and with =")
             << QStringList{"host", "--plugin", "/a/lib.so"} << HostOptions::Mode::Window << "/a/lib.so" << QString()
             << QStringList{"host"} << QString();
-        QTest::newRow("a plugin path with =")
-            << QStringList{"host", "--plugin=/b/lib.so"} << HostOptions::Mode::Window << "/b/lib.so" << QString()
-            << QStringList{"host"} << QString();
+        QTest::newRow("a plugin path with =") << QStringList{"host", "--plugin=/b/lib.so"} << HostOptions::Mode::Window
+                                              << "/b/lib.so" << QString() << QStringList{"host"} << QString();
         QTest::newRow("the demo has a default folder")
-            << QStringList{"host", "--demo"} << HostOptions::Mode::Demo << QString() << "tarvik-demo" << QStringList{"host"}
-            << QString();
+            << QStringList{"host", "--demo"} << HostOptions::Mode::Demo << QString() << "tarvik-demo"
+            << QStringList{"host"} << QString();
         QTest::newRow("the demo with its folder and Qt's own style option")
             << QStringList{"host", "--demo", "--output", "/tmp/x", "-style", "fusion"} << HostOptions::Mode::Demo
             << QString() << "/tmp/x" << QStringList{"host", "-style", "fusion"} << QString();
         QTest::newRow("the sandboxed copy")
             << QStringList{"host", "--demo-sandboxed", "--output", "/o", "--plugin", "/p.so"}
-            << HostOptions::Mode::DemoSandboxed << "/p.so" << "/o" << QStringList{"host"} << QString();
+            << HostOptions::Mode::DemoSandboxed << "/p.so"
+            << "/o" << QStringList{"host"} << QString();
         QTest::newRow("a value missing") << QStringList{"host", "--plugin"} << HostOptions::Mode::Window << QString()
                                          << QString() << QStringList{"host"} << "--plugin needs a value";
         QTest::newRow("three instances") << QStringList{"host", "--instances", "3"} << HostOptions::Mode::Window
                                          << QString() << QString() << QStringList{"host"} << QString();
         QTest::newRow("no instance") << QStringList{"host", "--instances=0"} << HostOptions::Mode::Window << QString()
-                                     << QString() << QStringList{"host"} << "--instances takes a number from 1 to 8, not 0";
+                                     << QString() << QStringList{"host"}
+                                     << "--instances takes a number from 1 to 8, not 0";
         QTest::newRow("more instances than callbacks")
             << QStringList{"host", "--instances", "9"} << HostOptions::Mode::Window << QString() << QString()
             << QStringList{"host"} << "--instances takes a number from 1 to 8, not 9";
@@ -79,8 +81,8 @@ private slots:
         QTest::newRow("no display at all") << QByteArray() << QByteArray() << QByteArray() << QByteArray("offscreen");
         QTest::newRow("an X display") << QByteArray(":0") << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("a Wayland display") << QByteArray() << QByteArray("wayland-0") << QByteArray() << QByteArray();
-        QTest::newRow("a platform asked for") << QByteArray() << QByteArray() << QByteArray("minimal")
-                                              << QByteArray("minimal");
+        QTest::newRow("a platform asked for")
+            << QByteArray() << QByteArray() << QByteArray("minimal") << QByteArray("minimal");
     }
 
     void choosesOffscreenOnlyWithoutADisplay()

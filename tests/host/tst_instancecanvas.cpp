@@ -47,7 +47,8 @@ private:
     // A move with the left button held, as the window system reports it.
     void dragTo(const QPoint& at)
     {
-        QMouseEvent move(QEvent::MouseMove, at, m_canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, m_canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(m_canvas, &move);
     }
 
@@ -145,9 +146,15 @@ private slots:
     {
         QTouchDevice* device = QTest::createTouchDevice();
         QSignalSpy spy(m_canvas, &InstanceCanvas::inputEvents);
-        QTest::touchEvent(m_canvas, device).press(0, widgetPoint(0.25, 0.5), m_canvas).press(1, widgetPoint(0.75, 0.5), m_canvas);
-        QTest::touchEvent(m_canvas, device).move(0, widgetPoint(0.25, 0.6), m_canvas).move(1, widgetPoint(0.75, 0.6), m_canvas);
-        QTest::touchEvent(m_canvas, device).release(0, widgetPoint(0.25, 0.6), m_canvas).release(1, widgetPoint(0.75, 0.6), m_canvas);
+        QTest::touchEvent(m_canvas, device)
+            .press(0, widgetPoint(0.25, 0.5), m_canvas)
+            .press(1, widgetPoint(0.75, 0.5), m_canvas);
+        QTest::touchEvent(m_canvas, device)
+            .move(0, widgetPoint(0.25, 0.6), m_canvas)
+            .move(1, widgetPoint(0.75, 0.6), m_canvas);
+        QTest::touchEvent(m_canvas, device)
+            .release(0, widgetPoint(0.25, 0.6), m_canvas)
+            .release(1, widgetPoint(0.75, 0.6), m_canvas);
         const InputEvents events = collected(spy);
         QCOMPARE(spy.count(), 3);
         // Each frame moves both fingers, slot 0 first, so each names slot 1 again.

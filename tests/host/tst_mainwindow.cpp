@@ -31,8 +31,8 @@ public:
 
     QString name() const override { return QStringLiteral("fake"); }
     int type() const override { return 2; }
-    void init() override {}
-    void stop() override {}
+    void init() override { }
+    void stop() override { }
     int version() const override { return 1; }
     QWidget* widget(int type) override { return type == RECORD_VIEW ? list.data() : nullptr; }
 
@@ -171,7 +171,8 @@ private slots:
         QTest::newRow("replay of another size, accepted")
             << int(CHECK_RESOLUTION_REQUEST) << 1080 << true
             << QVector<int>{REGISTER_PUSHCALLBACK, GET_RECORDBAR, PLAY_RECORD};
-        QTest::newRow("replay of another size, declined") << int(CHECK_RESOLUTION_REQUEST) << 1080 << false << QVector<int>{};
+        QTest::newRow("replay of another size, declined")
+            << int(CHECK_RESOLUTION_REQUEST) << 1080 << false << QVector<int>{};
     }
 
     void answersRequests()
@@ -416,9 +417,13 @@ private slots:
         QFETCH(QStringList, keys);
         const QStringList runKeys{"com.a", "/r/b.config"};
         for (int i = 0; i < paused.size(); ++i) {
-            m_plugin->runs << QVariantMap{{"kind", i == 0 ? "record" : "replay"}, {"key", runKeys.at(i)},
-                                          {"package", "com.a"}, {"paused", paused.at(i)}, {"round", i},
-                                          {"rounds", 0}, {"elapsedMs", 1000}};
+            m_plugin->runs << QVariantMap{{"kind", i == 0 ? "record" : "replay"},
+                                          {"key", runKeys.at(i)},
+                                          {"package", "com.a"},
+                                          {"paused", paused.at(i)},
+                                          {"round", i},
+                                          {"rounds", 0},
+                                          {"elapsedMs", 1000}};
         }
         m_window->show();
         m_window->activateWindow();
@@ -440,15 +445,29 @@ private slots:
         QTest::addColumn<QVariantList>("runs");
         QTest::addColumn<QString>("text");
         QTest::newRow("nothing") << QVariantList{} << "No run";
-        QTest::newRow("a recording")
-            << QVariantList{QVariantMap{{"kind", "record"}, {"key", "com.a"}, {"package", "com.a"}, {"paused", false},
-                                        {"round", 0}, {"rounds", 0}, {"elapsedMs", 65400}}}
-            << "Recording com.a 01:05";
+        QTest::newRow("a recording") << QVariantList{QVariantMap{{"kind", "record"},
+                                                                 {"key", "com.a"},
+                                                                 {"package", "com.a"},
+                                                                 {"paused", false},
+                                                                 {"round", 0},
+                                                                 {"rounds", 0},
+                                                                 {"elapsedMs", 65400}}}
+                                     << "Recording com.a 01:05";
         QTest::newRow("a paused replay of rounds and an endless one")
-            << QVariantList{QVariantMap{{"kind", "replay"}, {"key", "/r/Swipe.config"}, {"package", "com.a"},
-                                        {"paused", true}, {"round", 2}, {"rounds", 3}, {"elapsedMs", 5000}},
-                            QVariantMap{{"kind", "replay"}, {"key", "/r/Tap.config"}, {"package", "com.a"},
-                                        {"paused", false}, {"round", 7}, {"rounds", 0}, {"elapsedMs", 0}}}
+            << QVariantList{QVariantMap{{"kind", "replay"},
+                                        {"key", "/r/Swipe.config"},
+                                        {"package", "com.a"},
+                                        {"paused", true},
+                                        {"round", 2},
+                                        {"rounds", 3},
+                                        {"elapsedMs", 5000}},
+                            QVariantMap{{"kind", "replay"},
+                                        {"key", "/r/Tap.config"},
+                                        {"package", "com.a"},
+                                        {"paused", false},
+                                        {"round", 7},
+                                        {"rounds", 0},
+                                        {"elapsedMs", 0}}}
             << QString::fromUtf8("Replaying Swipe, round 2/3, 00:05 (paused) · Replaying Tap, round 7, 00:00");
     }
 
@@ -563,8 +582,9 @@ private slots:
         const QString path = QStringLiteral("/records/Sketchpad操作录制.config");
         QCoreApplication::postEvent(&window, pluginEvent(CHECK_RESOLUTION_REQUEST, path, 720, 1280));
         QCoreApplication::sendPostedEvents(&window);
-        QCOMPARE(plugin.actions(), (QVector<int>{GET_RECORDBAR, REGISTER_INSTANCE_PUSHCALLBACK, REGISTER_INSTANCE_PUSHCALLBACK,
-                                                 REGISTER_INSTANCE_PUSHCALLBACK, PLAY_RECORD_ON}));
+        QCOMPARE(plugin.actions(),
+                 (QVector<int>{GET_RECORDBAR, REGISTER_INSTANCE_PUSHCALLBACK, REGISTER_INSTANCE_PUSHCALLBACK,
+                               REGISTER_INSTANCE_PUSHCALLBACK, PLAY_RECORD_ON}));
         QVERIFY(prompts.asked.isEmpty());
         QVariantList targets;
         int registration = 0;
@@ -587,8 +607,11 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             const QSize screen = window.canvases().at(i)->screenSize();
             auto push = reinterpret_cast<PushEventCallback>(PushChannel::instanceCallbackAddress(i));
-            for (const QVector<int>& e : QVector<QVector<int>>{{3, 0x2f, 0}, {3, 0x39, 40 + i}, {3, 0x35, screen.width() / 2},
-                                                             {3, 0x36, screen.height() / 2}, {0, 0, 0}})
+            for (const QVector<int>& e : QVector<QVector<int>>{{3, 0x2f, 0},
+                                                               {3, 0x39, 40 + i},
+                                                               {3, 0x35, screen.width() / 2},
+                                                               {3, 0x36, screen.height() / 2},
+                                                               {0, 0, 0}})
                 push(e.at(0), e.at(1), e.at(2), 0);
         }
         for (int i = 0; i < 3; ++i) {

@@ -16,7 +16,8 @@ struct HostRun {
     QString output;
 };
 
-HostRun runHost(const QStringList& arguments, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+HostRun runHost(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -60,8 +61,8 @@ private slots:
         QTest::addColumn<QString>("message");
 
         const QString missing = m_dir.filePath(QStringLiteral("libMissing.so"));
-        QTest::newRow("a path where nothing exists")
-            << missing << PluginConnection::Failure::FileMissing << QStringLiteral("Plugin file not found: %1").arg(missing);
+        QTest::newRow("a path where nothing exists") << missing << PluginConnection::Failure::FileMissing
+                                                     << QStringLiteral("Plugin file not found: %1").arg(missing);
         QTest::newRow("a folder") << m_dir.path() << PluginConnection::Failure::FileMissing
                                   << QStringLiteral("Plugin path is no file: %1").arg(m_dir.path());
         const QString text = writeFile(QStringLiteral("libText.so"), "not a library\n");

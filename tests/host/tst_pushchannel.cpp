@@ -85,7 +85,8 @@ private slots:
 
         PushChannel next;
         int delivered = 0;
-        connect(&next, &PushChannel::pushed, this, [&](const QVector<PushedEvent>& batch) { delivered += batch.size(); });
+        connect(&next, &PushChannel::pushed, this,
+                [&](const QVector<PushedEvent>& batch) { delivered += batch.size(); });
         QCoreApplication::processEvents();
         QCOMPARE(delivered, 0);
         PushChannel::callback(9, 9, 9, 9);

@@ -11,7 +11,8 @@ const Clock::time_point origin = Clock::now();
 TimedEvent at(double ms, int type, int code, int value)
 {
     return TimedEvent{InputEvent{type, code, value, 0},
-                      origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms))};
+                      origin
+                          + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms))};
 }
 
 QVector<TimedEvent> recorded()

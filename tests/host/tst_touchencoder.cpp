@@ -37,8 +37,7 @@ using Frames = QVector<QVector<ContactChange>>;
 Q_DECLARE_METATYPE(Frames)
 
 namespace QTest {
-template <>
-char* toString(const InputEvents& events)
+template <> char* toString(const InputEvents& events)
 {
     QStringList parts;
     for (const InputEvent& e : events)
@@ -59,38 +58,80 @@ private slots:
 
         QTest::newRow("tap: tracking id, position, touch down, then lift and touch up")
             << Frames{{down(7, 100, 200)}, {up(7)}}
-            << InputEvents{abs(ABS_MT_TRACKING_ID, 0), abs(ABS_MT_POSITION_X, 100), abs(ABS_MT_POSITION_Y, 200),
-                           touchKey(1), syn(), abs(ABS_MT_TRACKING_ID, -1), touchKey(0), syn()};
+            << InputEvents{abs(ABS_MT_TRACKING_ID, 0),
+                           abs(ABS_MT_POSITION_X, 100),
+                           abs(ABS_MT_POSITION_Y, 200),
+                           touchKey(1),
+                           syn(),
+                           abs(ABS_MT_TRACKING_ID, -1),
+                           touchKey(0),
+                           syn()};
         QTest::newRow("drag reports only the coordinate that changed")
             << Frames{{down(1, 10, 20)}, {moved(1, 11, 20)}, {moved(1, 11, 25)}}
-            << InputEvents{abs(ABS_MT_TRACKING_ID, 0), abs(ABS_MT_POSITION_X, 10), abs(ABS_MT_POSITION_Y, 20),
-                           touchKey(1), syn(), abs(ABS_MT_POSITION_X, 11), syn(), abs(ABS_MT_POSITION_Y, 25), syn()};
+            << InputEvents{abs(ABS_MT_TRACKING_ID, 0),
+                           abs(ABS_MT_POSITION_X, 10),
+                           abs(ABS_MT_POSITION_Y, 20),
+                           touchKey(1),
+                           syn(),
+                           abs(ABS_MT_POSITION_X, 11),
+                           syn(),
+                           abs(ABS_MT_POSITION_Y, 25),
+                           syn()};
         QTest::newRow("a move to the same place makes no frame")
             << Frames{{down(1, 10, 20)}, {moved(1, 10, 20)}}
             << InputEvents{abs(ABS_MT_TRACKING_ID, 0), abs(ABS_MT_POSITION_X, 10), abs(ABS_MT_POSITION_Y, 20),
                            touchKey(1), syn()};
         QTest::newRow("a second finger takes slot 1 and a new tracking id, without a second touch down")
             << Frames{{down(1, 10, 20)}, {down(2, 30, 40)}, {moved(1, 12, 20)}}
-            << InputEvents{abs(ABS_MT_TRACKING_ID, 0), abs(ABS_MT_POSITION_X, 10), abs(ABS_MT_POSITION_Y, 20),
-                           touchKey(1), syn(),
-                           abs(ABS_MT_SLOT, 1), abs(ABS_MT_TRACKING_ID, 1), abs(ABS_MT_POSITION_X, 30),
-                           abs(ABS_MT_POSITION_Y, 40), syn(),
-                           abs(ABS_MT_SLOT, 0), abs(ABS_MT_POSITION_X, 12), syn()};
+            << InputEvents{abs(ABS_MT_TRACKING_ID, 0),
+                           abs(ABS_MT_POSITION_X, 10),
+                           abs(ABS_MT_POSITION_Y, 20),
+                           touchKey(1),
+                           syn(),
+                           abs(ABS_MT_SLOT, 1),
+                           abs(ABS_MT_TRACKING_ID, 1),
+                           abs(ABS_MT_POSITION_X, 30),
+                           abs(ABS_MT_POSITION_Y, 40),
+                           syn(),
+                           abs(ABS_MT_SLOT, 0),
+                           abs(ABS_MT_POSITION_X, 12),
+                           syn()};
         QTest::newRow("two fingers in one frame share one report")
             << Frames{{down(1, 10, 20), down(2, 30, 40)}, {up(1), up(2)}}
-            << InputEvents{abs(ABS_MT_TRACKING_ID, 0), abs(ABS_MT_POSITION_X, 10), abs(ABS_MT_POSITION_Y, 20),
-                           abs(ABS_MT_SLOT, 1), abs(ABS_MT_TRACKING_ID, 1), abs(ABS_MT_POSITION_X, 30),
-                           abs(ABS_MT_POSITION_Y, 40), touchKey(1), syn(),
-                           abs(ABS_MT_SLOT, 0), abs(ABS_MT_TRACKING_ID, -1), abs(ABS_MT_SLOT, 1),
-                           abs(ABS_MT_TRACKING_ID, -1), touchKey(0), syn()};
+            << InputEvents{abs(ABS_MT_TRACKING_ID, 0),
+                           abs(ABS_MT_POSITION_X, 10),
+                           abs(ABS_MT_POSITION_Y, 20),
+                           abs(ABS_MT_SLOT, 1),
+                           abs(ABS_MT_TRACKING_ID, 1),
+                           abs(ABS_MT_POSITION_X, 30),
+                           abs(ABS_MT_POSITION_Y, 40),
+                           touchKey(1),
+                           syn(),
+                           abs(ABS_MT_SLOT, 0),
+                           abs(ABS_MT_TRACKING_ID, -1),
+                           abs(ABS_MT_SLOT, 1),
+                           abs(ABS_MT_TRACKING_ID, -1),
+                           touchKey(0),
+                           syn()};
         QTest::newRow("a lifted slot is reused by the next finger with a new tracking id")
             << Frames{{down(1, 1, 1)}, {down(2, 2, 2)}, {up(1)}, {down(3, 3, 3)}}
-            << InputEvents{abs(ABS_MT_TRACKING_ID, 0), abs(ABS_MT_POSITION_X, 1), abs(ABS_MT_POSITION_Y, 1),
-                           touchKey(1), syn(),
-                           abs(ABS_MT_SLOT, 1), abs(ABS_MT_TRACKING_ID, 1), abs(ABS_MT_POSITION_X, 2),
-                           abs(ABS_MT_POSITION_Y, 2), syn(),
-                           abs(ABS_MT_SLOT, 0), abs(ABS_MT_TRACKING_ID, -1), syn(),
-                           abs(ABS_MT_TRACKING_ID, 2), abs(ABS_MT_POSITION_X, 3), abs(ABS_MT_POSITION_Y, 3), syn()};
+            << InputEvents{abs(ABS_MT_TRACKING_ID, 0),
+                           abs(ABS_MT_POSITION_X, 1),
+                           abs(ABS_MT_POSITION_Y, 1),
+                           touchKey(1),
+                           syn(),
+                           abs(ABS_MT_SLOT, 1),
+                           abs(ABS_MT_TRACKING_ID, 1),
+                           abs(ABS_MT_POSITION_X, 2),
+                           abs(ABS_MT_POSITION_Y, 2),
+                           syn(),
+                           abs(ABS_MT_SLOT, 0),
+                           abs(ABS_MT_TRACKING_ID, -1),
+                           syn(),
+                           abs(ABS_MT_TRACKING_ID, 2),
+                           abs(ABS_MT_POSITION_X, 3),
+                           abs(ABS_MT_POSITION_Y, 3),
+                           syn()};
         QTest::newRow("moves and lifts of unknown fingers are ignored")
             << Frames{{moved(9, 5, 5)}, {up(9)}} << InputEvents{};
     }

@@ -211,7 +211,8 @@ private slots:
 
         xdotool({QStringLiteral("key"), QStringLiteral("F10")});
         QTRY_COMPARE_WITH_TIMEOUT(stepFiles().size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QDir(TestEnv::recordDirectory()).entryList({QStringLiteral("*.config")}).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(TestEnv::recordDirectory()).entryList({QStringLiteral("*.config")}).isEmpty(),
+                                 10000);
         const QVector<Step> steps = readSteps(TestEnv::recordDirectory() + stepFiles().first());
         int keyPresses = 0;
         int keyReleases = 0;
@@ -334,7 +335,10 @@ private:
         return QString();
     }
 
-    int watchedKeyPresses() const { return m_keyPresses; }
+    int watchedKeyPresses() const
+    {
+        return m_keyPresses;
+    }
 
     void shoot(const char* name)
     {

@@ -63,22 +63,32 @@ private:
 // and in docs/host-api.md.
 inline QString takes(int code)
 {
-    static const QMap<int, QString> usages {
+    static const QMap<int, QString> usages{
         {0, "REGISTER_CALLBACK (0) takes [push callback (void*, a PushEventCallback)]"},
         {1, "PUSH_EVENT (1) takes [type, code, value, kind (int each)]"},
-        {2, "START_PLAYRECORD (2) takes [description path (QString)], after REGISTER_CALLBACK, while the engine replay is idle"},
+        {2,
+         "START_PLAYRECORD (2) takes [description path (QString)], after REGISTER_CALLBACK, while the engine replay is "
+         "idle"},
         {3, "SET_FILE_PATH (3) takes [record directory ending in \"/\" (QString)], while the engine capture is idle"},
         {4, "POLLING_EVENT (4) takes [type, code, value, kind (int each)]"},
-        {5, "START_RECORD (5) takes [] or [record directory ending in \"/\" (QString)], while the engine capture is idle"},
+        {5,
+         "START_RECORD (5) takes [] or [record directory ending in \"/\" (QString)], while the engine capture is idle"},
         {8, "PAUSE_RECORD (8) takes []"},
         {10, "DELETE_RECORD (10) takes [description path (QString)]"},
         {11, "APPLY_SETTING (11) takes [description path of a record in the record directory (QString)]"},
         {12, "PLAY_RECORD (12) takes [description path (QString)], after REGISTER_PUSHCALLBACK for it"},
-        {14, "GET_RECORDBAR (14) takes [mode (int, 0 replay or 1 recording), run key (QString, the description path or the package name)]"},
-        {15, "REGISTER_PUSHCALLBACK (15) takes [push callback (void*, a PushEventCallback), description path (QString)]"},
-        {16, "RECORD_EVENT (16) takes [package name (QString), instance id (int), width (int), height (int), app name (QString)]"},
+        {14,
+         "GET_RECORDBAR (14) takes [mode (int, 0 replay or 1 recording), run key (QString, the description path or the "
+         "package name)]"},
+        {15,
+         "REGISTER_PUSHCALLBACK (15) takes [push callback (void*, a PushEventCallback), description path (QString)]"},
+        {16,
+         "RECORD_EVENT (16) takes [package name (QString), instance id (int), width (int), height (int), app name "
+         "(QString)]"},
         {17, "WATCH_EVENT (17) takes [package name (QString), type, code, value, kind (int each)]"},
-        {18, "SET_APP_PACKAGE (18) takes [package name (QString), instance id (int), clone id (int)], after widget(RECORD_VIEW)"},
+        {18,
+         "SET_APP_PACKAGE (18) takes [package name (QString), instance id (int), clone id (int)], after "
+         "widget(RECORD_VIEW)"},
         {19, "RUNNING_FILTER (19) takes [package name (QString)]"},
         {20, "GET_RUNNING_TYPE (20) takes []"},
         {21, "SET_WINDOW_SIZE (21) takes [maximum width, maximum height, minimum width, minimum height (int each)]"},
@@ -87,8 +97,12 @@ inline QString takes(int code)
         {27, "PAUSE_RUN (27) takes [run key (QString)]"},
         {28, "RESUME_RUN (28) takes [run key (QString)]"},
         {29, "STOP_RUN (29) takes [run key (QString)]"},
-        {32, "REGISTER_INSTANCE_PUSHCALLBACK (32) takes [push callback (void*), description path (QString), instance id (int)]"},
-        {33, "PLAY_RECORD_ON (33) takes [description path (QString), targets (QVariantList of QVariantMap {\"id\": int, \"width\": int, \"height\": int})]"},
+        {32,
+         "REGISTER_INSTANCE_PUSHCALLBACK (32) takes [push callback (void*), description path (QString), instance id "
+         "(int)]"},
+        {33,
+         "PLAY_RECORD_ON (33) takes [description path (QString), targets (QVariantList of QVariantMap {\"id\": int, "
+         "\"width\": int, \"height\": int})]"},
     };
     return usages.value(code);
 }

@@ -66,7 +66,7 @@ private slots:
         const QString line = QStringLiteral("Q_UNREACHABLE was reached: operate() has no command of code %1").arg(code);
         QTest::ignoreMessage(QtWarningMsg, qPrintable(line));
         QVariant answer(42);
-        QCOMPARE(refusalsOf(fixture.plugin, code, {}, &answer), QStringList {line});
+        QCOMPARE(refusalsOf(fixture.plugin, code, {}, &answer), QStringList{line});
         QVERIFY(!answer.isValid());
         fixture.plugin->stop();
     }
@@ -78,20 +78,24 @@ private slots:
         QTest::addColumn<QString>("check");
         const QString dir = TestEnv::recordDirectory();
         QTest::newRow("callback missing") << int(REGISTER_CALLBACK) << QVariantList{} << "!args.empty ()";
-        QTest::newRow("callback null") << int(REGISTER_CALLBACK) << QVariantList{QVariant::fromValue<void*>(nullptr)} << "nullptr != callback";
-        QTest::newRow("callback as text") << int(REGISTER_CALLBACK) << QVariantList{QStringLiteral("0x1234")} << "nullptr != callback";
+        QTest::newRow("callback null") << int(REGISTER_CALLBACK) << QVariantList{QVariant::fromValue<void*>(nullptr)}
+                                       << "nullptr != callback";
+        QTest::newRow("callback as text")
+            << int(REGISTER_CALLBACK) << QVariantList{QStringLiteral("0x1234")} << "nullptr != callback";
         QTest::newRow("push three values") << int(PUSH_EVENT) << QVariantList{1, 2, 3} << "args.size () == 4";
         QTest::newRow("push five values") << int(PUSH_EVENT) << QVariantList{1, 2, 3, 4, 5} << "args.size () == 4";
-        QTest::newRow("replay without callback") << int(START_PLAYRECORD) << QVariantList{dir + "x.config"} << "m_callbackRegistered";
+        QTest::newRow("replay without callback")
+            << int(START_PLAYRECORD) << QVariantList{dir + "x.config"} << "m_callbackRegistered";
         QTest::newRow("file path missing") << int(SET_FILE_PATH) << QVariantList{} << "args.size () == 1";
         QTest::newRow("file path empty") << int(SET_FILE_PATH) << QVariantList{QString()} << "!path.isEmpty ()";
         QTest::newRow("file path twice") << int(SET_FILE_PATH) << QVariantList{dir, dir} << "args.size () == 1";
         QTest::newRow("polling none") << int(POLLING_EVENT) << QVariantList{} << "args.size () == 4";
-        QTest::newRow("start record empty directory") << int(START_RECORD) << QVariantList{QString()} << "!path.isEmpty ()";
-        QTest::newRow("start record never given a directory") << int(START_RECORD) << QVariantList{}
-                                                               << "!m_recordThread->recordingPath ().isEmpty ()";
-        QTest::newRow("start record directory without slash") << int(START_RECORD) << QVariantList{dir.chopped(1)}
-                                                               << "directory.endsWith (\"/\")";
+        QTest::newRow("start record empty directory")
+            << int(START_RECORD) << QVariantList{QString()} << "!path.isEmpty ()";
+        QTest::newRow("start record never given a directory")
+            << int(START_RECORD) << QVariantList{} << "!m_recordThread->recordingPath ().isEmpty ()";
+        QTest::newRow("start record directory without slash")
+            << int(START_RECORD) << QVariantList{dir.chopped(1)} << "directory.endsWith (\"/\")";
     }
 
     // A directory given before is no fallback for one that is refused now.
@@ -110,8 +114,9 @@ private slots:
         PluginFixture fixture;
         fixture.plugin->init();
         fixture.plugin->operate(SET_FILE_PATH, {dir});
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(refusedWithStart ? START_RECORD : SET_FILE_PATH,
-                                                              "directory.endsWith (\"/\")")));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            qPrintable(refusal(refusedWithStart ? START_RECORD : SET_FILE_PATH, "directory.endsWith (\"/\")")));
         if (refusedWithStart) {
             QVERIFY(!fixture.plugin->operate(START_RECORD, {refused}).isValid());
         } else {
@@ -135,7 +140,7 @@ private slots:
         PluginFixture fixture;
         fixture.plugin->init();
         QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(code, check)));
-        QCOMPARE(refusalsOf(fixture.plugin, code, args), QStringList {refusal(code, check)});
+        QCOMPARE(refusalsOf(fixture.plugin, code, args), QStringList{refusal(code, check)});
         fixture.plugin->stop(); // a capture started by mistake would be written out here
         QVERIFY(recordFiles().isEmpty());
         QCOMPARE(PushRecorder::instance().count(), 0);
@@ -149,7 +154,7 @@ private slots:
         fixture.plugin->operate(REGISTER_CALLBACK, {QVariant::fromValue<void*>(nullptr)});
         QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(START_PLAYRECORD, "m_callbackRegistered")));
         QCOMPARE(refusalsOf(fixture.plugin, START_PLAYRECORD, {TestEnv::recordDirectory() + "x.config"}),
-                 QStringList {refusal(START_PLAYRECORD, "m_callbackRegistered")});
+                 QStringList{refusal(START_PLAYRECORD, "m_callbackRegistered")});
         fixture.plugin->stop();
     }
 
@@ -201,7 +206,8 @@ private slots:
         QCOMPARE(pushed.first().type, 0);
         for (int i = 0; i < fed.size() + release.size(); ++i) {
             const PushedEvent& p = pushed.at(i + 1);
-            QCOMPARE(QVector<int>({p.type, p.code, p.value, p.eventType}), i < fed.size() ? fed.at(i) : release.at(i - fed.size()));
+            QCOMPARE(QVector<int>({p.type, p.code, p.value, p.eventType}),
+                     i < fed.size() ? fed.at(i) : release.at(i - fed.size()));
             QVERIFY(p.thread != QThread::currentThreadId()); // the replay pushes from its own thread
         }
 
@@ -223,7 +229,8 @@ private slots:
         QTest::addColumn<bool>("played");
         QTest::newRow("step file beside it") << "<folder>Game.record" << true;
         QTest::newRow("step file in the record directory") << "<records>Game.record" << true;
-        QTest::newRow("another machine's path, its step file beside it") << "/home/someone/config/record/Game.record" << true;
+        QTest::newRow("another machine's path, its step file beside it")
+            << "/home/someone/config/record/Game.record" << true;
         QTest::newRow("its folder named through a link") << "<folderlink>Game.record" << true;
         QTest::newRow("its folder named with ./ and ..") << "<folder>./../host records/Game.record" << true;
         QTest::newRow("another folder named with ..") << "<folder>../other/Game.record" << false;
@@ -245,7 +252,7 @@ private slots:
             QVERIFY(QDir().mkpath(dir));
         }
         // Relative motion holds nothing down, so the replay adds no release frame.
-        const QVector<FixtureStep> steps {{2, 0, 7, 0, 0}, {0, 0, 0, 0, 0}};
+        const QVector<FixtureStep> steps{{2, 0, 7, 0, 0}, {0, 0, 0, 0, 0}};
         const QByteArray stepBytes = encodeSteps(steps);
         const bool besideIsNamed = named.endsWith(QLatin1String("host records/Game.record"))
             || named == QLatin1String("<folder>Game.record") || named == QLatin1String("<folderlink>Game.record")
@@ -339,7 +346,7 @@ private slots:
         fixture.plugin->operate(START_PLAYRECORD, {config});
         QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(START_PLAYRECORD, "!m_playThread->isRunning ()")));
         QCOMPARE(refusalsOf(fixture.plugin, START_PLAYRECORD, {config}),
-                 QStringList {refusal(START_PLAYRECORD, "!m_playThread->isRunning ()")});
+                 QStringList{refusal(START_PLAYRECORD, "!m_playThread->isRunning ()")});
         fixture.plugin->stop();
     }
 };

@@ -75,7 +75,8 @@ private slots:
 
         QVERIFY(endPlugin(fixture, destroy) < 20000);
 
-        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("操作录制.config"), dir + QStringLiteral("操作录制.record"), fed),
+        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("操作录制.config"), dir + QStringLiteral("操作录制.record"),
+                                       fed),
                  QString());
         QCOMPARE(kept.damage(), QString());
     }
@@ -95,7 +96,8 @@ private slots:
 
         auto* fixture = new PluginFixture;
         fixture->plugin->init();
-        fixture->plugin->operate(REGISTER_CALLBACK, {QVariant::fromValue(reinterpret_cast<void*>(&PushRecorder::callback))});
+        fixture->plugin->operate(REGISTER_CALLBACK,
+                                 {QVariant::fromValue(reinterpret_cast<void*>(&PushRecorder::callback))});
         fixture->plugin->operate(START_PLAYRECORD, {description});
         QTRY_VERIFY_WITH_TIMEOUT(PushRecorder::instance().count() > 20, 20000);
 

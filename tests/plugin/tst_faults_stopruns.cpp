@@ -77,8 +77,8 @@ private slots:
 
         QVERIFY(dropPlugin(host, stopFirst) < 20000);
 
-        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("Notes操作录制.config"), dir + QStringLiteral("Notes操作录制.record"),
-                                       fed),
+        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("Notes操作录制.config"),
+                                       dir + QStringLiteral("Notes操作录制.record"), fed),
                  QString());
         QCOMPARE(kept.damage(), QString());
     }

@@ -38,7 +38,14 @@ int childHostLogging(int argc, char** argv)
     return 0;
 }
 
-enum Line { Host = 1, Record = 2, Theme = 4, Refusal = 8, Events = 16, All = 31 };
+enum Line {
+    Host = 1,
+    Record = 2,
+    Theme = 4,
+    Refusal = 8,
+    Events = 16,
+    All = 31
+};
 
 const QList<QPair<Line, QString>> markers = {
     {Host, "default: host line"},
@@ -64,8 +71,8 @@ private slots:
         QTest::newRow("no rules") << QString() << int(All);
         QTest::newRow("the per-event lines off") << "tarvik.record.events=false" << int(All & ~Events);
         QTest::newRow("the plugin's main category off") << "tarvik.record=false" << int(Host | Events);
-        QTest::newRow("the plugin's debug lines off, its warnings kept") << "tarvik.record.debug=false"
-                                                                         << int(Host | Refusal | Events);
+        QTest::newRow("the plugin's debug lines off, its warnings kept")
+            << "tarvik.record.debug=false" << int(Host | Refusal | Events);
         QTest::newRow("everything of the plugin off") << "tarvik.*=false" << int(Host);
         QTest::newRow("only the host's own lines off") << "default.debug=false" << int(All & ~Host);
     }
@@ -98,7 +105,7 @@ private slots:
         }
         // Whatever the rules, the plugin writes nothing to the default category.
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^default: "))),
-                 (shown & Host) ? QStringList {"default: host line"} : QStringList());
+                 (shown & Host) ? QStringList{"default: host line"} : QStringList());
     }
 };
 

@@ -50,8 +50,10 @@ private slots:
     void appPackageFiltersTheList()
     {
         const QString dir = TestEnv::recordDirectory();
-        QVERIFY(!writeRecordPair(dir, QStringLiteral("Alpha"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.a"}}).isEmpty());
-        QVERIFY(!writeRecordPair(dir, QStringLiteral("Beta"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.b"}}).isEmpty());
+        QVERIFY(!writeRecordPair(dir, QStringLiteral("Alpha"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.a"}})
+                     .isEmpty());
+        QVERIFY(!writeRecordPair(dir, QStringLiteral("Beta"), {{1, 1, 1, 0, 0}}, 1000, {{keyPackageName, "com.b"}})
+                     .isEmpty());
         HostHarness host;
         host.view->show();
         QFrame* alpha = host.view->findChild<QFrame*>(QStringLiteral("com.a#") + dir + "Alpha.config#3");
@@ -70,28 +72,47 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("delete without path") << int(DELETE_RECORD) << QVariantList{} << refusal(DELETE_RECORD, "args.size () == 1");
-        QTest::newRow("delete empty path") << int(DELETE_RECORD) << QVariantList{QString()} << refusal(DELETE_RECORD, "!path.isEmpty ()");
-        QTest::newRow("apply missing file") << int(APPLY_SETTING) << QVariantList{"/nowhere.config"} << refusal(APPLY_SETTING, "file.exists ()");
-        QTest::newRow("play two paths") << int(PLAY_RECORD) << QVariantList{"a", "b"} << refusal(PLAY_RECORD, "args.size () == 1");
-        QTest::newRow("play empty path") << int(PLAY_RECORD) << QVariantList{QString()} << refusal(PLAY_RECORD, "!path.isEmpty ()");
-        QTest::newRow("bar without key") << int(GET_RECORDBAR) << QVariantList{1} << refusal(GET_RECORDBAR, "args.size () == 2");
-        QTest::newRow("bar of mode 2") << int(GET_RECORDBAR) << QVariantList{2, "com.a"} << QString(QStringLiteral("Q_UNREACHABLE was reached: no bar of mode 2; ") + takes(GET_RECORDBAR));
-        QTest::newRow("bar of empty key") << int(GET_RECORDBAR) << QVariantList{1, QString()} << refusal(GET_RECORDBAR, "!key.isEmpty ()");
-        QTest::newRow("null push callback") << int(REGISTER_PUSHCALLBACK) << QVariantList{QVariant::fromValue<void*>(nullptr), "p"}
-                                            << refusal(REGISTER_PUSHCALLBACK, "nullptr != callback");
-        QTest::newRow("record with four values") << int(RECORD_EVENT) << QVariantList{"com.a", 1, 2, 3} << refusal(RECORD_EVENT, "args.size () == 5");
-        QTest::newRow("record empty package") << int(RECORD_EVENT) << QVariantList{QString(), 1, 2, 3, "A"} << refusal(RECORD_EVENT, "!packageName.isEmpty ()");
+        QTest::newRow("delete without path")
+            << int(DELETE_RECORD) << QVariantList{} << refusal(DELETE_RECORD, "args.size () == 1");
+        QTest::newRow("delete empty path")
+            << int(DELETE_RECORD) << QVariantList{QString()} << refusal(DELETE_RECORD, "!path.isEmpty ()");
+        QTest::newRow("apply missing file")
+            << int(APPLY_SETTING) << QVariantList{"/nowhere.config"} << refusal(APPLY_SETTING, "file.exists ()");
+        QTest::newRow("play two paths") << int(PLAY_RECORD) << QVariantList{"a", "b"}
+                                        << refusal(PLAY_RECORD, "args.size () == 1");
+        QTest::newRow("play empty path") << int(PLAY_RECORD) << QVariantList{QString()}
+                                         << refusal(PLAY_RECORD, "!path.isEmpty ()");
+        QTest::newRow("bar without key") << int(GET_RECORDBAR) << QVariantList{1}
+                                         << refusal(GET_RECORDBAR, "args.size () == 2");
+        QTest::newRow("bar of mode 2") << int(GET_RECORDBAR) << QVariantList{2, "com.a"}
+                                       << QString(QStringLiteral("Q_UNREACHABLE was reached: no bar of mode 2; ")
+                                                  + takes(GET_RECORDBAR));
+        QTest::newRow("bar of empty key")
+            << int(GET_RECORDBAR) << QVariantList{1, QString()} << refusal(GET_RECORDBAR, "!key.isEmpty ()");
+        QTest::newRow("null push callback")
+            << int(REGISTER_PUSHCALLBACK) << QVariantList{QVariant::fromValue<void*>(nullptr), "p"}
+            << refusal(REGISTER_PUSHCALLBACK, "nullptr != callback");
+        QTest::newRow("record with four values")
+            << int(RECORD_EVENT) << QVariantList{"com.a", 1, 2, 3} << refusal(RECORD_EVENT, "args.size () == 5");
+        QTest::newRow("record empty package") << int(RECORD_EVENT) << QVariantList{QString(), 1, 2, 3, "A"}
+                                              << refusal(RECORD_EVENT, "!packageName.isEmpty ()");
         QTest::newRow("record with the app name where the instance id goes")
             << int(RECORD_EVENT) << QVariantList{"com.a", "Notes", 1, 720, 1280}
             << refusal(RECORD_EVENT, "instance id, width and height are numbers");
-        QTest::newRow("watch with four values") << int(WATCH_EVENT) << QVariantList{"com.a", 1, 2, 3} << refusal(WATCH_EVENT, "args.size () == 5");
-        QTest::newRow("app package without ids") << int(SET_APP_PACKAGE) << QVariantList{"com.a"} << refusal(SET_APP_PACKAGE, "args.size () == 3");
-        QTest::newRow("filter empty package") << int(RUNNING_FILTER) << QVariantList{QString()} << refusal(RUNNING_FILTER, "!packageName.isEmpty()");
-        QTest::newRow("filter two packages") << int(RUNNING_FILTER) << QVariantList{"a", "b"} << refusal(RUNNING_FILTER, "args.size() == 1");
-        QTest::newRow("window size of three") << int(SET_WINDOW_SIZE) << QVariantList{1, 2, 3} << refusal(SET_WINDOW_SIZE, "args.size() == 4");
-        QTest::newRow("null main window") << int(SET_MAINUI) << QVariantList{QVariant::fromValue<void*>(nullptr)} << refusal(SET_MAINUI, "nullptr != w");
-        QTest::newRow("main window missing") << int(SET_MAINUI) << QVariantList{} << refusal(SET_MAINUI, "!args.isEmpty ()");
+        QTest::newRow("watch with four values")
+            << int(WATCH_EVENT) << QVariantList{"com.a", 1, 2, 3} << refusal(WATCH_EVENT, "args.size () == 5");
+        QTest::newRow("app package without ids")
+            << int(SET_APP_PACKAGE) << QVariantList{"com.a"} << refusal(SET_APP_PACKAGE, "args.size () == 3");
+        QTest::newRow("filter empty package")
+            << int(RUNNING_FILTER) << QVariantList{QString()} << refusal(RUNNING_FILTER, "!packageName.isEmpty()");
+        QTest::newRow("filter two packages")
+            << int(RUNNING_FILTER) << QVariantList{"a", "b"} << refusal(RUNNING_FILTER, "args.size() == 1");
+        QTest::newRow("window size of three")
+            << int(SET_WINDOW_SIZE) << QVariantList{1, 2, 3} << refusal(SET_WINDOW_SIZE, "args.size() == 4");
+        QTest::newRow("null main window") << int(SET_MAINUI) << QVariantList{QVariant::fromValue<void*>(nullptr)}
+                                          << refusal(SET_MAINUI, "nullptr != w");
+        QTest::newRow("main window missing")
+            << int(SET_MAINUI) << QVariantList{} << refusal(SET_MAINUI, "!args.isEmpty ()");
     }
 
     void badInputIsRefused()
@@ -129,7 +150,8 @@ private slots:
             QVERIFY(QFile::link(target, given));
         }
         HostHarness host;
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(APPLY_SETTING, "description inside the record directory")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(refusal(APPLY_SETTING, "description inside the record directory")));
         QVERIFY(!host.op(APPLY_SETTING, {given}).isValid());
         QCOMPARE(readFile(target), contents);
         QDir(outside).removeRecursively();

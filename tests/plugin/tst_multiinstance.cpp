@@ -28,11 +28,10 @@ QVariantMap target(int id, int width = 0, int height = 0)
 QVector<FixtureStep> positionSteps()
 {
     return {
-        {3, 0x35, 101, 0, 1},          {3, 0x36, 203, 0, 1}, {3, 0x00, 3, 0, 1},
-        {3, 0x01, uint32_t(-3), 0, 1}, {3, 0x39, 5, 0, 1},   {3, 0x3a, 101, 0, 1},
-        {1, 0x35, 1, 0, 2},            {0, 0, 0, 0, 1},      {3, 0x35, 719, 20000, 1},
-        {3, 0x36, 1279, 20000, 1},     {0, 0, 0, 20000, 1},  {3, 0x39, uint32_t(-1), 30000, 1},
-        {1, 0x35, 0, 30000, 2},        {0, 0, 0, 30000, 1},
+        {3, 0x35, 101, 0, 1},     {3, 0x36, 203, 0, 1},      {3, 0x00, 3, 0, 1},  {3, 0x01, uint32_t(-3), 0, 1},
+        {3, 0x39, 5, 0, 1},       {3, 0x3a, 101, 0, 1},      {1, 0x35, 1, 0, 2},  {0, 0, 0, 0, 1},
+        {3, 0x35, 719, 20000, 1}, {3, 0x36, 1279, 20000, 1}, {0, 0, 0, 20000, 1}, {3, 0x39, uint32_t(-1), 30000, 1},
+        {1, 0x35, 0, 30000, 2},   {0, 0, 0, 30000, 1},
     };
 }
 
@@ -78,10 +77,7 @@ class TestMultiInstance : public QObject
         return true;
     }
 
-    static QVariantList runsOf(HostHarness& host)
-    {
-        return host.op(GET_RUNS).toList();
-    }
+    static QVariantList runsOf(HostHarness& host) { return host.op(GET_RUNS).toList(); }
 
 private slots:
     void init()
@@ -169,9 +165,10 @@ private slots:
                                      << refused + "target 4 has a width or a height alone" << true;
         QTest::newRow("target without an id") << QVariant(QVariantList{QVariantMap{{"width", 720}, {"height", 1280}}})
                                               << refused + "a target without an id" << true;
-        QTest::newRow("target that is no map") << QVariant(QVariantList{4}) << refused + "a target that is no map" << true;
-        QTest::newRow("targets that are no list") << QVariant(QStringLiteral("4"))
-                                                  << "Precondition failed: targets is a list" << false;
+        QTest::newRow("target that is no map")
+            << QVariant(QVariantList{4}) << refused + "a target that is no map" << true;
+        QTest::newRow("targets that are no list")
+            << QVariant(QStringLiteral("4")) << "Precondition failed: targets is a list" << false;
         QTest::newRow("a replay of it running") << QVariant() << "A work instance running already!" << false;
     }
 
@@ -181,9 +178,8 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, endReported);
         const bool running = !targets.isValid();
-        const QString config =
-            writeRecord(QStringLiteral("Refused"), {{3, 0x35, 1, 0, 0}, {3, 0x35, 2, 5000, 0}}, 20000,
-                        {{keyManualStops, running}, {keyPackageName, "com.example.notes"}});
+        const QString config = writeRecord(QStringLiteral("Refused"), {{3, 0x35, 1, 0, 0}, {3, 0x35, 2, 5000, 0}},
+                                           20000, {{keyManualStops, running}, {keyPackageName, "com.example.notes"}});
         QVERIFY(!config.isEmpty());
         HostHarness host;
         QVERIFY(registerAll(host, config, {4, 9}));
@@ -199,8 +195,9 @@ private slots:
 
         LogCapture log;
         QCOMPARE(host.op(PLAY_RECORD_ON, {config, targets}), QVariant(false));
-        QCOMPARE(log.lines(), QStringList{line.startsWith(QLatin1String("Play record")) ? line + ' ' + config
-                                                                                    : withUsage(PLAY_RECORD_ON, line)});
+        QCOMPARE(log.lines(),
+                 QStringList{line.startsWith(QLatin1String("Play record")) ? line + ' ' + config
+                                                                           : withUsage(PLAY_RECORD_ON, line)});
         if (endReported) {
             QVERIFY(host.waitFor(STOP_PLAYRECORDING));
             QCOMPARE(host.window.events.last().packageName, QStringLiteral("com.example.notes"));
@@ -248,7 +245,8 @@ private slots:
         HostHarness host;
         LogCapture log;
         QCOMPARE(host.op(REGISTER_INSTANCE_PUSHCALLBACK, args), answer);
-        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{withUsage(REGISTER_INSTANCE_PUSHCALLBACK, line)});
+        QCOMPARE(log.lines(),
+                 line.isEmpty() ? QStringList() : QStringList{withUsage(REGISTER_INSTANCE_PUSHCALLBACK, line)});
         QVERIFY(host.window.events.isEmpty());
     }
 
@@ -285,7 +283,8 @@ private slots:
         QVector<FixtureStep> steps;
         for (uint32_t i = 0; i < 10; ++i)
             steps.push_back({3, 0x35, i, i * 5000, 0});
-        const QString config = writeRecord(QStringLiteral("Endless"), steps, 50000, {{keyManualStops, true}, {keySecond, 0}});
+        const QString config = writeRecord(QStringLiteral("Endless"), steps, 50000,
+                                           {{keyManualStops, true}, {keySecond, 0}});
         QVERIFY(!config.isEmpty());
         HostHarness host;
         QVERIFY(registerAll(host, config, {1, 2, 3}));
@@ -402,9 +401,11 @@ private slots:
 
     void runsListTheInstances()
     {
-        const QString config = writeRecord(QStringLiteral("Listed"), {{3, 0x35, 1, 0, 0}}, 10000, {{keyManualStops, true}});
+        const QString config = writeRecord(QStringLiteral("Listed"), {{3, 0x35, 1, 0, 0}}, 10000,
+                                           {{keyManualStops, true}});
         QVERIFY(!config.isEmpty());
-        const QString single = writeRecord(QStringLiteral("Single"), {{3, 0x35, 1, 0, 0}}, 10000, {{keyManualStops, true}});
+        const QString single = writeRecord(QStringLiteral("Single"), {{3, 0x35, 1, 0, 0}}, 10000,
+                                           {{keyManualStops, true}});
         QVERIFY(!single.isEmpty());
         HostHarness host;
         host.declare(QStringLiteral("com.example.notes"), 6);

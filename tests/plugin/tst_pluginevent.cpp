@@ -30,7 +30,7 @@ private slots:
     void typeIsTheCode()
     {
         for (int code = APPLY_RECORD_SETTING; code <= JSON_PARSE_ERROR; ++code) {
-            const TarvikPluginEvent event {QEvent::Type(code)};
+            const TarvikPluginEvent event{QEvent::Type(code)};
             QCOMPARE(int(event.type()), code);
             QCOMPARE(int(event.eventType()), code);
         }
@@ -41,7 +41,8 @@ private slots:
         delete new TarvikPluginEvent(QEvent::Type(STOP_RECORDING)); // registered here at the latest
         const int before = probeFreeEventTypeId();
         for (int i = 0; i < 100000; ++i) {
-            const QEvent::Type type = QEvent::Type(APPLY_RECORD_SETTING + i % (JSON_PARSE_ERROR - APPLY_RECORD_SETTING + 1));
+            const QEvent::Type type = QEvent::Type(APPLY_RECORD_SETTING
+                                                   + i % (JSON_PARSE_ERROR - APPLY_RECORD_SETTING + 1));
             TarvikPluginEvent event(type);
             QCOMPARE(int(event.type()), int(type));
         }
@@ -63,7 +64,8 @@ private slots:
 
         const int before = probeFreeEventTypeId();
         for (int i = 0; i < 3; ++i) {
-            host.op(REGISTER_PUSHCALLBACK, {QVariant::fromValue(reinterpret_cast<void*>(&PushRecorder::callback)), config});
+            host.op(REGISTER_PUSHCALLBACK,
+                    {QVariant::fromValue(reinterpret_cast<void*>(&PushRecorder::callback)), config});
             host.op(PLAY_RECORD, {config});
             QVERIFY(host.waitFor(STOP_PLAYRECORDING, 3 + i));
             QVERIFY(QTest::qWaitFor([&] { return host.runningType() == TYPE_NONE; }, 5000));

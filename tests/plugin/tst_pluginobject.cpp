@@ -74,7 +74,7 @@ private slots:
         PluginFixture fixture;
         QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(START_RECORD, "m_inited")));
         QCOMPARE(refusalsOf(fixture.plugin, START_RECORD, {TestEnv::recordDirectory()}),
-                 QStringList {refusal(START_RECORD, "m_inited")});
+                 QStringList{refusal(START_RECORD, "m_inited")});
         QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
     }
 
@@ -86,10 +86,10 @@ private slots:
         const QString check = QStringLiteral("nullptr != m_recordThread && nullptr != m_playThread");
         for (int code : {POLLING_EVENT, START_RECORD, PAUSE_RECORD})
             QTest::ignoreMessage(QtWarningMsg, qPrintable(refusal(code, check)));
-        QCOMPARE(refusalsOf(fixture.plugin, POLLING_EVENT, {1, 2, 3, 4}), QStringList {refusal(POLLING_EVENT, check)});
+        QCOMPARE(refusalsOf(fixture.plugin, POLLING_EVENT, {1, 2, 3, 4}), QStringList{refusal(POLLING_EVENT, check)});
         QCOMPARE(refusalsOf(fixture.plugin, START_RECORD, {TestEnv::recordDirectory()}),
-                 QStringList {refusal(START_RECORD, check)});
-        QCOMPARE(refusalsOf(fixture.plugin, PAUSE_RECORD), QStringList {refusal(PAUSE_RECORD, check)});
+                 QStringList{refusal(START_RECORD, check)});
+        QCOMPARE(refusalsOf(fixture.plugin, PAUSE_RECORD), QStringList{refusal(PAUSE_RECORD, check)});
         QVERIFY(QDir(TestEnv::recordDirectory()).entryList(QDir::Files).isEmpty());
     }
 
@@ -104,7 +104,7 @@ private slots:
         // the normal way and writes its one step.
         delete fixture;
         QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name),
-                 (QStringList {QStringLiteral("操作录制.config"), QStringLiteral("操作录制.record")}));
+                 (QStringList{QStringLiteral("操作录制.config"), QStringLiteral("操作录制.record")}));
         QCOMPARE(QFileInfo(dir + QStringLiteral("操作录制.record")).size(), qint64(16));
     }
 };

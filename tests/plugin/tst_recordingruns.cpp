@@ -73,7 +73,8 @@ private slots:
         QCOMPARE(host.window.types(), QList<int>({START_WORKING, STOP_RECORDING}));
 
         const QString config = TestEnv::recordDirectory() + QStringLiteral("Notes操作录制.config");
-        QCOMPARE(recordFiles(), QStringList({QStringLiteral("Notes操作录制.config"), QStringLiteral("Notes操作录制.record")}));
+        QCOMPARE(recordFiles(),
+                 QStringList({QStringLiteral("Notes操作录制.config"), QStringLiteral("Notes操作录制.record")}));
         QCOMPARE(QFileInfo(TestEnv::recordDirectory() + QStringLiteral("Notes操作录制.record")).size(), qint64(3 * 16));
 
         // The bar goes with its thread, and the list shows the new record.
@@ -100,8 +101,10 @@ private slots:
         const QString dir = TestEnv::recordDirectory();
         QFrame* older = nullptr;
         QFrame* newer = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((older = host.view->findChild<QFrame*>(kPackage + "#" + dir + "Notes操作录制.config#7")), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT((newer = host.view->findChild<QFrame*>(kPackage + "#" + dir + "Notes操作录制(1).config#7")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (older = host.view->findChild<QFrame*>(kPackage + "#" + dir + "Notes操作录制.config#7")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (newer = host.view->findChild<QFrame*>(kPackage + "#" + dir + "Notes操作录制(1).config#7")), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(newer->mapTo(host.view, QPoint()).y() < older->mapTo(host.view, QPoint()).y(), 5000);
     }
 
@@ -228,11 +231,16 @@ private slots:
         QTest::addColumn<bool>("pauseFirst");
         QTest::addColumn<bool>("pauseSecond");
         QTest::addColumn<int>("runningType");
-        QTest::newRow("first stopped by STOP_RUNNING, second records") << "first" << false << false << false << int(TYPE_RECORDING);
-        QTest::newRow("first stopped by STOP_RUNNING, second paused") << "first" << false << false << true << int(TYPE_PAUSED);
-        QTest::newRow("first stopped on its bar, second records") << "first" << true << false << false << int(TYPE_RECORDING);
-        QTest::newRow("first stopped while paused, second records") << "first" << true << true << false << int(TYPE_RECORDING);
-        QTest::newRow("second declared, first stopped on its bar") << "second" << true << false << false << int(TYPE_RECORDING);
+        QTest::newRow("first stopped by STOP_RUNNING, second records")
+            << "first" << false << false << false << int(TYPE_RECORDING);
+        QTest::newRow("first stopped by STOP_RUNNING, second paused")
+            << "first" << false << false << true << int(TYPE_PAUSED);
+        QTest::newRow("first stopped on its bar, second records")
+            << "first" << true << false << false << int(TYPE_RECORDING);
+        QTest::newRow("first stopped while paused, second records")
+            << "first" << true << true << false << int(TYPE_RECORDING);
+        QTest::newRow("second declared, first stopped on its bar")
+            << "second" << true << false << false << int(TYPE_RECORDING);
     }
 
     void runningTypeFollowsTheRecordingStillGoing()
@@ -347,7 +355,8 @@ private slots:
         delete host->fixture.object(); // interrupts the capture and waits for it
         QVERIFY(view);
         // What was captured is written, not lost.
-        QCOMPARE(recordFiles(), QStringList({QStringLiteral("Notes操作录制.config"), QStringLiteral("Notes操作录制.record")}));
+        QCOMPARE(recordFiles(),
+                 QStringList({QStringLiteral("Notes操作录制.config"), QStringLiteral("Notes操作录制.record")}));
         delete host;
     }
 };

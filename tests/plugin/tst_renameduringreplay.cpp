@@ -164,8 +164,8 @@ private slots:
 
     void otherRecordsRenameDuringAReplay()
     {
-        const QString other = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Other"),
-                                              {{3, 53, 1, 0, 0}}, 250000);
+        const QString other = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Other"), {{3, 53, 1, 0, 0}},
+                                              250000);
         QVERIFY(!other.isEmpty());
         HostHarness host;
         QVERIFY(showList(host));

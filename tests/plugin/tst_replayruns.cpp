@@ -29,8 +29,7 @@ bool waitForLogLine(const LogCapture& log, const QString& line)
 }
 
 // Like QTest::qWaitFor, at a finer step: the tries below repeat a run dozens of times.
-template <typename Predicate>
-bool waitUntil(Predicate predicate, int timeoutMs = 10000)
+template <typename Predicate> bool waitUntil(Predicate predicate, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -61,7 +60,7 @@ class TestReplayRuns : public QObject
     // Two position steps 100 ms apart at the start of each round; they press nothing, so no
     // release follows at the end.
     [[nodiscard]] QString writeRecord(const QString& base, const QJsonObject& extra, uint32_t roundUs = 250000,
-                        const QString& folder = TestEnv::recordDirectory())
+                                      const QString& folder = TestEnv::recordDirectory())
     {
         return writeRecordPair(folder, base, {{3, 53, 1, 0, 0}, {3, 53, 2, 100000, 1}}, roundUs, extra);
     }
@@ -206,7 +205,8 @@ private slots:
             QVERIFY(bar && bar->isVisible());
             QVERIFY(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 2; }));
             QCOMPARE(PushRecorder::instance().count(), 4);
-            QCOMPARE(host.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING, START_WORKING, STOP_PLAYRECORDING}));
+            QCOMPARE(host.window.types(),
+                     (QList<int>{START_WORKING, STOP_PLAYRECORDING, START_WORKING, STOP_PLAYRECORDING}));
             QVERIFY(!log.contains(QStringLiteral("No push callback registered for ") + config));
             QVERIFY(waitUntil([&] { return bar.isNull(); }));
         }
@@ -285,8 +285,9 @@ private slots:
         QFETCH(int, runningType);
         const QString second = writeRecord(QStringLiteral("Second"), {{keyManualStops, true}});
         QVERIFY(!second.isEmpty());
-        const QString first = writeRecord(QStringLiteral("First"), {{keyManualStops, !firstEndsByItself}, {keySecond, 0},
-                                                                    {keyRepeatTimes, 2}}, 20000);
+        const QString first = writeRecord(QStringLiteral("First"),
+                                          {{keyManualStops, !firstEndsByItself}, {keySecond, 0}, {keyRepeatTimes, 2}},
+                                          20000);
         QVERIFY(!first.isEmpty());
         HostHarness host;
         host.op(REGISTER_PUSHCALLBACK, {pointer(&PushRecorder::callback), second});
@@ -364,7 +365,8 @@ private slots:
             QCoreApplication::sendPostedEvents();
 
             if (pause) {
-                QVERIFY2(waitUntil([&] { return host.window.count(PAUSE_PLAYRECORD) == 1; }), qPrintable(QStringLiteral("try %1: pause lost").arg(attempt)));
+                QVERIFY2(waitUntil([&] { return host.window.count(PAUSE_PLAYRECORD) == 1; }),
+                         qPrintable(QStringLiteral("try %1: pause lost").arg(attempt)));
                 QCOMPARE(host.window.events.last().messageType, 1);
                 QCOMPARE(host.runningType(), int(TYPE_PAUSED));
                 const int held = PushRecorder::instance().count();
@@ -378,10 +380,12 @@ private slots:
                 QVERIFY(waitUntil([&] { return PushRecorder::instance().count() > held; }));
                 QVERIFY(HostHarness::click(bar, "StopBtn"));
             }
-            QVERIFY2(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1; }), qPrintable(QStringLiteral("try %1: stop lost").arg(attempt)));
+            QVERIFY2(waitUntil([&] { return host.window.count(STOP_PLAYRECORDING) == 1; }),
+                     qPrintable(QStringLiteral("try %1: stop lost").arg(attempt)));
             QVERIFY(waitUntil([&] { return bar.isNull() && host.runningType() == TYPE_NONE; }));
-            const QList<int> expected = pause ? QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}
-                                              : QList<int>{START_WORKING, STOP_PLAYRECORDING};
+            const QList<int> expected = pause
+                ? QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}
+                : QList<int>{START_WORKING, STOP_PLAYRECORDING};
             QCOMPARE(host.window.types(), expected);
         }
     }
@@ -409,11 +413,11 @@ private slots:
         uint32_t duration = HeldInput::durationUs;
         if (how == QLatin1String("end")) {
             // Pressed and let go within 200 ms.
-            steps = {{1, 30, 1, 0, HeldInput::keyKind}, {0, 0, 0, 0, HeldInput::keyKind},
-                     {3, 57, 5, 0, HeldInput::touchKind}, {1, 330, 1, 0, HeldInput::touchKind}, {0, 0, 0, 0, HeldInput::touchKind},
-                     {1, 30, 0, 100000, HeldInput::keyKind}, {0, 0, 0, 100000, HeldInput::keyKind},
-                     {3, 57, uint32_t(-1), 150000, HeldInput::touchKind}, {1, 330, 0, 150000, HeldInput::touchKind},
-                     {0, 0, 0, 150000, HeldInput::touchKind}};
+            steps = {{1, 30, 1, 0, HeldInput::keyKind},         {0, 0, 0, 0, HeldInput::keyKind},
+                     {3, 57, 5, 0, HeldInput::touchKind},       {1, 330, 1, 0, HeldInput::touchKind},
+                     {0, 0, 0, 0, HeldInput::touchKind},        {1, 30, 0, 100000, HeldInput::keyKind},
+                     {0, 0, 0, 100000, HeldInput::keyKind},     {3, 57, uint32_t(-1), 150000, HeldInput::touchKind},
+                     {1, 330, 0, 150000, HeldInput::touchKind}, {0, 0, 0, 150000, HeldInput::touchKind}};
             duration = 200000;
         }
         const QString config = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Held"), steps, duration);

@@ -47,8 +47,7 @@ private slots:
                                                700000, {{keySpeed, speed}});
         QVERIFY(!config.isEmpty());
         HostHarness host;
-        host.op(REGISTER_PUSHCALLBACK,
-                {QVariant::fromValue(reinterpret_cast<void*>(&PushRecorder::callback)), config});
+        host.op(REGISTER_PUSHCALLBACK, {QVariant::fromValue(reinterpret_cast<void*>(&PushRecorder::callback)), config});
         QVERIFY(host.op(PLAY_RECORD, {config}).toBool());
 
         // The end is seen on this thread; polled every millisecond so that its time is close.
@@ -70,7 +69,8 @@ private slots:
         }
         const double expectedEnd = 600.0 / speed;
         const double end = msBetween(origin, endedAt);
-        QVERIFY2(qAbs(end - expectedEnd) < slackMs, qPrintable(QStringLiteral("end at %1 ms, expected %2").arg(end).arg(expectedEnd)));
+        QVERIFY2(qAbs(end - expectedEnd) < slackMs,
+                 qPrintable(QStringLiteral("end at %1 ms, expected %2").arg(end).arg(expectedEnd)));
     }
 };
 

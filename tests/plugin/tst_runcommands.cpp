@@ -15,8 +15,16 @@ QVariant pointer(PushEventCallback callback)
     return QVariant::fromValue(reinterpret_cast<void*>(callback));
 }
 
-enum class Kind { Record, Replay };
-enum class State { Running, Paused, Finished, Missing };
+enum class Kind {
+    Record,
+    Replay
+};
+enum class State {
+    Running,
+    Paused,
+    Finished,
+    Missing
+};
 
 QVariantMap runOf(HostHarness& host, const QString& key)
 {
@@ -118,8 +126,10 @@ private slots:
         QTest::addColumn<bool>("acted");
 
         const QList<QPair<const char*, Kind>> kinds{{"recording", Kind::Record}, {"replay", Kind::Replay}};
-        const QList<QPair<const char*, State>> states{{"running", State::Running}, {"paused", State::Paused},
-                                                      {"finished", State::Finished}, {"missing", State::Missing}};
+        const QList<QPair<const char*, State>> states{{"running", State::Running},
+                                                      {"paused", State::Paused},
+                                                      {"finished", State::Finished},
+                                                      {"missing", State::Missing}};
         const QList<QPair<const char*, int>> codes{{"pause", PAUSE_RUN}, {"resume", RESUME_RUN}, {"stop", STOP_RUN}};
         for (const auto& kind : kinds) {
             for (const auto& state : states) {

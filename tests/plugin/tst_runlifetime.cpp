@@ -149,7 +149,8 @@ private slots:
 
         host.plugin->stop();
         const int pushed = PushRecorder::instance().count();
-        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("Notes操作录制.config"), dir + QStringLiteral("Notes操作录制.record"), 50),
+        QCOMPARE(capturedStepsMismatch(dir + QStringLiteral("Notes操作录制.config"),
+                                       dir + QStringLiteral("Notes操作录制.record"), 50),
                  QString());
         QVERIFY(host.waitFor(STOP_RECORDING));
         QVERIFY(host.waitFor(STOP_PLAYRECORDING));
@@ -171,8 +172,9 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
 
         const QString base = dir + kChildAppName + QStringLiteral("操作录制");
-        QCOMPARE(capturedStepsMismatch(base + QStringLiteral(".config"), base + QStringLiteral(".record"), kChildEvents),
-                 QString());
+        QCOMPARE(
+            capturedStepsMismatch(base + QStringLiteral(".config"), base + QStringLiteral(".record"), kChildEvents),
+            QString());
         QCOMPARE(QJsonDocument::fromJson(readFile(base + QStringLiteral(".config"))).object().value(keyName).toString(),
                  kChildAppName);
         QCOMPARE(kept.damage(), QString());

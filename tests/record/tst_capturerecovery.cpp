@@ -15,12 +15,12 @@ namespace {
 
 QJsonObject startFacts()
 {
-    return QJsonObject {{keyPackageName, QStringLiteral("com.example.notes")},
-                        {keyName, QStringLiteral("Notes")},
-                        {keyTarvikId, 7},
-                        {keyWidth, 720},
-                        {keyHeight, 1280},
-                        {keyDataTime, QStringLiteral("2026-12-22 10:00:00")}};
+    return QJsonObject{{keyPackageName, QStringLiteral("com.example.notes")},
+                       {keyName, QStringLiteral("Notes")},
+                       {keyTarvikId, 7},
+                       {keyWidth, 720},
+                       {keyHeight, 1280},
+                       {keyDataTime, QStringLiteral("2026-12-22 10:00:00")}};
 }
 
 QByteArray stepBytes(int count)
@@ -64,14 +64,14 @@ private slots:
         const QString step = QStringLiteral("Notes操作录制.record");
         const QString description = QStringLiteral("Notes操作录制.config");
         const QString sidecar = QStringLiteral(".Notes操作录制.capture");
-        QTest::newRow("whole steps") << stepBytes(3) << false << false << 3 << QStringList {description, step};
-        QTest::newRow("torn last step cut off") << stepBytes(3) + QByteArray(5, 'x') << false << false << 3
-                                                << QStringList {description, step};
+        QTest::newRow("whole steps") << stepBytes(3) << false << false << 3 << QStringList{description, step};
+        QTest::newRow("torn last step cut off")
+            << stepBytes(3) + QByteArray(5, 'x') << false << false << 3 << QStringList{description, step};
         QTest::newRow("no whole step") << QByteArray(10, 'x') << false << false << -1 << QStringList();
         QTest::newRow("empty step file") << QByteArray() << false << false << -1 << QStringList();
-        QTest::newRow("still running") << stepBytes(2) << true << false << -1 << QStringList {sidecar, step};
-        QTest::newRow("description written before the end") << stepBytes(2) << false << true << -1
-                                                             << QStringList {description, step};
+        QTest::newRow("still running") << stepBytes(2) << true << false << -1 << QStringList{sidecar, step};
+        QTest::newRow("description written before the end")
+            << stepBytes(2) << false << true << -1 << QStringList{description, step};
     }
 
     void interruptedCaptures()
@@ -158,8 +158,9 @@ private slots:
         QCOMPARE(object.value(keyPackageName).toString(), QStringLiteral("com.example.notes"));
         QStringList entries = folderEntries(dir);
         entries.sort();
-        QCOMPARE(entries, QStringList({"Notes操作录制(1).record", "Notes操作录制(2).config", "Notes操作录制(2).record",
-                                       "Notes操作录制.config"}));
+        QCOMPARE(entries,
+                 QStringList({"Notes操作录制(1).record", "Notes操作录制(2).config", "Notes操作录制(2).record",
+                              "Notes操作录制.config"}));
         QCOMPARE(linesStartingWith(log, QStringLiteral("Recovered interrupted capture")), 1);
     }
 

@@ -47,10 +47,13 @@ QString captureOneEvent(int value)
     thread.setPackageName(QStringLiteral("com.example.notes"));
     QString written;
     std::mutex mutex;
-    QObject::connect(&thread, &RecordThread::sigFileWritten, &thread, [&](const QString& path) {
-        std::lock_guard<std::mutex> lock(mutex);
-        written = path;
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &thread, &RecordThread::sigFileWritten, &thread,
+        [&](const QString& path) {
+            std::lock_guard<std::mutex> lock(mutex);
+            written = path;
+        },
+        Qt::DirectConnection);
     thread.setFilePath(TestEnv::recordDirectory());
     thread.start();
     thread.pollingEvent(3, 57, value, 1);
@@ -95,14 +98,15 @@ private slots:
     void scanWhileTheSidecarIsMade()
     {
         QFETCH(bool, otherProcess);
-        std::atomic<int> scans {0};
-        std::atomic<int> childFailures {0};
-        std::atomic<bool> stepFileKept {false};
+        std::atomic<int> scans{0};
+        std::atomic<int> childFailures{0};
+        std::atomic<bool> stepFileKept{false};
         CaptureSidecar::setCreationSeamForTesting([&](const QString& temporary) {
             ++scans;
             if (otherProcess) {
                 QProcess scan;
-                scan.start(QCoreApplication::applicationFilePath(), {QLatin1String(childSwitch), QStringLiteral("once")});
+                scan.start(QCoreApplication::applicationFilePath(),
+                           {QLatin1String(childSwitch), QStringLiteral("once")});
                 if (!scan.waitForFinished(30000) || scan.exitCode() != 0)
                     ++childFailures;
             } else {
@@ -127,7 +131,8 @@ private slots:
         QFile::remove(stopMark());
         QProcess scanner;
         scanner.setProcessChannelMode(QProcess::ForwardedChannels);
-        scanner.start(QCoreApplication::applicationFilePath(), {QLatin1String(childSwitch), QStringLiteral("loop"), stopMark()});
+        scanner.start(QCoreApplication::applicationFilePath(),
+                      {QLatin1String(childSwitch), QStringLiteral("loop"), stopMark()});
         QVERIFY(scanner.waitForStarted(30000));
 
         constexpr int captures = 300;

@@ -125,14 +125,16 @@ private slots:
         const qint64 descriptionCap = ConfinedFile::largestDescription;
         QTest::newRow("step file at the cap") << "steps" << stepCap << true << "";
         QTest::newRow("step file just below the cap") << "steps" << stepCap - 16 << true << "";
-        QTest::newRow("step file one step above the cap") << "steps" << stepCap + 16 << false << "larger than a record can be";
+        QTest::newRow("step file one step above the cap")
+            << "steps" << stepCap + 16 << false << "larger than a record can be";
         QTest::newRow("description at the cap") << "description" << descriptionCap << true << "";
         QTest::newRow("description just below the cap") << "description" << descriptionCap - 1 << true << "";
-        QTest::newRow("description one byte above the cap") << "description" << descriptionCap + 1 << false << "too large";
+        QTest::newRow("description one byte above the cap")
+            << "description" << descriptionCap + 1 << false << "too large";
         QTest::newRow("description at the step file cap") << "description" << stepCap << false << "too large";
-        QTest::newRow("bytes at the step file cap, more than a QByteArray holds")
-            << "bytes" << stepCap << false << "";
-        QTest::newRow("bytes of the most a QByteArray holds") << "bytes" << ConfinedFile::largestByteArray << true << "";
+        QTest::newRow("bytes at the step file cap, more than a QByteArray holds") << "bytes" << stepCap << false << "";
+        QTest::newRow("bytes of the most a QByteArray holds")
+            << "bytes" << ConfinedFile::largestByteArray << true << "";
     }
 
     void sizesAroundTheCaps()
@@ -153,17 +155,18 @@ private slots:
         } else if (reader == QLatin1String("description")) {
             const RecordDescription::ReadOutcome outcome = RecordDescription::readRecord(path);
             // Zeros are no JSON: a description that was read is judged by what it holds.
-            QCOMPARE(outcome.failure, read ? RecordDescription::ReadOutcome::NotJson
-                                           : RecordDescription::ReadOutcome::NotReadable);
+            QCOMPARE(outcome.failure,
+                     read ? RecordDescription::ReadOutcome::NotJson : RecordDescription::ReadOutcome::NotReadable);
         } else {
             QByteArray bytes;
-            const ConfinedFile::Outcome outcome =
-                ConfinedFile::read(path, ConfinedFile::largestStepFile, &bytes, ConfinedFile::Links::Refused);
+            const ConfinedFile::Outcome outcome = ConfinedFile::read(path, ConfinedFile::largestStepFile, &bytes,
+                                                                     ConfinedFile::Links::Refused);
             QCOMPARE(outcome, read ? ConfinedFile::Outcome::Read : ConfinedFile::Outcome::TooLarge);
             QCOMPARE(qint64(bytes.size()), read ? size : 0);
         }
         if (!logged.isEmpty())
-            QVERIFY2(log.lines().join(QLatin1Char('\n')).contains(logged), qPrintable(log.lines().join(QLatin1Char('\n'))));
+            QVERIFY2(log.lines().join(QLatin1Char('\n')).contains(logged),
+                     qPrintable(log.lines().join(QLatin1Char('\n'))));
         QFile::remove(path);
     }
 
@@ -176,8 +179,10 @@ private slots:
         QVERIFY(makeSparse(dir + QStringLiteral("Huge.config"), ConfinedFile::largestStepFile));
         LogCapture log;
         QVERIFY(isListed(good));
-        QVERIFY(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("Record description refused, it is too large: ") + dir
-                                                             + QStringLiteral("Huge.config")));
+        QVERIFY(log.lines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Record description refused, it is too large: ") + dir
+                              + QStringLiteral("Huge.config")));
     }
 
     // The file's name flips, by rename(), between a file of the record directory and a symbolic
@@ -210,8 +215,8 @@ private slots:
         const QByteArray encodedOutside = QFile::encodeName(outside);
         const QByteArray fileTemp = QFile::encodeName(dir + QStringLiteral(".file"));
         const QByteArray linkTemp = QFile::encodeName(dir + QStringLiteral(".link"));
-        std::atomic<bool> stop {false};
-        std::atomic<int> swaps {0};
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
         std::thread swapper([&] {
             while (!stop.load()) {
                 ::unlink(fileTemp.constData());
@@ -273,7 +278,8 @@ private slots:
         QFETCH(bool, accepted);
 
         const QString dir = TestEnv::recordDirectory();
-        const QByteArray contents = QJsonDocument(captureDescription(dir + QStringLiteral("Game.record"), 2000)).toJson();
+        const QByteArray contents = QJsonDocument(captureDescription(dir + QStringLiteral("Game.record"), 2000))
+                                        .toJson();
         QString path = dir + QStringLiteral("Game.config");
         if (where == QLatin1String("own")) {
             QVERIFY(writeBytes(path, contents));

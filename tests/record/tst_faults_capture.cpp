@@ -31,9 +31,11 @@ struct Capture {
         thread.setAppName(QStringLiteral("Notes"));
         thread.setResolution(720, 1280);
         thread.setMainUI(&window);
-        QObject::connect(&thread, &RecordThread::sigFileWritten, &window,
-                         [this](const QString& path) { written << path; }, Qt::QueuedConnection);
-        QObject::connect(&thread, &QThread::finished, &window, [this] { finished = true; }, Qt::QueuedConnection);
+        QObject::connect(
+            &thread, &RecordThread::sigFileWritten, &window, [this](const QString& path) { written << path; },
+            Qt::QueuedConnection);
+        QObject::connect(
+            &thread, &QThread::finished, &window, [this] { finished = true; }, Qt::QueuedConnection);
         thread.setFilePath(TestEnv::recordDirectory());
     }
 
@@ -176,9 +178,12 @@ private slots:
         QTest::addColumn<QString>("appName");
         QTest::addColumn<QString>("baseName");
 
-        QTest::newRow("slash") << "AC/DC Radio" << "AC_DC Radio操作录制";
-        QTest::newRow("climbing out") << "../../escape" << "_._.._escape操作录制";
-        QTest::newRow("hidden") << ".secret" << "_secret操作录制";
+        QTest::newRow("slash") << "AC/DC Radio"
+                               << "AC_DC Radio操作录制";
+        QTest::newRow("climbing out") << "../../escape"
+                                      << "_._.._escape操作录制";
+        QTest::newRow("hidden") << ".secret"
+                                << "_secret操作录制";
         QTest::newRow("NUL") << QStringLiteral("Nu") + QChar(0) + QStringLiteral("ll") << "Nu_ll操作录制";
     }
 
@@ -190,7 +195,7 @@ private slots:
         Capture capture;
         QVERIFY(capture.recordOneEvent(appName));
 
-        QCOMPARE(capture.written, QStringList {TestEnv::recordDirectory() + baseName + QStringLiteral(".config")});
+        QCOMPARE(capture.written, QStringList{TestEnv::recordDirectory() + baseName + QStringLiteral(".config")});
         QVERIFY(isListed(capture.written.first()));
         QCOMPARE(folderEntries(TestEnv::recordDirectory()),
                  QStringList({baseName + QStringLiteral(".config"), baseName + QStringLiteral(".record")}));
@@ -216,7 +221,9 @@ private slots:
         QStringList written = first.written + second.written;
         written.sort();
         const QString dir = TestEnv::recordDirectory();
-        QCOMPARE(written, QStringList({dir + QStringLiteral("Notes操作录制(1).config"), dir + QStringLiteral("Notes操作录制.config")}));
+        QCOMPARE(written,
+                 QStringList(
+                     {dir + QStringLiteral("Notes操作录制(1).config"), dir + QStringLiteral("Notes操作录制.config")}));
         QCOMPARE(first.window.count(EMPTY_RECORD) + second.window.count(EMPTY_RECORD), 0);
         for (const QString& description : written)
             QVERIFY(isListed(description));
@@ -229,7 +236,8 @@ private slots:
         QTest::addColumn<QString>("appName");
         QTest::newRow("two-byte characters") << QString(116, QChar(0x00e9)) + QLatin1Char('a');
         QTest::newRow("three-byte characters") << QString(80, QChar(0x7b14));
-        QTest::newRow("four-byte characters") << QString::fromUtf8(QByteArray(60, 'x').replace('x', "\xf0\x9f\x8e\xb5"));
+        QTest::newRow("four-byte characters")
+            << QString::fromUtf8(QByteArray(60, 'x').replace('x', "\xf0\x9f\x8e\xb5"));
         QTest::newRow("ASCII") << QString(250, QLatin1Char('n'));
     }
 

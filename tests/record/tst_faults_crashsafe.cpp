@@ -14,7 +14,7 @@
 namespace {
 
 const char* const childSwitch = "--child";
-const QVector<FixtureStep> gameSteps {{3, 57, 1, 1000, 1}, {3, 57, 2, 2000, 1}};
+const QVector<FixtureStep> gameSteps{{3, 57, 1, 1000, 1}, {3, 57, 2, 2000, 1}};
 
 QString sourceFolder()
 {
@@ -27,7 +27,8 @@ int child(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(2) == QLatin1String("rename"))
-        return RecordStore::renameRecord(args.value(3), args.value(4)).status == RecordStore::RenameResult::Renamed ? 0 : 3;
+        return RecordStore::renameRecord(args.value(3), args.value(4)).status == RecordStore::RenameResult::Renamed ? 0
+                                                                                                                    : 3;
     if (args.value(2) == QLatin1String("import"))
         return RecordStore::importRecord(args.value(3)).status == RecordStore::ImportResult::Imported ? 0 : 3;
     return 2;
@@ -72,10 +73,14 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("killAt");
 
-        QTest::newRow("rename, step file linked") << "rename" << "rename-step-file-linked";
-        QTest::newRow("rename, new description written") << "rename" << "rename-description-written";
-        QTest::newRow("rename, old description removed") << "rename" << "rename-old-description-removed";
-        QTest::newRow("import, step file copied") << "import" << "import-step-file-copied";
+        QTest::newRow("rename, step file linked") << "rename"
+                                                  << "rename-step-file-linked";
+        QTest::newRow("rename, new description written") << "rename"
+                                                         << "rename-description-written";
+        QTest::newRow("rename, old description removed") << "rename"
+                                                         << "rename-old-description-removed";
+        QTest::newRow("import, step file copied") << "import"
+                                                  << "import-step-file-copied";
     }
 
     void killedInTheMiddle()
@@ -86,7 +91,7 @@ private slots:
         const QString dir = TestEnv::recordDirectory();
         KeptRecords kept(dir, 2);
         QVERIFY(kept.written());
-        QStringList args {QLatin1String(childSwitch), operation};
+        QStringList args{QLatin1String(childSwitch), operation};
         if (operation == QLatin1String("rename")) {
             const QString game = writeRecordPair(dir, QStringLiteral("Game"), gameSteps, 3000);
             QVERIFY(!game.isEmpty());
@@ -126,15 +131,18 @@ private slots:
         QTest::addColumn<QStringList>("stepFilesAfter");
         QTest::addColumn<int>("retried"); // RenameResult status of renaming Game to Match again; -1: not tried
 
-        QTest::newRow("rename, step file linked") << "rename" << "rename-step-file-linked" << QStringList {"Game.record"}
-                                                  << int(RecordStore::RenameResult::Renamed);
-        QTest::newRow("rename, new description written") << "rename" << "rename-description-written"
-                                                         << QStringList {"Game.record", "Match.record"}
-                                                         << int(RecordStore::RenameResult::Duplicate);
-        QTest::newRow("rename, old description removed") << "rename" << "rename-old-description-removed"
-                                                         << QStringList {"Match.record"} << -1;
-        QTest::newRow("import, step file copied") << "import" << "import-step-file-copied"
-                                                  << QStringList {"Game.record"} << -1;
+        QTest::newRow("rename, step file linked")
+            << "rename"
+            << "rename-step-file-linked" << QStringList{"Game.record"} << int(RecordStore::RenameResult::Renamed);
+        QTest::newRow("rename, new description written")
+            << "rename"
+            << "rename-description-written" << QStringList{"Game.record", "Match.record"}
+            << int(RecordStore::RenameResult::Duplicate);
+        QTest::newRow("rename, old description removed")
+            << "rename"
+            << "rename-old-description-removed" << QStringList{"Match.record"} << -1;
+        QTest::newRow("import, step file copied") << "import"
+                                                  << "import-step-file-copied" << QStringList{"Game.record"} << -1;
     }
 
     void leftoverNamesCleanedAtTheNextScan()
@@ -145,7 +153,7 @@ private slots:
         QFETCH(int, retried);
 
         const QString dir = TestEnv::recordDirectory();
-        QStringList args {QLatin1String(childSwitch), operation};
+        QStringList args{QLatin1String(childSwitch), operation};
         const QString game = writeRecordPair(operation == QLatin1String("rename") ? dir : sourceFolder(),
                                              QStringLiteral("Game"), gameSteps, 3000);
         QVERIFY(!game.isEmpty());

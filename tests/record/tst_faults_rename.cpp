@@ -101,7 +101,8 @@ private slots:
         const QStringList listed = listedDescriptions();
         QCOMPARE(kept.damage(), QString());
         for (const QString& keptDescription : kept.descriptions())
-            QVERIFY2(listed.contains(keptDescription), qPrintable(keptDescription + QStringLiteral(" is no longer listed")));
+            QVERIFY2(listed.contains(keptDescription),
+                     qPrintable(keptDescription + QStringLiteral(" is no longer listed")));
 
         // The step file is never lost: it is where it was or where the rename put it.
         const QString renamedStepFile = TestEnv::recordDirectory() + QStringLiteral("Renamed.record");

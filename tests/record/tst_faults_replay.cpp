@@ -80,7 +80,7 @@ private slots:
         const QByteArray outsideName = QFile::encodeName(outside);
         const QByteArray fileTemp = QFile::encodeName(dir + QStringLiteral(".file"));
         const QByteArray linkTemp = QFile::encodeName(dir + QStringLiteral(".link"));
-        std::atomic<bool> stop {false};
+        std::atomic<bool> stop{false};
         std::thread swapper([&] {
             while (!stop.load()) {
                 ::unlink(fileTemp.constData());
@@ -125,8 +125,8 @@ private slots:
         QVERIFY(!description.isEmpty());
         const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Moving.record");
 
-        std::atomic<bool> stop {false};
-        std::atomic<int> changes {0};
+        std::atomic<bool> stop{false};
+        std::atomic<int> changes{0};
         std::thread writer([&] {
             const int fd = ::open(QFile::encodeName(stepFile).constData(), O_WRONLY);
             if (fd < 0)
@@ -158,7 +158,12 @@ private slots:
                 const PushedEvent& e = pushes.at(k);
                 QVERIFY2((e.value == k && e.type == 3 && e.code == 53 && e.eventType == 4)
                              || (e.value == 0 || e.type == 0 || e.code == 0 || e.eventType == 0),
-                         qPrintable(QStringLiteral("step %1 pushed as %2 %3 %4 %5").arg(k).arg(e.type).arg(e.code).arg(e.value).arg(e.eventType)));
+                         qPrintable(QStringLiteral("step %1 pushed as %2 %3 %4 %5")
+                                        .arg(k)
+                                        .arg(e.type)
+                                        .arg(e.code)
+                                        .arg(e.value)
+                                        .arg(e.eventType)));
             }
             QVERIFY(pushes.size() <= fullSteps);
             if (replay.window.count(START_WORKING) == 1) {
@@ -186,7 +191,8 @@ private slots:
     void stepFileIsNoRegularFile()
     {
         QFETCH(QString, kind);
-        const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Odd"), {{1, 2, 3, 0, 4}}, 1000);
+        const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Odd"),
+                                                    {{1, 2, 3, 0, 4}}, 1000);
         QVERIFY(!description.isEmpty());
         const QString stepFile = TestEnv::recordDirectory() + QStringLiteral("Odd.record");
         QVERIFY(QFile::remove(stepFile));

@@ -40,7 +40,10 @@ struct Mark {
     qint64 clockUs; // the test clock's reading, on a replay that runs on one
 };
 
-enum class On { RealClock, TestClock };
+enum class On {
+    RealClock,
+    TestClock
+};
 
 // A replay thread with its host window and a record of its signals. On the real clock the times
 // are taken where the signals are emitted; on the test clock they are the clock's readings.
@@ -186,8 +189,8 @@ private slots:
         QTest::addColumn<qulonglong>("width");
 
         QTest::newRow("as a capture writes it") << QJsonObject() << 0 << 0 << 1 << 2000000ull << 1u << 720ull;
-        QTest::newRow("settings panel values") << replaySettings(999, true, 23, 59, 59) << 23 << 59 << 59 << 2000000ull
-                                               << 999u << 720ull;
+        QTest::newRow("settings panel values")
+            << replaySettings(999, true, 23, 59, 59) << 23 << 59 << 59 << 2000000ull << 999u << 720ull;
         QTest::newRow("hours 300 keeps the low 8 bits")
             << QJsonObject{{keyHours, 300}, {keyMinute, 261}, {keySecond, -1}} << 44 << 5 << 255 << 2000000ull << 1u
             << 720ull;
@@ -195,9 +198,8 @@ private slots:
             << QJsonObject{{keyDuration, -1}} << 0 << 0 << 1 << 4294967295ull << 1u << 720ull;
         QTest::newRow("most negative duration")
             << QJsonObject{{keyDuration, INT_MIN}} << 0 << 0 << 1 << 2147483648ull << 1u << 720ull;
-        QTest::newRow("negative repeatTimes and width")
-            << QJsonObject{{keyRepeatTimes, -1}, {keyWidth, -1}} << 0 << 0 << 1 << 2000000ull << 4294967295u
-            << qulonglong(size_t(-1));
+        QTest::newRow("negative repeatTimes and width") << QJsonObject{{keyRepeatTimes, -1}, {keyWidth, -1}} << 0 << 0
+                                                        << 1 << 2000000ull << 4294967295u << qulonglong(size_t(-1));
     }
 
     void loadsRecordInformation()
@@ -233,10 +235,14 @@ private slots:
 
     void keysOfTheWrongTypeReadAsEmpty()
     {
-        const QJsonObject description{{keyFileName, 5},       {keyDuration, QStringLiteral("2000000")},
-                                      {keyRepeatTimes, true}, {keyManualStops, 1},
-                                      {keyHours, QStringLiteral("2")}, {keyPackageName, QJsonArray{1}},
-                                      {keyWidth, 720.5},      {keyDataTime, QJsonObject{}}};
+        const QJsonObject description{{keyFileName, 5},
+                                      {keyDuration, QStringLiteral("2000000")},
+                                      {keyRepeatTimes, true},
+                                      {keyManualStops, 1},
+                                      {keyHours, QStringLiteral("2")},
+                                      {keyPackageName, QJsonArray{1}},
+                                      {keyWidth, 720.5},
+                                      {keyDataTime, QJsonObject{}}};
         PlayRecordThread thread;
         const QString path = writeDescription(QStringLiteral("wrong"), QJsonDocument(description).toJson());
         QVERIFY(!path.isEmpty());
@@ -264,7 +270,8 @@ private slots:
         const QString parseFailed = QStringLiteral("Read file error: Parse json file failed!");
         const QString invalid = QStringLiteral("Parse json error: Invalid json object.");
         QTest::newRow("missing") << "missing" << QByteArray() << notExists;
-        QTest::newRow("unreadable") << "directory" << QByteArray() << QStringLiteral("Read file error: File can not be read");
+        QTest::newRow("unreadable") << "directory" << QByteArray()
+                                    << QStringLiteral("Read file error: File can not be read");
         QTest::newRow("empty") << "file" << QByteArray("") << parseFailed;
         QTest::newRow("not JSON") << "file" << QByteArray("fileName=x.record") << parseFailed;
         QTest::newRow("array") << "file" << QByteArray("[{\"duration\": 5}]") << invalid;
@@ -278,7 +285,8 @@ private slots:
         QFETCH(QString, logLine);
 
         PlayRecordThread thread;
-        const QString earlier = writeRecordPair(recordDir(), QStringLiteral("earlier"), stepsAt({0}), 1000, replaySettings(4, true, 1, 2, 3));
+        const QString earlier = writeRecordPair(recordDir(), QStringLiteral("earlier"), stepsAt({0}), 1000,
+                                                replaySettings(4, true, 1, 2, 3));
         QVERIFY(!earlier.isEmpty());
         thread.setFileName(earlier);
         thread.init();
@@ -323,7 +331,8 @@ private slots:
         QFETCH(int, size);
 
         const QString stepPath = recordDir() + QStringLiteral("bad.record");
-        QString path = writeDescription(QStringLiteral("bad"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson());
+        QString path = writeDescription(QStringLiteral("bad"),
+                                        QJsonDocument(captureDescription(stepPath, 1000000)).toJson());
         QVERIFY(!path.isEmpty());
         if (kind == QLatin1String("file"))
             QVERIFY(writeBytes(stepPath, QByteArray(size, '\x01')));
@@ -363,8 +372,8 @@ private slots:
         QTest::newRow("one round ends at the duration")
             << 2000 << QList<int>{500, 1500} << 1 << 1 << QList<int>{500, 1500} << QList<int>{} << 2000;
         QTest::newRow("three rounds, no interval")
-            << 200 << QList<int>{50, 150} << 3 << 0 << QList<int>{50, 150, 250, 350, 450, 550}
-            << QList<int>{200, 400} << 600;
+            << 200 << QList<int>{50, 150} << 3 << 0 << QList<int>{50, 150, 250, 350, 450, 550} << QList<int>{200, 400}
+            << 600;
         QTest::newRow("steps on the round edges")
             << 300 << QList<int>{0, 300} << 2 << 0 << QList<int>{0, 300, 300, 600} << QList<int>{300} << 600;
     }
@@ -379,7 +388,8 @@ private slots:
         QFETCH(QList<int>, roundMs);
         QFETCH(int, endMs);
 
-        const QString path = writeRecordPair(recordDir(), QStringLiteral("schedule"), stepsAt(stepMs), uint32_t(durationMs) * 1000u,
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("schedule"), stepsAt(stepMs),
+                                             uint32_t(durationMs) * 1000u,
                                              replaySettings(repeatTimes, false, 0, 0, intervalSeconds));
         QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
@@ -404,8 +414,10 @@ private slots:
         QCOMPARE(replay.repeatTimes().at(0).value, repeatTimes);
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(), (QList<int>{START_WORKING, STOP_PLAYRECORDING}), 5000);
         const QStringList log = LogCapture::instance().lines();
-        QVERIFY(log.indexOf(QStringLiteral("Play record thread started")) < log.indexOf(QStringLiteral("Start play recording")));
-        QVERIFY(log.indexOf(QStringLiteral("Start play recording")) < log.indexOf(QStringLiteral("End of play reocrd")));
+        QVERIFY(log.indexOf(QStringLiteral("Play record thread started"))
+                < log.indexOf(QStringLiteral("Start play recording")));
+        QVERIFY(log.indexOf(QStringLiteral("Start play recording"))
+                < log.indexOf(QStringLiteral("End of play reocrd")));
     }
 
     // Records imported from other tools carry times in microseconds: each step goes out at its own
@@ -436,8 +448,9 @@ private slots:
             << 900 << QList<int>{100, 899} << 2 << 1 << -1 << -1 << QList<int>{100, 899, 1001100, 1001899}
             << QList<int>{1000} << 1001899;
         QTest::newRow("a pause of 4,321 us inside a burst")
-            << 32000 << burst << 1 << 0 << 16150 << 20471 << QList<int>{16000, 16100, 20521, 20621, 20721, 20821, 20921, 21021, 21121, 21221}
-            << QList<int>{} << 36321;
+            << 32000 << burst << 1 << 0 << 16150 << 20471
+            << QList<int>{16000, 16100, 20521, 20621, 20721, 20821, 20921, 21021, 21121, 21221} << QList<int>{}
+            << 36321;
     }
 
     void microsecondSchedule()
@@ -500,7 +513,10 @@ private slots:
             QVERIFY(pushes.at(i).thread != QThread::currentThreadId());
             const double expected = pushMs.at(i) - pushMs.at(0);
             QVERIFY2(qAbs(msBetween(origin, pushes.at(i).at) - expected) < slackMs,
-                     qPrintable(QStringLiteral("push %1 at %2 ms, expected %3").arg(i).arg(msBetween(origin, pushes.at(i).at)).arg(expected)));
+                     qPrintable(QStringLiteral("push %1 at %2 ms, expected %3")
+                                    .arg(i)
+                                    .arg(msBetween(origin, pushes.at(i).at))
+                                    .arg(expected)));
         }
         // Round reports reach the owner's thread through its event loop, coalesced: a busy owner
         // may see only the latest round, never an older one after a newer.
@@ -535,7 +551,8 @@ private slots:
         QCOMPARE(replay.ends().at(0).clockUs, 2000ll * usPerMs);
 
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
-                                  (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
+                                  (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}),
+                                  5000);
         for (int i = 1; i < 4; ++i) {
             QCOMPARE(replay.window.events.at(i).packageName, package);
             QCOMPARE(replay.window.events.at(i).tarvikId, 7);
@@ -604,8 +621,9 @@ private slots:
             Replay replay(path, true, On::TestClock);
             if (when == QLatin1String("loaded")) {
                 // Emitted at the end of the load, on the replay thread, before the loop starts.
-                QObject::connect(&replay.thread, &PlayRecordThread::repeatTime, &replay.thread,
-                                 [&replay] { replay.thread.slotPausePaly(true); }, Qt::DirectConnection);
+                QObject::connect(
+                    &replay.thread, &PlayRecordThread::repeatTime, &replay.thread,
+                    [&replay] { replay.thread.slotPausePaly(true); }, Qt::DirectConnection);
             }
             replay.start();
             if (when == QLatin1String("at once"))
@@ -621,8 +639,9 @@ private slots:
             QCOMPARE(pushes.size(), 2);
             QCOMPARE(pushes.at(0).atUs, 2010ll * usPerMs);
             QCOMPARE(pushes.at(1).atUs, 2500ll * usPerMs);
-            QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
-                                      (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                replay.window.types(),
+                (QList<int>{START_WORKING, PAUSE_PLAYRECORD, PAUSE_PLAYRECORD, STOP_PLAYRECORDING}), 5000);
             PushRecorder::instance().clear();
         }
     }
@@ -774,8 +793,9 @@ private slots:
         QVERIFY(!path.isEmpty());
         Replay replay(path);
         // Emitted at the end of the load, on the replay thread, before the loop starts.
-        QObject::connect(&replay.thread, &PlayRecordThread::repeatTime, &replay.thread, [&replay] { replay.thread.stopPlay(); },
-                         Qt::DirectConnection);
+        QObject::connect(
+            &replay.thread, &PlayRecordThread::repeatTime, &replay.thread, [&replay] { replay.thread.stopPlay(); },
+            Qt::DirectConnection);
         replay.start();
         QVERIFY(replay.thread.wait(2000));
         QCOMPARE(PushRecorder::instance().count(), 0);
@@ -812,8 +832,10 @@ private slots:
         QTest::addColumn<qlonglong>("interval");
         QTest::addColumn<qlonglong>("due");
 
-        QTest::newRow("first round is the step time") << 0 << 0 << 1 << 2000000u << 500000u << 1ll << 1000000ll << 500000ll;
-        QTest::newRow("text example, third round") << 0 << 0 << 1 << 2000000u << 1500000u << 3ll << 1000000ll << 7500000ll;
+        QTest::newRow("first round is the step time")
+            << 0 << 0 << 1 << 2000000u << 500000u << 1ll << 1000000ll << 500000ll;
+        QTest::newRow("text example, third round")
+            << 0 << 0 << 1 << 2000000u << 1500000u << 3ll << 1000000ll << 7500000ll;
         QTest::newRow("two hours") << 2 << 0 << 0 << 100000u << 10000u << 2ll << 7200000000ll
                                    << 10000ll + 7200000000ll + 100000ll;
         QTest::newRow("largest interval, no duration")
@@ -845,7 +867,8 @@ private slots:
 
     void emptyStepFileEndsAfterTheDuration()
     {
-        const QString path = writeRecordPair(recordDir(), QStringLiteral("empty"), {}, 300000, replaySettings(3, true, 0, 0, 0));
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("empty"), {}, 300000,
+                                             replaySettings(3, true, 0, 0, 0));
         QVERIFY(!path.isEmpty());
         Replay replay(path, true, On::TestClock);
         replay.start();
@@ -866,7 +889,8 @@ private slots:
 
         QTest::newRow("(3, 57, -1, 1) at one second")
             << QByteArray::fromHex("03003900FFFFFFFF40420F0001000000") << 3 << 57 << -1 << 1;
-        QTest::newRow("high bits") << QByteArray::fromHex("FFFF00800000008000000000FFFFFFFF") << 65535 << 32768 << INT_MIN << -1;
+        QTest::newRow("high bits") << QByteArray::fromHex("FFFF00800000008000000000FFFFFFFF") << 65535 << 32768
+                                   << INT_MIN << -1;
     }
 
     void stepValuesReachTheCallback()
@@ -874,7 +898,8 @@ private slots:
         QFETCH(QByteArray, step);
         const QString stepPath = recordDir() + QStringLiteral("values.record");
         QVERIFY(writeBytes(stepPath, step));
-        const QString description = writeDescription(QStringLiteral("values"), QJsonDocument(captureDescription(stepPath, 1000000)).toJson());
+        const QString description = writeDescription(QStringLiteral("values"),
+                                                     QJsonDocument(captureDescription(stepPath, 1000000)).toJson());
         QVERIFY(!description.isEmpty());
         Replay replay(description, true, On::TestClock);
         replay.start();
@@ -898,7 +923,8 @@ private slots:
         QTest::newRow("second description missing") << QByteArray() << 0 << refused;
         QTest::newRow("second description not JSON") << QByteArray("{\"fileName\":") << 0 << refused;
         QTest::newRow("second description empty object") << QByteArray("{}") << 0 << refused;
-        QTest::newRow("second description valid") << QByteArray("valid") << 2 << QList<int>{START_WORKING, STOP_PLAYRECORDING};
+        QTest::newRow("second description valid")
+            << QByteArray("valid") << 2 << QList<int>{START_WORKING, STOP_PLAYRECORDING};
     }
 
     void reusedThreadReplaysOnlyWhatItLoaded()
@@ -1009,8 +1035,9 @@ private slots:
         thread->setMainUI(&window);
         thread->registerCallback(&ReplayTestClock::callback);
         std::atomic<int> pushesAtEnd{-1};
-        QObject::connect(thread, &PlayRecordThread::sigThreadEnd, thread,
-                         [&] { pushesAtEnd = clock.pushes().size(); }, Qt::DirectConnection);
+        QObject::connect(
+            thread, &PlayRecordThread::sigThreadEnd, thread, [&] { pushesAtEnd = clock.pushes().size(); },
+            Qt::DirectConnection);
         thread->start();
 
         int before = 0;
@@ -1043,7 +1070,10 @@ private slots:
         QCOMPARE(pushesFrom(pushes, before), release);
         QCOMPARE(pushesAtEnd.load(), pushes.size()); // all of it before the end is reported
         for (int i = before; i < pushes.size(); ++i)
-            QCOMPARE(pushes.at(i).atUs, (how == QLatin1String("end") ? 5500ll : qint64(stopAtMs + (how == QLatin1String("paused") ? 500 : 0))) * usPerMs);
+            QCOMPARE(
+                pushes.at(i).atUs,
+                (how == QLatin1String("end") ? 5500ll : qint64(stopAtMs + (how == QLatin1String("paused") ? 500 : 0)))
+                    * usPerMs);
         delete thread;
         QTRY_COMPARE_WITH_TIMEOUT(window.types().count(STOP_PLAYRECORDING), 1, 5000);
         QCOMPARE(window.types().last(), int(STOP_PLAYRECORDING));
@@ -1052,7 +1082,8 @@ private slots:
     // With no callback the end pushes nothing either (and nothing is left to release next time).
     void endWithoutCallbackPushesNothing()
     {
-        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), HeldInput::steps(false), HeldInput::durationUs);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("held"), HeldInput::steps(false),
+                                             HeldInput::durationUs);
         QVERIFY(!path.isEmpty());
         Replay replay(path, false, On::TestClock);
         replay.start();
@@ -1137,7 +1168,10 @@ private slots:
             QVERIFY(!pushes.isEmpty() && pushes.size() <= count);
             for (int i = 0; i < pushes.size(); ++i) {
                 if (pushes.at(i).value != i)
-                    QFAIL(qPrintable(QStringLiteral("attempt %1: push %2 carries step %3").arg(attempt).arg(i).arg(pushes.at(i).value)));
+                    QFAIL(qPrintable(QStringLiteral("attempt %1: push %2 carries step %3")
+                                         .arg(attempt)
+                                         .arg(i)
+                                         .arg(pushes.at(i).value)));
             }
             QCOMPARE(replay.ends().size(), 1);
         }

@@ -24,12 +24,14 @@ private slots:
             << Events{{3, 57, 4, 1}, {3, 57, -1, 1}, {3, 47, 2, 1}, {3, 57, 5, 1}, {0, 0, 0, 1}}
             << Events{{3, 47, 2, 1}, {3, 57, -1, 1}, {0, 0, 0, 1}};
         QTest::newRow("finger tool button alone") << Events{{1, 325, 1, 6}} << Events{{1, 325, 0, 6}, {0, 0, 0, 6}};
-        QTest::newRow("key held by auto-repeat") << Events{{1, 30, 1, 2}, {1, 30, 2, 2}} << Events{{1, 30, 0, 2}, {0, 0, 0, 2}};
+        QTest::newRow("key held by auto-repeat")
+            << Events{{1, 30, 1, 2}, {1, 30, 2, 2}} << Events{{1, 30, 0, 2}, {0, 0, 0, 2}};
         QTest::newRow("key pressed and let go") << Events{{1, 30, 1, 2}, {1, 30, 0, 2}} << Events();
         QTest::newRow("two keys, one frame each, in code order")
             << Events{{1, 42, 1, 3}, {1, 30, 1, 2}} << Events{{1, 30, 0, 2}, {0, 0, 0, 2}, {1, 42, 0, 3}, {0, 0, 0, 3}};
         QTest::newRow("reserved key code and codes past the tables")
-            << Events{{1, 0, 1, 1}, {1, 0x300, 1, 1}, {1, -5, 1, 1}, {3, 47, 64, 1}, {3, 57, 9, 1}, {3, 47, -1, 1}, {3, 57, 9, 1}}
+            << Events{{1, 0, 1, 1},  {1, 0x300, 1, 1}, {1, -5, 1, 1}, {3, 47, 64, 1},
+                      {3, 57, 9, 1}, {3, 47, -1, 1},   {3, 57, 9, 1}}
             << Events();
         QTest::newRow("kinds of the steps that pressed")
             << Events{{3, 47, 1, 7}, {3, 57, 3, 7}, {1, 330, 1, 8}, {1, 17, 1, 9}}

@@ -61,13 +61,13 @@ private slots:
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QStringList>("expectedLog");
 
-        QTest::newRow("empty file") << QByteArray() << QStringList {"Read file exception"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{"Read file exception"};
         const QByteArray notJson("this is no description");
-        QTest::newRow("not JSON") << notJson << QStringList {"Parse json exception: " + qtParseError(notJson)};
+        QTest::newRow("not JSON") << notJson << QStringList{"Parse json exception: " + qtParseError(notJson)};
         const QByteArray cut("{\"fileName\": \"/a/b.record\", \"width\": 7");
-        QTest::newRow("cut off object") << cut << QStringList {"Parse json exception: " + qtParseError(cut)};
+        QTest::newRow("cut off object") << cut << QStringList{"Parse json exception: " + qtParseError(cut)};
         const QByteArray noise = garbage(50 * 1024 * 1024);
-        QTest::newRow("50 MB of garbage") << noise << QStringList {"Parse json exception: " + qtParseError(noise)};
+        QTest::newRow("50 MB of garbage") << noise << QStringList{"Parse json exception: " + qtParseError(noise)};
     }
 
     void unusableFiles()
@@ -99,7 +99,7 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(special).constData(), 0600), 0);
         LogCapture log;
         QVERIFY(RecordDescription::readDocument(special).isNull());
-        QCOMPARE(log.lines(), QStringList {"Read file exception"});
+        QCOMPARE(log.lines(), QStringList{"Read file exception"});
     }
 
     void parsedDocumentsComeBackAsTheyAre_data()
@@ -133,8 +133,8 @@ private slots:
     {
         const QJsonObject description = captureDescription(path(QStringLiteral("Game.record")), 5000);
         const QByteArray indented = QJsonDocument(description).toJson(QJsonDocument::Indented);
-        const QList<QByteArray> variants {QJsonDocument(description).toJson(QJsonDocument::Compact), indented,
-                                          QByteArray(indented).replace("\n", "\r\n")};
+        const QList<QByteArray> variants{QJsonDocument(description).toJson(QJsonDocument::Compact), indented,
+                                         QByteArray(indented).replace("\n", "\r\n")};
         for (const QByteArray& contents : variants) {
             const QString file = path(QStringLiteral("Game.config"));
             QVERIFY(writeBytes(file, contents));

@@ -81,7 +81,7 @@ private slots:
         QVERIFY(QFileInfo(directory + QStringLiteral("Notes操作录制.config")).isFile());
         QCOMPARE(QFileInfo(directory + QStringLiteral("Notes操作录制.record")).size(), qint64(16));
         QCOMPARE(lines.value(1), QStringLiteral("listed 1"));
-        QCOMPARE(QDir(appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"installed-host"});
+        QCOMPARE(QDir(appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"installed-host"});
         chmod(QFile::encodeName(appDir).constData(), 0755);
     }
 
@@ -98,18 +98,26 @@ private slots:
 
         const QString installed = QStringLiteral("Record directory @/usr/bin/config/record/ lies below an installed "
                                                  "program's folder, records are kept in @/data/record/");
-        QTest::newRow("build tree keeps its own folder")
-            << "@/build/bin" << "@/usr" << false << "@/data/record/" << "@/build/bin/config/record/" << QString();
-        QTest::newRow("installed program uses the user's folder")
-            << "@/usr/bin" << "@/usr" << false << "@/data/record/" << "@/data/record/" << installed;
-        QTest::newRow("installed, named with trailing slashes")
-            << "@/usr/bin/" << "@/usr/" << false << "@/data//record//" << "@/data/record/" << installed;
+        QTest::newRow("build tree keeps its own folder") << "@/build/bin"
+                                                         << "@/usr" << false << "@/data/record/"
+                                                         << "@/build/bin/config/record/" << QString();
+        QTest::newRow("installed program uses the user's folder") << "@/usr/bin"
+                                                                  << "@/usr" << false << "@/data/record/"
+                                                                  << "@/data/record/" << installed;
+        QTest::newRow("installed, named with trailing slashes") << "@/usr/bin/"
+                                                                << "@/usr/" << false << "@/data//record//"
+                                                                << "@/data/record/" << installed;
         QTest::newRow("installed program whose folder holds records keeps them")
-            << "@/usr/bin" << "@/usr" << true << "@/data/record/" << "@/usr/bin/config/record/" << QString();
+            << "@/usr/bin"
+            << "@/usr" << true << "@/data/record/"
+            << "@/usr/bin/config/record/" << QString();
         QTest::newRow("a folder whose name only begins like the prefix is not below it")
-            << "@/usrlocal/bin" << "@/usr" << false << "@/data/record/" << "@/usrlocal/bin/config/record/" << QString();
+            << "@/usrlocal/bin"
+            << "@/usr" << false << "@/data/record/"
+            << "@/usrlocal/bin/config/record/" << QString();
         QTest::newRow("installed and no user folder is refused")
-            << "@/usr/bin" << "@/usr" << false << QString() << QString()
+            << "@/usr/bin"
+            << "@/usr" << false << QString() << QString()
             << QStringLiteral("No record directory: @/usr/bin/config/record/ lies below an installed program's folder "
                               "and the user's data location is unknown (HOME unset); nothing is recorded");
     }
@@ -136,7 +144,7 @@ private slots:
         LogCapture log;
         const QString chosen = RecordFiles::chooseRecordDirectory(at(applicationDir), {at(prefix)}, at(userDirectory));
         QCOMPARE(chosen, at(expected));
-        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList {at(line)});
+        QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList{at(line)});
         if (!chosen.isEmpty())
             QVERIFY(QFileInfo(chosen).isDir());
         // Nothing is made below the installed programs' folder, whoever runs the program.
@@ -150,11 +158,16 @@ private slots:
         QTest::addColumn<QString>("xdgDataHome");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("data home ending in a slash") << "@/home" << "@/data/" << "@/data/%1/record/";
-        QTest::newRow("data home with doubled slashes") << "@/home" << "@//data//" << "@/data/%1/record/";
+        QTest::newRow("data home ending in a slash") << "@/home"
+                                                     << "@/data/"
+                                                     << "@/data/%1/record/";
+        QTest::newRow("data home with doubled slashes") << "@/home"
+                                                        << "@//data//"
+                                                        << "@/data/%1/record/";
         QTest::newRow("home only") << "@/home" << QString() << "@/home/.local/share/%1/record/";
         QTest::newRow("home ending in a slash") << "@/home/" << QString() << "@/home/.local/share/%1/record/";
-        QTest::newRow("home unset, data home set") << QString() << "@/data" << "@/data/%1/record/";
+        QTest::newRow("home unset, data home set") << QString() << "@/data"
+                                                   << "@/data/%1/record/";
         QTest::newRow("home unset") << QString() << QString() << QString();
         QTest::newRow("home is the root") << "/" << QString() << QString();
         QTest::newRow("home unset, relative data home") << QString() << "data" << QString();

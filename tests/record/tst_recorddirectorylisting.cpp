@@ -18,7 +18,13 @@
 
 namespace {
 
-enum class Kind { File, Link, DanglingLink, Folder, Fifo };
+enum class Kind {
+    File,
+    Link,
+    DanglingLink,
+    Folder,
+    Fifo
+};
 
 QByteArray encodedRecordDirectory()
 {
@@ -63,8 +69,9 @@ QStringList listedNames()
 
 QStringList namesQDirLists()
 {
-    QStringList names = QDir(TestEnv::recordDirectory()).entryList({QStringLiteral("*.config")},
-                                                                     QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    QStringList names = QDir(TestEnv::recordDirectory())
+                            .entryList({QStringLiteral("*.config")},
+                                       QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     names.sort();
     return names;
 }
@@ -92,7 +99,8 @@ private slots:
         QTest::newRow("upper-case extension") << QByteArray("Game.CONFIG") << Kind::File << true;
         QTest::newRow("mixed-case extension") << QByteArray("Game.ConFig") << Kind::File << true;
         QTest::newRow("Chinese") << QStringLiteral("记事本操作录制.config").toUtf8() << Kind::File << true;
-        QTest::newRow("Chinese, upper-case extension") << QStringLiteral("记事本.CONFIG").toUtf8() << Kind::File << true;
+        QTest::newRow("Chinese, upper-case extension")
+            << QStringLiteral("记事本.CONFIG").toUtf8() << Kind::File << true;
         QTest::newRow("dotted capital I") << QStringLiteral("Game.CONF\u0130G").toUtf8() << Kind::File << false;
         QTest::newRow("dotless small i") << QStringLiteral("Game.conf\u0131g").toUtf8() << Kind::File << false;
         QTest::newRow("no valid UTF-8") << QByteArray("Ga\xff\xfeme.config") << Kind::File << false;
@@ -113,7 +121,7 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(bool, listed);
         QVERIFY(make(name, kind));
-            QCOMPARE(listedNames(), namesQDirLists());
+        QCOMPARE(listedNames(), namesQDirLists());
         QCOMPARE(listedNames().size(), listed ? 1 : 0);
     }
 
@@ -140,7 +148,7 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(bool, listed);
         QVERIFY(make(name, kind));
-        const QStringList expected = listed ? QStringList {QFile::decodeName(name)} : QStringList();
+        const QStringList expected = listed ? QStringList{QFile::decodeName(name)} : QStringList();
         QCOMPARE(RecordDirectoryListing::read(TestEnv::recordDirectory()).sidecarNames(), expected);
     }
 
@@ -156,9 +164,11 @@ private slots:
         const int notListed = int(RecordDirectoryListing::StepFile::NotListed);
         QTest::newRow("step file") << QByteArray("Game.record") << Kind::File << "Game.record" << regular;
         QTest::newRow("hidden step file") << QByteArray(".Game.record") << Kind::File << ".Game.record" << regular;
-        QTest::newRow("Chinese") << QStringLiteral("记事本.record").toUtf8() << Kind::File << QStringLiteral("记事本.record") << regular;
+        QTest::newRow("Chinese") << QStringLiteral("记事本.record").toUtf8() << Kind::File
+                                 << QStringLiteral("记事本.record") << regular;
         QTest::newRow("link") << QByteArray("Game.record") << Kind::Link << "Game.record" << notRegular;
-        QTest::newRow("dangling link") << QByteArray("Game.record") << Kind::DanglingLink << "Game.record" << notRegular;
+        QTest::newRow("dangling link") << QByteArray("Game.record") << Kind::DanglingLink << "Game.record"
+                                       << notRegular;
         QTest::newRow("folder") << QByteArray("Game.record") << Kind::Folder << "Game.record" << notRegular;
         QTest::newRow("FIFO") << QByteArray("Game.record") << Kind::Fifo << "Game.record" << notRegular;
         QTest::newRow("missing") << QByteArray("Game.record") << Kind::File << "Other.record" << notListed;
@@ -196,14 +206,15 @@ private slots:
             const QByteArray name = QByteArray::number(i) + ".config";
             QVERIFY(make(name, Kind::File));
             // Some share a time to the nanosecond.
-            const struct timespec time {1700000000 + (i * 7919) % 1000, (i % 2) * 500};
+            const struct timespec time {
+                1700000000 + (i * 7919) % 1000, (i % 2) * 500
+            };
             const struct timespec times[2] = {time, time};
             QVERIFY(::utimensat(AT_FDCWD, (encodedRecordDirectory() + name).constData(), times, 0) == 0);
             expected.push_back({QString::fromLatin1(name), qint64(time.tv_sec) * 1000000000 + time.tv_nsec});
         }
-        std::sort(expected.begin(), expected.end(), [](const Dated& a, const Dated& b) {
-            return a.ns != b.ns ? a.ns > b.ns : a.name < b.name;
-        });
+        std::sort(expected.begin(), expected.end(),
+                  [](const Dated& a, const Dated& b) { return a.ns != b.ns ? a.ns > b.ns : a.name < b.name; });
         const RecordDirectoryListing listing = RecordDirectoryListing::read(TestEnv::recordDirectory());
         const std::vector<RecordDirectoryListing::Description>& listed = listing.descriptionsNewestFirst();
         QCOMPARE(listed.size(), expected.size());

@@ -57,7 +57,8 @@ private slots:
 
     void recordDirectoryLiesBelowTheApplication()
     {
-        QCOMPARE(RecordFiles::recordDirectory(), QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/"));
+        QCOMPARE(RecordFiles::recordDirectory(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/config/record/"));
         QDir(RecordFiles::recordDirectory()).removeRecursively();
         QVERIFY(RecordFiles::ensureRecordDirectory());
         QVERIFY(QFileInfo(RecordFiles::recordDirectory()).isDir());
@@ -83,20 +84,34 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("description in a .config directory") << true << "/home/u/.config/app/a.config" << "/home/u/.config/app/a.record";
-        QTest::newRow("step file in a .record directory") << false << "/home/u/.record/app/a.record" << "/home/u/.record/app/a.config";
-        QTest::newRow("description named a.record.config") << true << "/d/a.record.config" << "/d/a.record.record";
-        QTest::newRow("step file named a.config.record") << false << "/d/a.config.record" << "/d/a.config.config";
-        QTest::newRow("relative file name") << true << "a.config" << "a.record";
-        QTest::newRow("a .config directory itself is no description") << true << "/home/u/.config" << "/home/u/.config";
-        QTest::newRow("a .record directory itself is no step file") << false << "/home/u/.record" << "/home/u/.record";
-        QTest::newRow("trailing slash") << true << "/home/u/app.config/" << "/home/u/app.config/";
-        QTest::newRow("extension in upper case") << true << "/d/a.CONFIG" << "/d/a.CONFIG";
-        QTest::newRow("longer extension") << true << "/d/a.configs" << "/d/a.configs";
-        QTest::newRow("other extension") << true << "/d/a.json" << "/d/a.json";
-        QTest::newRow("step file given where a description is expected") << true << "/d/a.record" << "/d/a.record";
-        QTest::newRow("description given where a step file is expected") << false << "/d/a.config" << "/d/a.config";
-        QTest::newRow("empty") << true << "" << "";
+        QTest::newRow("description in a .config directory") << true << "/home/u/.config/app/a.config"
+                                                            << "/home/u/.config/app/a.record";
+        QTest::newRow("step file in a .record directory") << false << "/home/u/.record/app/a.record"
+                                                          << "/home/u/.record/app/a.config";
+        QTest::newRow("description named a.record.config") << true << "/d/a.record.config"
+                                                           << "/d/a.record.record";
+        QTest::newRow("step file named a.config.record") << false << "/d/a.config.record"
+                                                         << "/d/a.config.config";
+        QTest::newRow("relative file name") << true << "a.config"
+                                            << "a.record";
+        QTest::newRow("a .config directory itself is no description") << true << "/home/u/.config"
+                                                                      << "/home/u/.config";
+        QTest::newRow("a .record directory itself is no step file") << false << "/home/u/.record"
+                                                                    << "/home/u/.record";
+        QTest::newRow("trailing slash") << true << "/home/u/app.config/"
+                                        << "/home/u/app.config/";
+        QTest::newRow("extension in upper case") << true << "/d/a.CONFIG"
+                                                 << "/d/a.CONFIG";
+        QTest::newRow("longer extension") << true << "/d/a.configs"
+                                          << "/d/a.configs";
+        QTest::newRow("other extension") << true << "/d/a.json"
+                                         << "/d/a.json";
+        QTest::newRow("step file given where a description is expected") << true << "/d/a.record"
+                                                                         << "/d/a.record";
+        QTest::newRow("description given where a step file is expected") << false << "/d/a.config"
+                                                                         << "/d/a.config";
+        QTest::newRow("empty") << true << ""
+                               << "";
     }
 
     void pairPaths()
@@ -117,16 +132,17 @@ private slots:
         const QString one = QStringLiteral("Notes操作录制(1).record");
         const QString two = QStringLiteral("Notes操作录制(2).record");
         QTest::newRow("nothing there") << QStringList() << "record" << plain;
-        QTest::newRow("plain name taken") << QStringList {plain} << "record" << one;
-        QTest::newRow("plain and (1) taken") << QStringList {plain, one} << "record" << two;
-        QTest::newRow("gap at (1) is reused") << QStringList {plain, two} << "record" << one;
-        QTest::newRow("unrelated files") << QStringList {"a.txt", "b.config", plain} << "record" << one;
-        QTest::newRow("only the asked suffix counts") << QStringList {"Notes操作录制.config"} << "record" << plain;
-        QTest::newRow("description suffix") << QStringList {"Notes操作录制.config"} << "config" << "Notes操作录制(1).config";
+        QTest::newRow("plain name taken") << QStringList{plain} << "record" << one;
+        QTest::newRow("plain and (1) taken") << QStringList{plain, one} << "record" << two;
+        QTest::newRow("gap at (1) is reused") << QStringList{plain, two} << "record" << one;
+        QTest::newRow("unrelated files") << QStringList{"a.txt", "b.config", plain} << "record" << one;
+        QTest::newRow("only the asked suffix counts") << QStringList{"Notes操作录制.config"} << "record" << plain;
+        QTest::newRow("description suffix") << QStringList{"Notes操作录制.config"} << "config"
+                                            << "Notes操作录制(1).config";
         // One regular file allows one try, and (1) is a directory: the search goes on past the
         // count instead of handing back the taken plain name.
-        QTest::newRow("directory beyond the count") << QStringList {plain, one + "/"} << "record" << two;
-        QTest::newRow("dangling link counts as taken") << QStringList {"@" + plain} << "record" << one;
+        QTest::newRow("directory beyond the count") << QStringList{plain, one + "/"} << "record" << two;
+        QTest::newRow("dangling link counts as taken") << QStringList{"@" + plain} << "record" << one;
     }
 
     void freeName()
@@ -154,10 +170,12 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         QTest::newRow("nothing there") << QStringList() << "Notes操作录制.record";
-        QTest::newRow("stray description takes the plain name") << QStringList {"Notes操作录制.config"} << "Notes操作录制(1).record";
+        QTest::newRow("stray description takes the plain name")
+            << QStringList{"Notes操作录制.config"} << "Notes操作录制(1).record";
         QTest::newRow("step file and stray (1) description")
-            << QStringList {"Notes操作录制.record", "Notes操作录制(1).config"} << "Notes操作录制(2).record";
-        QTest::newRow("gap reused") << QStringList {"Notes操作录制.record", "Notes操作录制(2).record"} << "Notes操作录制(1).record";
+            << QStringList{"Notes操作录制.record", "Notes操作录制(1).config"} << "Notes操作录制(2).record";
+        QTest::newRow("gap reused") << QStringList{"Notes操作录制.record", "Notes操作录制(2).record"}
+                                    << "Notes操作录制(1).record";
     }
 
     void freeStepFileName()
@@ -176,7 +194,7 @@ private slots:
         QVERIFY(RecordFiles::writeFileAtomically(path, QByteArray("second")));
         QCOMPARE(readFile(path), QByteArray("second"));
         QCOMPARE(QDir(TestEnv::recordDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList {"a.record"});
+                 QStringList{"a.record"});
     }
 
     void failedAtomicWriteLeavesTheOldFileWhole_data()
@@ -203,7 +221,7 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(readFile(path), old);
         QCOMPARE(QDir(TestEnv::recordDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList {"a.record"});
+                 QStringList{"a.record"});
     }
 
     void atomicWriteIntoAMissingDirectoryFails()
@@ -274,7 +292,9 @@ private slots:
         if (written)
             QCOMPARE(readFile(target), QByteArray("{}"));
         // No temporary file is left beside it.
-        QCOMPARE(QDir(TestEnv::recordDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+        QCOMPARE(QDir(TestEnv::recordDirectory())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
                  written || atTarget != QLatin1String("none") ? 1 : 0);
     }
 
@@ -286,7 +306,7 @@ private slots:
         QVERIFY(writeBytes(outside, "outside"));
         const QString target = TestEnv::recordDirectory() + QStringLiteral("Game.config");
         QVERIFY(writeBytes(target, "{}"));
-        std::atomic<bool> stop {false};
+        std::atomic<bool> stop{false};
         std::thread swapper([&] {
             const QByteArray name = QFile::encodeName(target);
             const QByteArray link = name + ".link";
@@ -298,7 +318,8 @@ private slots:
             }
         });
         for (int write = 0; write < 2000; ++write)
-            RecordFiles::writeDescription(target, QJsonObject {{QStringLiteral("round"), write}}, QJsonDocument::Compact);
+            RecordFiles::writeDescription(target, QJsonObject{{QStringLiteral("round"), write}},
+                                          QJsonDocument::Compact);
         stop = true;
         swapper.join();
         QCOMPARE(readFile(outside), QByteArray("outside"));

@@ -19,10 +19,7 @@
 namespace {
 
 
-
-
-
-const QVector<FixtureStep> steps {{3, 57, 1, 1000, 1}, {0, 0, 0, 2000, 1}};
+const QVector<FixtureStep> steps{{3, 57, 1, 1000, 1}, {0, 0, 0, 2000, 1}};
 
 } // namespace
 
@@ -68,21 +65,41 @@ private slots:
         QTest::addColumn<QString>("expectedDescription");
         QTest::addColumn<QString>("expectedStepFile");
 
-        QTest::newRow("empty record directory") << QStringList() << QStringList() << "" << "Game" << "Game.config" << "Game.record";
-        QTest::newRow("pair of that name stored") << QStringList {"Game"} << QStringList() << "" << "Game"
-                                                  << "Game(1).config" << "Game(1).record";
-        QTest::newRow("only its step file name taken") << QStringList() << QStringList {"Game"} << "" << "Game"
-                                                       << "Game.config" << "Game(1).record";
-        QTest::newRow("several dots") << QStringList() << QStringList() << "" << "Game.old" << "Game.config" << "Game.record";
-        QTest::newRow("source below a .config folder") << QStringList() << QStringList() << ".config/x" << "Game"
-                                                       << "Game.config" << "Game.record";
-        QTest::newRow("spaces") << QStringList() << QStringList() << "my records" << "My Game" << "My Game.config"
+        QTest::newRow("empty record directory") << QStringList() << QStringList() << ""
+                                                << "Game"
+                                                << "Game.config"
+                                                << "Game.record";
+        QTest::newRow("pair of that name stored") << QStringList{"Game"} << QStringList() << ""
+                                                  << "Game"
+                                                  << "Game(1).config"
+                                                  << "Game(1).record";
+        QTest::newRow("only its step file name taken") << QStringList() << QStringList{"Game"} << ""
+                                                       << "Game"
+                                                       << "Game.config"
+                                                       << "Game(1).record";
+        QTest::newRow("several dots") << QStringList() << QStringList() << ""
+                                      << "Game.old"
+                                      << "Game.config"
+                                      << "Game.record";
+        QTest::newRow("source below a .config folder") << QStringList() << QStringList() << ".config/x"
+                                                       << "Game"
+                                                       << "Game.config"
+                                                       << "Game.record";
+        QTest::newRow("spaces") << QStringList() << QStringList() << "my records"
+                                << "My Game"
+                                << "My Game.config"
                                 << "My Game.record";
-        QTest::newRow("Chinese") << QStringList() << QStringList() << QStringLiteral("录制") << QStringLiteral("游戏操作录制")
-                                 << QStringLiteral("游戏操作录制.config") << QStringLiteral("游戏操作录制.record");
-        QTest::newRow("hash") << QStringList() << QStringList() << "" << "Ga#me" << "Ga#me.config" << "Ga#me.record";
-        QTest::newRow("from the record directory itself") << QStringList {"Game"} << QStringList() << "<records>" << "Game"
-                                                          << "Game(1).config" << "Game(1).record";
+        QTest::newRow("Chinese") << QStringList() << QStringList() << QStringLiteral("录制")
+                                 << QStringLiteral("游戏操作录制") << QStringLiteral("游戏操作录制.config")
+                                 << QStringLiteral("游戏操作录制.record");
+        QTest::newRow("hash") << QStringList() << QStringList() << ""
+                              << "Ga#me"
+                              << "Ga#me.config"
+                              << "Ga#me.record";
+        QTest::newRow("from the record directory itself") << QStringList{"Game"} << QStringList() << "<records>"
+                                                          << "Game"
+                                                          << "Game(1).config"
+                                                          << "Game(1).record";
     }
 
     void importTakesFreeNames()
@@ -96,7 +113,8 @@ private slots:
 
         const QString records = TestEnv::recordDirectory();
         for (const QString& pair : storedPairs)
-            QVERIFY(!writeRecordPair(records, pair, {{1, 1, 1, 1, 1}}, 1, {{keyName, QStringLiteral("stored")}}).isEmpty());
+            QVERIFY(
+                !writeRecordPair(records, pair, {{1, 1, 1, 1, 1}}, 1, {{keyName, QStringLiteral("stored")}}).isEmpty());
         for (const QString& stepFile : storedStepFiles)
             QVERIFY(writeBytes(records + stepFile + ".record", "unrelated steps!"));
         const QString from = folder == "<records>" ? records : sourceFolder(folder);
@@ -140,17 +158,17 @@ private slots:
         QTest::addColumn<QStringList>("stepFilesBeside");
         QTest::addColumn<QString>("copiedFrom");
 
-        QTest::newRow("named step file beside it") << "<beside>Game(1).record" << QStringList {"Game(1).record"}
-                                                   << "Game(1).record";
+        QTest::newRow("named step file beside it")
+            << "<beside>Game(1).record" << QStringList{"Game(1).record"} << "Game(1).record";
         QTest::newRow("named from another folder, found beside it")
-            << "/elsewhere/config/record/Game(1).record" << QStringList {"Game(1).record"} << "Game(1).record";
+            << "/elsewhere/config/record/Game(1).record" << QStringList{"Game(1).record"} << "Game(1).record";
         QTest::newRow("named and derived both beside it: the named one")
-            << "<beside>Game(1).record" << QStringList {"Game(1).record", "Game.record"} << "Game(1).record";
-        QTest::newRow("named one missing: the derived one") << "<beside>Game(1).record" << QStringList {"Game.record"}
-                                                            << "Game.record";
+            << "<beside>Game(1).record" << QStringList{"Game(1).record", "Game.record"} << "Game(1).record";
+        QTest::newRow("named one missing: the derived one")
+            << "<beside>Game(1).record" << QStringList{"Game.record"} << "Game.record";
         QTest::newRow("named file is no step file: the derived one")
-            << "<beside>notes.txt" << QStringList {"Game.record", "notes.txt"} << "Game.record";
-        QTest::newRow("no name: the derived one") << "" << QStringList {"Game.record"} << "Game.record";
+            << "<beside>notes.txt" << QStringList{"Game.record", "notes.txt"} << "Game.record";
+        QTest::newRow("no name: the derived one") << "" << QStringList{"Game.record"} << "Game.record";
     }
 
     void importFollowsTheNamedStepFile()
@@ -163,7 +181,8 @@ private slots:
             QVERIFY(writeBytes(from + stepFile, "steps of " + stepFile.toUtf8()));
         QString fileName = named;
         fileName.replace(QStringLiteral("<beside>"), from);
-        QJsonObject description {{keyName, QStringLiteral("Game")}, {keyPackageName, QStringLiteral("com.example.game")}};
+        QJsonObject description{{keyName, QStringLiteral("Game")},
+                                {keyPackageName, QStringLiteral("com.example.game")}};
         if (!fileName.isEmpty())
             description.insert(keyFileName, fileName);
         QVERIFY(writeBytes(from + "Game.config", QJsonDocument(description).toJson()));
@@ -199,18 +218,21 @@ private slots:
         QTest::addColumn<QStringList>("expectedLog");
 
         const QString invalid = QStringLiteral("Invalid file format");
-        const QString noDescription = QStringLiteral("Import refused: No record description (a named \".config\" file): <from>");
+        const QString noDescription = QStringLiteral(
+            "Import refused: No record description (a named \".config\" file): <from>");
         QTest::newRow("step file missing")
             << "Lonely.config"
-            << QStringList {invalid, "Import refused: No step file beside the record description: <from>Lonely.record is missing"};
-        QTest::newRow("step file is a folder")
-            << "Folder.config"
-            << QStringList {invalid,
-                            "Import refused: No step file beside the record description: <from>Folder.record is no regular file"};
-        QTest::newRow("no .config extension") << "Game.json" << QStringList {invalid, noDescription + "Game.json"};
-        QTest::newRow("no base name") << ".hidden.config" << QStringList {invalid, noDescription + ".hidden.config"};
-        QTest::newRow("chosen file missing") << "Gone.config"
-                                             << QStringList {"Precondition failed: originFile.exists ()"};
+            << QStringList{
+                   invalid,
+                   "Import refused: No step file beside the record description: <from>Lonely.record is missing"};
+        QTest::newRow("step file is a folder") << "Folder.config"
+                                               << QStringList{invalid,
+                                                              "Import refused: No step file beside the record "
+                                                              "description: <from>Folder.record is no regular file"};
+        QTest::newRow("no .config extension") << "Game.json" << QStringList{invalid, noDescription + "Game.json"};
+        QTest::newRow("no base name") << ".hidden.config" << QStringList{invalid, noDescription + ".hidden.config"};
+        QTest::newRow("chosen file missing")
+            << "Gone.config" << QStringList{"Precondition failed: originFile.exists ()"};
     }
 
     void notARecordCopiesNothing()
@@ -246,21 +268,23 @@ private slots:
         QTest::addColumn<bool>("withStepFile");
         QTest::addColumn<QStringList>("expectedLog");
 
-        const QString notJson = QStringLiteral("Import refused: The record description is not JSON (illegal value): <source>");
-        const QString noObject =
-            QStringLiteral("Import refused: The record description holds no record data (no JSON object with keys): <source>");
+        const QString notJson = QStringLiteral(
+            "Import refused: The record description is not JSON (illegal value): <source>");
+        const QString noObject = QStringLiteral(
+            "Import refused: The record description holds no record data (no JSON object with keys): <source>");
         QTest::newRow("not JSON") << QByteArray("plain text") << true
-                                  << QStringList {"Parse json exception: illegal value", "Json is invalid", notJson};
+                                  << QStringList{"Parse json exception: illegal value", "Json is invalid", notJson};
         QTest::newRow("not JSON, no step file beside it")
-            << QByteArray("plain text") << false << QStringList {"Parse json exception: illegal value", "Json is invalid", notJson};
-        QTest::newRow("array") << QByteArray("[1,2]") << true << QStringList {"Json is invalid", noObject};
-        QTest::newRow("empty object") << QByteArray("{}") << true << QStringList {"Json is invalid", noObject};
+            << QByteArray("plain text") << false
+            << QStringList{"Parse json exception: illegal value", "Json is invalid", notJson};
+        QTest::newRow("array") << QByteArray("[1,2]") << true << QStringList{"Json is invalid", noObject};
+        QTest::newRow("empty object") << QByteArray("{}") << true << QStringList{"Json is invalid", noObject};
         QTest::newRow("empty file") << QByteArray() << true
-                                    << QStringList {"Read file exception", "Json is invalid",
-                                                    "Import refused: The record description is empty: <source>"};
+                                    << QStringList{"Read file exception", "Json is invalid",
+                                                   "Import refused: The record description is empty: <source>"};
         QTest::newRow("keys of no record") << QByteArray("{\"name\":\"Game\",\"width\":720}") << true
-                                           << QStringList {"Import refused: The record description lacks the key "
-                                                           "\"packageName\": <source>"};
+                                           << QStringList{"Import refused: The record description lacks the key "
+                                                          "\"packageName\": <source>"};
     }
 
     void descriptionWithoutARecordCopiesNothing()
@@ -287,7 +311,7 @@ private slots:
     void failedStepFileCopyLeavesNoHalfPair()
     {
         const QString from = sourceFolder(QString());
-        const QString source = writeRecordPair(from, "Game", QVector<FixtureStep>(4096, FixtureStep {1, 2, 3, 4, 5}), 1);
+        const QString source = writeRecordPair(from, "Game", QVector<FixtureStep>(4096, FixtureStep{1, 2, 3, 4, 5}), 1);
         QVERIFY(!source.isEmpty());
         QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), "Game", steps, 1).isEmpty());
         const QMap<QString, QByteArray> storedBefore = snapshot(TestEnv::recordDirectory());
@@ -300,7 +324,7 @@ private slots:
             result = RecordStore::importRecord(source);
         }
         QCOMPARE(result.status, RecordStore::ImportResult::StoreFailed);
-        QCOMPARE(log.lines(), QStringList {"Can not copy " + from + "Game.record to " + recordPath("Game(1).record")});
+        QCOMPARE(log.lines(), QStringList{"Can not copy " + from + "Game.record to " + recordPath("Game(1).record")});
         QCOMPARE(snapshot(TestEnv::recordDirectory()), storedBefore);
     }
 
@@ -324,7 +348,7 @@ private slots:
             result = RecordStore::importRecord(source);
         }
         QCOMPARE(result.status, RecordStore::ImportResult::StoreFailed);
-        QCOMPARE(log.lines(), QStringList {"Can not write record description: " + recordPath("Game.config")});
+        QCOMPARE(log.lines(), QStringList{"Can not write record description: " + recordPath("Game.config")});
         QVERIFY(snapshot(TestEnv::recordDirectory()).isEmpty());
     }
 

@@ -16,8 +16,6 @@
 namespace {
 
 
-
-
 } // namespace
 
 class TestRecordStoreRemove : public QObject
@@ -89,58 +87,64 @@ private slots:
 
         const int removed = RecordStore::RemoveResult::Removed;
         const QString awkward = QStringLiteral("My 游戏.v2#1");
-        QTest::newRow("pair") << QStringList {"Game.config>Game.record", "Game.record"} << "Game.config" << ""
-                              << removed << "Game.record" << QStringList();
+        QTest::newRow("pair") << QStringList{"Game.config>Game.record", "Game.record"} << "Game.config"
+                              << "" << removed << "Game.record" << QStringList();
         QTest::newRow("tied to a step file of another name")
-            << QStringList {"Game.config>Game(1).record", "Game(1).record", "Game.record"} << "Game.config" << ""
-            << removed << "Game(1).record" << QStringList {"Game.record"};
-        QTest::newRow("step file already gone") << QStringList {"Game.config>Game.record"} << "Game.config" << ""
-                                                << removed << "" << QStringList();
+            << QStringList{"Game.config>Game(1).record", "Game(1).record", "Game.record"} << "Game.config"
+            << "" << removed << "Game(1).record" << QStringList{"Game.record"};
+        QTest::newRow("step file already gone") << QStringList{"Game.config>Game.record"} << "Game.config"
+                                                << "" << removed << "" << QStringList();
         QTest::newRow("spaces, Chinese, dots and hash")
-            << QStringList {awkward + ".config>" + awkward + ".record", awkward + ".record", "My.record"}
-            << awkward + ".config" << "" << removed << awkward + ".record" << QStringList {"My.record"};
-        QTest::newRow("unreadable: its own step file") << QStringList {"Game.config=garbage", "Game.record"}
-                                                       << "Game.config" << "" << removed << "Game.record" << QStringList();
-        QTest::newRow("empty object: its own step file") << QStringList {"Game.config={}", "Game.record"}
-                                                         << "Game.config" << "" << removed << "Game.record" << QStringList();
+            << QStringList{awkward + ".config>" + awkward + ".record", awkward + ".record", "My.record"}
+            << awkward + ".config"
+            << "" << removed << awkward + ".record" << QStringList{"My.record"};
+        QTest::newRow("unreadable: its own step file")
+            << QStringList{"Game.config=garbage", "Game.record"} << "Game.config"
+            << "" << removed << "Game.record" << QStringList();
+        QTest::newRow("empty object: its own step file")
+            << QStringList{"Game.config={}", "Game.record"} << "Game.config"
+            << "" << removed << "Game.record" << QStringList();
         QTest::newRow("unreadable: the step file it was listed with")
-            << QStringList {"Game.config=garbage", "Game.record", "Game(1).record"} << "Game.config" << "Game(1).record"
-            << removed << "Game(1).record" << QStringList {"Game.record"};
+            << QStringList{"Game.config=garbage", "Game.record", "Game(1).record"} << "Game.config"
+            << "Game(1).record" << removed << "Game(1).record" << QStringList{"Game.record"};
         QTest::newRow("unreadable: a listed step file elsewhere is ignored")
-            << QStringList {"Game.config=garbage", "Game.record"} << "Game.config" << "@Game.record"
-            << removed << "Game.record" << QStringList();
-        QTest::newRow("tied to a file elsewhere") << QStringList {"Game.config>@Game.record", "Game.record"}
-                                                  << "Game.config" << "" << removed << "" << QStringList {"Game.record"};
+            << QStringList{"Game.config=garbage", "Game.record"} << "Game.config"
+            << "@Game.record" << removed << "Game.record" << QStringList();
+        QTest::newRow("tied to a file elsewhere")
+            << QStringList{"Game.config>@Game.record", "Game.record"} << "Game.config"
+            << "" << removed << "" << QStringList{"Game.record"};
         // A relative "fileName" names nothing here: the record plays, and goes with, the step file beside it.
-        QTest::newRow("tied by a relative path") << QStringList {"Game.config>~Game.record", "Game.record"}
-                                                 << "Game.config" << "" << removed << "Game.record" << QStringList();
+        QTest::newRow("tied by a relative path")
+            << QStringList{"Game.config>~Game.record", "Game.record"} << "Game.config"
+            << "" << removed << "Game.record" << QStringList();
         QTest::newRow("tied to a path of another machine: the step file beside it")
-            << QStringList {"Game.config>~/nonexistent/machine/Game.record", "Game.record", "Other.record"} << "Game.config"
-            << "" << removed << "Game.record" << QStringList {"Other.record"};
+            << QStringList{"Game.config>~/nonexistent/machine/Game.record", "Game.record", "Other.record"}
+            << "Game.config"
+            << "" << removed << "Game.record" << QStringList{"Other.record"};
         QTest::newRow("tied to another description")
-            << QStringList {"Game.config>Other.config", "Other.config>Other.record", "Other.record"} << "Game.config" << ""
-            << removed << "" << QStringList {"Other.config", "Other.record"};
-        QTest::newRow("tied to a folder") << QStringList {"Game.config>Game.record", "Game.record/"} << "Game.config"
-                                          << "" << removed << "" << QStringList {"Game.record"};
+            << QStringList{"Game.config>Other.config", "Other.config>Other.record", "Other.record"} << "Game.config"
+            << "" << removed << "" << QStringList{"Other.config", "Other.record"};
+        QTest::newRow("tied to a folder") << QStringList{"Game.config>Game.record", "Game.record/"} << "Game.config"
+                                          << "" << removed << "" << QStringList{"Game.record"};
         QTest::newRow("description gone: the step file it was listed with")
-            << QStringList {"Game(1).record", "Game.record"} << "Game.config" << "Game(1).record" << removed
-            << "Game(1).record" << QStringList {"Game.record"};
-        QTest::newRow("description gone, nothing listed") << QStringList {"Game.record"} << "Game.config" << ""
-                                                          << removed << "" << QStringList {"Game.record"};
+            << QStringList{"Game(1).record", "Game.record"} << "Game.config"
+            << "Game(1).record" << removed << "Game(1).record" << QStringList{"Game.record"};
+        QTest::newRow("description gone, nothing listed") << QStringList{"Game.record"} << "Game.config"
+                                                          << "" << removed << "" << QStringList{"Game.record"};
         // Two descriptions tied to one step file (a copy made in a file manager): the step file
         // stays with the one that stays.
         QTest::newRow("step file shared with a copy: delete the copy")
-            << QStringList {"Game.config>Game.record", "Copy.config>Game.record", "Game.record"} << "Copy.config" << ""
-            << removed << "" << QStringList {"Game.config", "Game.record"};
+            << QStringList{"Game.config>Game.record", "Copy.config>Game.record", "Game.record"} << "Copy.config"
+            << "" << removed << "" << QStringList{"Game.config", "Game.record"};
         QTest::newRow("step file shared with a copy: the original deleted in a file manager")
-            << QStringList {"Copy.config>Game.record", "Game.record"} << "Game.config" << "Game.record"
-            << removed << "" << QStringList {"Copy.config", "Game.record"};
+            << QStringList{"Copy.config>Game.record", "Game.record"} << "Game.config"
+            << "Game.record" << removed << "" << QStringList{"Copy.config", "Game.record"};
         QTest::newRow("step file shared with a renamed original")
-            << QStringList {"Renamed.config>Game.record", "Game.record"} << "Game.config" << "Game.record"
-            << removed << "" << QStringList {"Renamed.config", "Game.record"};
-        QTest::newRow("description is a folder") << QStringList {"Game.config/", "Game.record"} << "Game.config" << ""
-                                                 << int(RecordStore::RemoveResult::Failed) << ""
-                                                 << QStringList {"Game.config", "Game.record"};
+            << QStringList{"Renamed.config>Game.record", "Game.record"} << "Game.config"
+            << "Game.record" << removed << "" << QStringList{"Renamed.config", "Game.record"};
+        QTest::newRow("description is a folder")
+            << QStringList{"Game.config/", "Game.record"} << "Game.config"
+            << "" << int(RecordStore::RemoveResult::Failed) << "" << QStringList{"Game.config", "Game.record"};
     }
 
     void removesTheDescriptionAndItsOwnStepFile()
@@ -159,7 +163,8 @@ private slots:
                 expectedContents.remove(name);
         }
 
-        const RecordStore::RemoveResult result = RecordStore::removeRecord(recordPath(description), resolve(listedStepFile));
+        const RecordStore::RemoveResult result = RecordStore::removeRecord(recordPath(description),
+                                                                           resolve(listedStepFile));
 
         QCOMPARE(int(result.status), expectedStatus);
         QString removedStepFile = result.removedStepFile;
@@ -189,7 +194,7 @@ private slots:
             QCOMPARE(result.status, RecordStore::RemoveResult::Removed);
             QCOMPARE(result.removedStepFile, round == 1 ? recordPath("Game(1).record") : QString());
             QCOMPARE(log.lines(), QStringList({"Delete data file", "Delete data ok!"}));
-            QCOMPARE(snapshot(TestEnv::recordDirectory()).keys(), QStringList {"Game.record"});
+            QCOMPARE(snapshot(TestEnv::recordDirectory()).keys(), QStringList{"Game.record"});
         }
         QCOMPARE(readFile(recordPath("Game.record")), QByteArray("steps of Game.record"));
     }
@@ -227,7 +232,7 @@ private slots:
         QDir::setCurrent(previous);
 
         QCOMPARE(result.status, RecordStore::RemoveResult::Refused);
-        QCOMPARE(log.lines(), QStringList {"Precondition failed: description inside the record directory"});
+        QCOMPARE(log.lines(), QStringList{"Precondition failed: description inside the record directory"});
         QCOMPARE(snapshot(records), recordsBefore);
         QCOMPARE(snapshot(records + "../"), parentBefore);
         QCOMPARE(snapshot(records + "sub/"), subBefore);
@@ -240,7 +245,8 @@ private slots:
     {
         QVERIFY(QDir(TestEnv::recordDirectory()).removeRecursively());
         LogCapture log;
-        const RecordStore::RemoveResult result = RecordStore::removeRecord(recordPath("Game.config"), recordPath("Game.record"));
+        const RecordStore::RemoveResult result = RecordStore::removeRecord(recordPath("Game.config"),
+                                                                           recordPath("Game.record"));
         QCOMPARE(result.status, RecordStore::RemoveResult::NoRecordDirectory);
         QVERIFY(log.lines().isEmpty());
         QVERIFY(!QFileInfo::exists(TestEnv::recordDirectory()));

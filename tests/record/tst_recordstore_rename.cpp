@@ -18,9 +18,6 @@
 namespace {
 
 
-
-
-
 // Names in the order of a snapshot's keys.
 QStringList sorted(QStringList names)
 {
@@ -33,7 +30,7 @@ QJsonObject objectOf(const QByteArray& json)
     return QJsonDocument::fromJson(json).object();
 }
 
-const QVector<FixtureStep> steps {{3, 57, 1, 1000, 1}, {0, 0, 0, 2000, 1}};
+const QVector<FixtureStep> steps{{3, 57, 1, 1000, 1}, {0, 0, 0, 2000, 1}};
 
 } // namespace
 
@@ -74,16 +71,29 @@ private slots:
         QTest::addColumn<QString>("newFile");
         QTest::addColumn<QString>("newBase");
 
-        QTest::newRow("Game to Race") << "Race" << "Race" << "Race";
-        QTest::newRow("spaces around") << " Race " << "Race" << "Race";
-        QTest::newRow("dot in the name") << "Race.v" << "Race.v" << "Race";
-        QTest::newRow("several dots") << "a.b.c" << "a.b.c" << "a";
-        QTest::newRow("named like a step file") << "a.record" << "a.record" << "a";
-        QTest::newRow("11 characters") << QStringLiteral("录制名字一二三四五六七") << QStringLiteral("录制名字一二三四五六七")
+        QTest::newRow("Game to Race") << "Race"
+                                      << "Race"
+                                      << "Race";
+        QTest::newRow("spaces around") << " Race "
+                                       << "Race"
+                                       << "Race";
+        QTest::newRow("dot in the name") << "Race.v"
+                                         << "Race.v"
+                                         << "Race";
+        QTest::newRow("several dots") << "a.b.c"
+                                      << "a.b.c"
+                                      << "a";
+        QTest::newRow("named like a step file") << "a.record"
+                                                << "a.record"
+                                                << "a";
+        QTest::newRow("11 characters") << QStringLiteral("录制名字一二三四五六七")
+                                       << QStringLiteral("录制名字一二三四五六七")
                                        << QStringLiteral("录制名字一二三四五六七");
-        QTest::newRow("spaces and Chinese inside") << QStringLiteral("我的 Race") << QStringLiteral("我的 Race")
-                                                   << QStringLiteral("我的 Race");
-        QTest::newRow("hash") << "Ra#ce" << "Ra#ce" << "Ra#ce";
+        QTest::newRow("spaces and Chinese inside")
+            << QStringLiteral("我的 Race") << QStringLiteral("我的 Race") << QStringLiteral("我的 Race");
+        QTest::newRow("hash") << "Ra#ce"
+                              << "Ra#ce"
+                              << "Ra#ce";
     }
 
     void renameMovesThePair()
@@ -125,7 +135,8 @@ private slots:
 
         QCOMPARE(result.status, RecordStore::RenameResult::Renamed);
         const QMap<QString, QByteArray> files = snapshot(TestEnv::recordDirectory());
-        QCOMPARE(files.keys(), QStringList({"Game.record", "Other.config", "Other.record", "Race.config", "Race.record"}));
+        QCOMPARE(files.keys(),
+                 QStringList({"Game.record", "Other.config", "Other.record", "Race.config", "Race.record"}));
         QCOMPARE(files.value("Game.record"), QByteArray("unrelated steps"));
         QCOMPARE(files.value("Race.record"), encodeSteps(steps));
         QCOMPARE(objectOf(files.value("Race.config")).value(keyFileName).toString(), recordPath("Race.record"));
@@ -182,7 +193,7 @@ private slots:
         QCOMPARE(int(result.status), expectedStatus);
         QCOMPARE(log.lines().size(), expectedLogLines);
         QCOMPARE(snapshot(TestEnv::recordDirectory()), before);
-        QCOMPARE(snapshot(TestEnv::recordDirectory() + "../").keys(), QStringList {"record"});
+        QCOMPARE(snapshot(TestEnv::recordDirectory() + "../").keys(), QStringList{"record"});
     }
 
     void aNameTakenOnlyByAStepFileIsADuplicate_data()
@@ -251,10 +262,10 @@ private slots:
         QTest::addColumn<QString>("expectedLog");
 
         const QString dir = TestEnv::recordDirectory();
-        QTest::newRow("second rename fails") << false
-                                             << "Can not rename " + dir + "Game.record to " + dir + "Race.record";
-        QTest::newRow("nothing to move onto it") << true
-                                                 << "Something is in the way of the new step file: " + dir + "Race.record";
+        QTest::newRow("second rename fails")
+            << false << "Can not rename " + dir + "Game.record to " + dir + "Race.record";
+        QTest::newRow("nothing to move onto it")
+            << true << "Something is in the way of the new step file: " + dir + "Race.record";
     }
 
     void somethingInTheWayUndoesTheRename()
@@ -285,7 +296,7 @@ private slots:
             result = RecordStore::renameRecord(m_game, "Race");
         }
         QCOMPARE(result.status, RecordStore::RenameResult::Failed);
-        QCOMPARE(log.lines(), QStringList {"Can not write record description: " + recordPath("Race.config")});
+        QCOMPARE(log.lines(), QStringList{"Can not write record description: " + recordPath("Race.config")});
         QCOMPARE(snapshot(TestEnv::recordDirectory()), before);
     }
 
@@ -356,7 +367,7 @@ private slots:
         const RecordStore::RenameResult result = RecordStore::renameRecord(path, "Race");
 
         QCOMPARE(result.status, RecordStore::RenameResult::Failed);
-        QCOMPARE(log.lines(), QStringList {expectedLog});
+        QCOMPARE(log.lines(), QStringList{expectedLog});
         QCOMPARE(snapshot(folder), before);
         QCOMPARE(snapshot(TestEnv::recordDirectory()), recordsBefore);
         if (folder != TestEnv::recordDirectory()) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QVector<FixtureStep> oneStep {{3, 57, 1, 1000, 1}};
+const QVector<FixtureStep> oneStep{{3, 57, 1, 1000, 1}};
 
 QString recordPath(const QString& name)
 {
@@ -49,15 +49,23 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("plain") << "/d/Game.config" << "Game";
-        QTest::newRow("space") << "/d/Game 1.config" << "Game 1";
-        QTest::newRow("several dots") << "/d/Race.v.config" << "Race";
-        QTest::newRow("named like a step file") << "/d/a.record.config" << "a";
-        QTest::newRow("dots in the folders only") << "/home/u/.config/x.y/Game.config" << "Game";
+        QTest::newRow("plain") << "/d/Game.config"
+                               << "Game";
+        QTest::newRow("space") << "/d/Game 1.config"
+                               << "Game 1";
+        QTest::newRow("several dots") << "/d/Race.v.config"
+                                      << "Race";
+        QTest::newRow("named like a step file") << "/d/a.record.config"
+                                                << "a";
+        QTest::newRow("dots in the folders only") << "/home/u/.config/x.y/Game.config"
+                                                  << "Game";
         QTest::newRow("Chinese") << QStringLiteral("/d/记事本操作录制.config") << QStringLiteral("记事本操作录制");
-        QTest::newRow("hash") << "/d/a#b.config" << "a#b";
-        QTest::newRow("no folder, no extension") << "Game" << "Game";
-        QTest::newRow("hidden file") << "/d/.config" << "";
+        QTest::newRow("hash") << "/d/a#b.config"
+                              << "a#b";
+        QTest::newRow("no folder, no extension") << "Game"
+                                                 << "Game";
+        QTest::newRow("hidden file") << "/d/.config"
+                                     << "";
     }
 
     void baseName()
@@ -100,8 +108,8 @@ private slots:
     void recordsComeNewestFirstWithTheirSummary()
     {
         const QDateTime now = QDateTime::currentDateTime();
-        const QStringList bases {"Old", "Newest", "Middle"};
-        const QList<int> ageInSeconds {300, 10, 100};
+        const QStringList bases{"Old", "Newest", "Middle"};
+        const QList<int> ageInSeconds{300, 10, 100};
         for (int i = 0; i < bases.size(); ++i) {
             const QString description = writeRecordPair(TestEnv::recordDirectory(), bases[i], oneStep, 1000,
                                                         {{keyTarvikId, i + 1}, {keyName, bases[i] + " app"}});
@@ -129,7 +137,7 @@ private slots:
     {
         const QDateTime time = QDateTime::currentDateTime().addSecs(-60);
         QStringList expected;
-        for (const QString& base : QStringList {"b", "C", "a"}) {
+        for (const QString& base : QStringList{"b", "C", "a"}) {
             const QString description = writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000);
             QVERIFY(!description.isEmpty());
             QVERIFY(setModified(description, time));
@@ -153,7 +161,8 @@ private slots:
     {
         QFETCH(QJsonValue, displayName);
         QFETCH(QString, shown);
-        QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), "Game", oneStep, 1000, {{keyDisplayName, displayName}}).isEmpty());
+        QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), "Game", oneStep, 1000, {{keyDisplayName, displayName}})
+                     .isEmpty());
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().shownName(), shown);
@@ -198,7 +207,7 @@ private slots:
 
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QDir::setCurrent(previous);
-        QStringList expected {good};
+        QStringList expected{good};
         if (besideTaken)
             expected.append(dir + "Bad.config");
         QStringList listed = descriptionPaths(records);
@@ -216,7 +225,8 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::addColumn<bool>("besideExists");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("another machine, step file beside it") << "/home/someone/config/record/Game.record" << true << "";
+        QTest::newRow("another machine, step file beside it")
+            << "/home/someone/config/record/Game.record" << true << "";
         QTest::newRow("another machine, no step file beside it")
             << "/home/someone/config/record/Game.record" << false
             << "Record not listed, step file missing: neither \"fileName\" /home/someone/config/record/Game.record "
@@ -249,7 +259,7 @@ private slots:
             if (line.startsWith(QLatin1String("Record not listed")))
                 notListed << line;
         }
-        QCOMPARE(notListed, logged.isEmpty() ? QStringList() : QStringList {QString(logged).replace("<dir>", dir)});
+        QCOMPARE(notListed, logged.isEmpty() ? QStringList() : QStringList{QString(logged).replace("<dir>", dir)});
     }
 
     void onlyDescriptionFilesAreRead()
@@ -259,8 +269,9 @@ private slots:
         QVERIFY(!good.isEmpty());
         QVERIFY(QDir().mkpath(dir + "Folder.config"));
         QVERIFY(writeBytes(dir + "Game.json", QJsonDocument(captureDescription(dir + "Good.record", 1)).toJson()));
-        QVERIFY(writeBytes(dir + "Game.config.bak", QJsonDocument(captureDescription(dir + "Good.record", 1)).toJson()));
-        QCOMPARE(descriptionPaths(RecordStore::scanRecordDirectory()), QStringList {good});
+        QVERIFY(
+            writeBytes(dir + "Game.config.bak", QJsonDocument(captureDescription(dir + "Good.record", 1)).toJson()));
+        QCOMPARE(descriptionPaths(RecordStore::scanRecordDirectory()), QStringList{good});
     }
 
     void awkwardFileNamesAreListedByTheirPath_data()
@@ -280,7 +291,7 @@ private slots:
         const QString description = writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000);
         QVERIFY(!description.isEmpty());
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
-        QCOMPARE(descriptionPaths(records), QStringList {description});
+        QCOMPARE(descriptionPaths(records), QStringList{description});
         QCOMPARE(records.first().stepFilePath, TestEnv::recordDirectory() + base + QStringLiteral(".record"));
         QCOMPARE(records.first().packageName, QStringLiteral("com.example.notes"));
         QCOMPARE(records.first().tarvikId, 3);
@@ -290,7 +301,8 @@ private slots:
     {
         const QString dir = TestEnv::recordDirectory();
         QVERIFY(writeBytes(dir + "Game(1).record", encodeSteps(oneStep)));
-        QVERIFY(writeBytes(dir + "Game.config", QJsonDocument(captureDescription(dir + "Game(1).record", 1000)).toJson()));
+        QVERIFY(
+            writeBytes(dir + "Game.config", QJsonDocument(captureDescription(dir + "Game(1).record", 1000)).toJson()));
         const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().stepFilePath, dir + "Game(1).record");

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QVector<FixtureStep> oneStep {{3, 57, 1, 1000, 1}};
+const QVector<FixtureStep> oneStep{{3, 57, 1, 1000, 1}};
 
 QString inRecordDirectory(const QString& name)
 {
@@ -54,7 +54,8 @@ QStringList baseNamesOf(const QVector<RecordStore::RecordSummary>& records)
 
 struct timespec modificationTimeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status {
+    };
     ::stat(QFile::encodeName(path).constData(), &status);
     return status.st_mtim;
 }
@@ -67,7 +68,8 @@ bool setModificationTime(const QString& path, const struct timespec& time)
 
 qint64 changeTimeOf(const QByteArray& path)
 {
-    struct stat status {};
+    struct stat status {
+    };
     if (::lstat(path.constData(), &status) != 0)
         return 0;
     return qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
@@ -129,10 +131,11 @@ class TestRecordSummaryCache : public QObject
     [[nodiscard]] bool writeThreeRecords(Change change)
     {
         const QDateTime now = QDateTime::currentDateTime();
-        const QStringList bases {"Old", "Game", "New"};
+        const QStringList bases{"Old", "Game", "New"};
         for (int i = 0; i < bases.size(); ++i) {
             const QString base = bases[i];
-            if (writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000, {{keyName, QStringLiteral("Notes")}}).isEmpty())
+            if (writeRecordPair(TestEnv::recordDirectory(), base, oneStep, 1000, {{keyName, QStringLiteral("Notes")}})
+                    .isEmpty())
                 return false;
             QFile file(inRecordDirectory(base + ".config"));
             if (!file.open(QIODevice::ReadWrite))
@@ -245,10 +248,10 @@ private slots:
         QTest::addColumn<int>("reused");
         QTest::addColumn<QString>("gameName");
 
-        const QStringList all {"New", "Game", "Old"};
-        const QStringList withoutGame {"New", "Old"};
+        const QStringList all{"New", "Game", "Old"};
+        const QStringList withoutGame{"New", "Old"};
         // Written again, so the newest.
-        const QStringList gameFirst {"Game", "New", "Old"};
+        const QStringList gameFirst{"Game", "New", "Old"};
         QTest::newRow("nothing changed") << Change::Nothing << all << 0 << 3 << "Notes";
         QTest::newRow("rewritten with the same size and modification time")
             << Change::RewrittenSameSizeAndTime << all << 1 << 2 << "Notez";
@@ -258,7 +261,8 @@ private slots:
         QTest::newRow("step file added") << Change::StepFileAdded << all << 0 << 3 << "Notes";
         QTest::newRow("empty file becomes valid") << Change::EmptyBecomesValid << gameFirst << 1 << 2 << "Notez";
         QTest::newRow("not JSON becomes valid") << Change::NotJsonBecomesValid << gameFirst << 1 << 2 << "Notez";
-        QTest::newRow("empty object becomes valid") << Change::EmptyObjectBecomesValid << gameFirst << 1 << 2 << "Notez";
+        QTest::newRow("empty object becomes valid")
+            << Change::EmptyObjectBecomesValid << gameFirst << 1 << 2 << "Notez";
         QTest::newRow("touched, so the newest") << Change::Touched << gameFirst << 1 << 2 << "Notes";
     }
 
@@ -337,7 +341,8 @@ private slots:
     void keepsNoMoreThanTheDirectoryHolds()
     {
         for (int i = 0; i < 20; ++i)
-            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000).isEmpty());
+            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000)
+                         .isEmpty());
         QCOMPARE(RecordStore::scanRecordDirectory().size(), 20);
         QCOMPARE(RecordSummaryCache::instance().size(), 20);
         for (int i = 0; i < 15; ++i)
@@ -353,10 +358,11 @@ private slots:
     void scansOnTwoThreads()
     {
         for (int i = 0; i < 50; ++i)
-            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000).isEmpty());
+            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game %1").arg(i), oneStep, 1000)
+                         .isEmpty());
         const QStringList expected = fieldsOf(RecordStore::scanRecordDirectory());
         RecordSummaryCache::instance().clear();
-        std::atomic<int> wrong {0};
+        std::atomic<int> wrong{0};
         auto scanMany = [&] {
             for (int i = 0; i < 30; ++i) {
                 if (i % 10 == 0)

@@ -32,10 +32,14 @@ const int tarvikId = 7;
 QString eventName(int type)
 {
     switch (type) {
-    case START_WORKING: return QStringLiteral("START_WORKING");
-    case EMPTY_RECORD: return QStringLiteral("EMPTY_RECORD");
-    case STOP_RECORDING: return QStringLiteral("STOP_RECORDING");
-    default: return QString::number(type);
+    case START_WORKING:
+        return QStringLiteral("START_WORKING");
+    case EMPTY_RECORD:
+        return QStringLiteral("EMPTY_RECORD");
+    case STOP_RECORDING:
+        return QStringLiteral("STOP_RECORDING");
+    default:
+        return QString::number(type);
     }
 }
 
@@ -58,7 +62,7 @@ protected:
 // One capture thread with its host window and, unless asked otherwise, a clock the test sets.
 struct Capture {
     Timeline window;
-    std::atomic<qint64> clock {0};
+    std::atomic<qint64> clock{0};
     QString writtenDescription;
     RecordThread thread;
 
@@ -72,16 +76,19 @@ struct Capture {
             thread.setMainUI(&window);
         if (testClock)
             thread.setClockForTesting([this] { return clock.load(); });
-        QObject::connect(&thread, &RecordThread::sigThreadEnd, &window,
-                         [this](const QString& p) { window.entries << QStringLiteral("sigThreadEnd:") + p; }, Qt::QueuedConnection);
-        QObject::connect(&thread, &RecordThread::sigFileWritten, &window,
-                         [this](const QString& f) {
-                             window.entries << QStringLiteral("sigFileWritten");
-                             writtenDescription = f;
-                         },
-                         Qt::QueuedConnection);
-        QObject::connect(&thread, &QThread::finished, &window,
-                         [this] { window.entries << QStringLiteral("finished"); }, Qt::QueuedConnection);
+        QObject::connect(
+            &thread, &RecordThread::sigThreadEnd, &window,
+            [this](const QString& p) { window.entries << QStringLiteral("sigThreadEnd:") + p; }, Qt::QueuedConnection);
+        QObject::connect(
+            &thread, &RecordThread::sigFileWritten, &window,
+            [this](const QString& f) {
+                window.entries << QStringLiteral("sigFileWritten");
+                writtenDescription = f;
+            },
+            Qt::QueuedConnection);
+        QObject::connect(
+            &thread, &QThread::finished, &window, [this] { window.entries << QStringLiteral("finished"); },
+            Qt::QueuedConnection);
     }
 
     bool waitFor(const QString& entry, int count = 1)
@@ -95,10 +102,13 @@ struct Capture {
         const int runs = window.entries.count(QStringLiteral("finished"));
         const int starts = window.entries.count(QStringLiteral("START_WORKING"));
         thread.start();
-        return QTest::qWaitFor([&] {
-            return window.entries.count(QStringLiteral("START_WORKING")) > starts
-                || window.entries.count(QStringLiteral("finished")) > runs;
-        }, 60000) && window.entries.count(QStringLiteral("START_WORKING")) > starts;
+        return QTest::qWaitFor(
+                   [&] {
+                       return window.entries.count(QStringLiteral("START_WORKING")) > starts
+                           || window.entries.count(QStringLiteral("finished")) > runs;
+                   },
+                   60000)
+            && window.entries.count(QStringLiteral("START_WORKING")) > starts;
     }
 
     bool stop()
@@ -129,7 +139,8 @@ QJsonObject readDescription(const QString& path)
 
 QStringList recordDirectoryEntries()
 {
-    return QDir(TestEnv::recordDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(TestEnv::recordDirectory())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // An empty file at path; false when it cannot be made.
@@ -211,8 +222,8 @@ private slots:
 
         QStringList keys = o.keys();
         keys.sort();
-        QStringList expectedKeys {"dateTime", "duration", "fileName", "height", "hours", "manualStop", "minute",
-                                  "name", "packageName", "repeatTimes", "second", "tarvikId", "width"};
+        QStringList expectedKeys{"dateTime", "duration",    "fileName",    "height", "hours",    "manualStop", "minute",
+                                 "name",     "packageName", "repeatTimes", "second", "tarvikId", "width"};
         expectedKeys.sort();
         QCOMPARE(keys, expectedKeys);
 
@@ -242,20 +253,20 @@ private slots:
         QTest::addColumn<qint64>("duration");
 
         QTest::newRow("paused from 1.0 to 1.5 s")
-            << QStringList {"500 event", "1000 pause", "1500 resume", "2000 event", "2500 stop"}
-            << QList<qint64> {500000, 1500000} << qint64(2000000);
+            << QStringList{"500 event", "1000 pause", "1500 resume", "2000 event", "2500 stop"}
+            << QList<qint64>{500000, 1500000} << qint64(2000000);
         QTest::newRow("events while paused are dropped")
-            << QStringList {"500 event", "1000 pause", "1200 dropped", "1500 resume", "2000 event", "2500 stop"}
-            << QList<qint64> {500000, 1500000} << qint64(2000000);
-        QTest::newRow("pauses add up")
-            << QStringList {"1000 pause", "1500 resume", "2000 pause", "3000 resume", "3500 event", "4000 stop"}
-            << QList<qint64> {2000000} << qint64(2500000);
+            << QStringList{"500 event", "1000 pause", "1200 dropped", "1500 resume", "2000 event", "2500 stop"}
+            << QList<qint64>{500000, 1500000} << qint64(2000000);
+        QTest::newRow("pauses add up") << QStringList{"1000 pause",  "1500 resume", "2000 pause",
+                                                      "3000 resume", "3500 event",  "4000 stop"}
+                                       << QList<qint64>{2000000} << qint64(2500000);
         QTest::newRow("resume without a pause changes nothing")
-            << QStringList {"200 resume", "500 event", "1000 stop"} << QList<qint64> {500000} << qint64(1000000);
+            << QStringList{"200 resume", "500 event", "1000 stop"} << QList<qint64>{500000} << qint64(1000000);
         QTest::newRow("stopped while paused leaves the pause out")
-            << QStringList {"500 event", "1000 pause", "3000 stop"} << QList<qint64> {500000} << qint64(1000000);
-        QTest::newRow("several events in one millisecond")
-            << QStringList {"7 event", "7 event", "8 event", "9 stop"} << QList<qint64> {7000, 7000, 8000} << qint64(9000);
+            << QStringList{"500 event", "1000 pause", "3000 stop"} << QList<qint64>{500000} << qint64(1000000);
+        QTest::newRow("several events in one millisecond") << QStringList{"7 event", "7 event", "8 event", "9 stop"}
+                                                           << QList<qint64>{7000, 7000, 8000} << qint64(9000);
     }
 
     void stampingWithPauses()
@@ -350,31 +361,31 @@ private slots:
         QTest::addColumn<QStringList>("leftInDirectory");
 
         const QString end = QStringLiteral("sigThreadEnd:") + package;
-        const QStringList written {"Notes操作录制.config", "Notes操作录制.record"};
+        const QStringList written{"Notes操作录制.config", "Notes操作录制.record"};
         QTest::newRow("with steps") << "steps"
-                                    << QStringList {"START_WORKING", end, "STOP_RECORDING", "sigFileWritten", "finished"}
+                                    << QStringList{"START_WORKING", end, "STOP_RECORDING", "sigFileWritten", "finished"}
                                     << QString() << written;
-        QTest::newRow("interrupted through a QThread pointer") << "qthread"
-                                    << QStringList {"START_WORKING", end, "STOP_RECORDING", "sigFileWritten", "finished"}
-                                    << QString() << written;
-        QTest::newRow("without a main window") << "nowindow" << QStringList {end, "finished"}
-                                               << QString() << QStringList();
-        QTest::newRow("without steps") << "empty" << QStringList {"START_WORKING", end, "EMPTY_RECORD", "finished"}
+        QTest::newRow("interrupted through a QThread pointer")
+            << "qthread" << QStringList{"START_WORKING", end, "STOP_RECORDING", "sigFileWritten", "finished"}
+            << QString() << written;
+        QTest::newRow("without a main window")
+            << "nowindow" << QStringList{end, "finished"} << QString() << QStringList();
+        QTest::newRow("without steps") << "empty" << QStringList{"START_WORKING", end, "EMPTY_RECORD", "finished"}
                                        << QString() << QStringList();
-        QTest::newRow("no directory given") << "nopath" << QStringList {end, "EMPTY_RECORD", "finished"}
-                                            << "File not exists!" << QStringList();
-        QTest::newRow("a file where the directory should be") << "blocked"
-                                            << QStringList {end, "EMPTY_RECORD", "finished"}
-                                            << "File not exists!" << QStringList {"blocker"};
+        QTest::newRow("no directory given")
+            << "nopath" << QStringList{end, "EMPTY_RECORD", "finished"} << "File not exists!" << QStringList();
+        QTest::newRow("a file where the directory should be")
+            << "blocked" << QStringList{end, "EMPTY_RECORD", "finished"} << "File not exists!"
+            << QStringList{"blocker"};
         // The capture ends by itself and keeps the whole steps that reached the file.
-        QTest::newRow("disk fills while steps are written") << "stepsfail"
-                                            << QStringList {"START_WORKING", end, "STOP_RECORDING", "sigFileWritten", "finished"}
-                                            << "File write failed when save record" << written;
+        QTest::newRow("disk fills while steps are written")
+            << "stepsfail" << QStringList{"START_WORKING", end, "STOP_RECORDING", "sigFileWritten", "finished"}
+            << "File write failed when save record" << written;
         // The steps stay with their sidecar for the next list scan to make a record of them.
-        QTest::newRow("description cannot be written") << "descriptionfail"
-                                            << QStringList {"START_WORKING", end, "STOP_RECORDING", "finished"}
-                                            << "File open failed when save record"
-                                            << QStringList {".Notes操作录制.capture", "Notes操作录制.config", "Notes操作录制.record"};
+        QTest::newRow("description cannot be written")
+            << "descriptionfail" << QStringList{"START_WORKING", end, "STOP_RECORDING", "finished"}
+            << "File open failed when save record"
+            << QStringList{".Notes操作录制.capture", "Notes操作录制.config", "Notes操作录制.record"};
     }
 
     void reports()
@@ -400,7 +411,8 @@ private slots:
         capture.thread.start();
         if (timeline.first() == QLatin1String("START_WORKING")) {
             QVERIFY(capture.waitFor(QStringLiteral("START_WORKING")));
-            const int events = scenario == QLatin1String("stepsfail") ? 1000 : (scenario == QLatin1String("empty") ? 0 : 1);
+            const int events = scenario == QLatin1String("stepsfail") ? 1000
+                                                                      : (scenario == QLatin1String("empty") ? 0 : 1);
             for (int i = 0; i < events; ++i)
                 capture.thread.pollingEvent(1, 2, 3, 4);
             if (scenario == QLatin1String("descriptionfail"))
@@ -450,14 +462,14 @@ private slots:
         QTest::addColumn<QString>("baseName");
 
         QTest::newRow("first record of the app") << "Notes" << QStringList() << "Notes操作录制";
-        QTest::newRow("second record gets (1)") << "Notes" << QStringList {"Notes操作录制.record", "Notes操作录制.config"}
-                                                << "Notes操作录制(1)";
+        QTest::newRow("second record gets (1)")
+            << "Notes" << QStringList{"Notes操作录制.record", "Notes操作录制.config"} << "Notes操作录制(1)";
         QTest::newRow("(1) taken too gives (2)")
-            << "Notes" << QStringList {"Notes操作录制.record", "Notes操作录制(1).record"} << "Notes操作录制(2)";
+            << "Notes" << QStringList{"Notes操作录制.record", "Notes操作录制(1).record"} << "Notes操作录制(2)";
         QTest::newRow("gap at (1) reused")
-            << "Notes" << QStringList {"Notes操作录制.record", "Notes操作录制(2).record"} << "Notes操作录制(1)";
-        QTest::newRow("a stray description is not replaced") << "Notes" << QStringList {"Notes操作录制.config"}
-                                                             << "Notes操作录制(1)";
+            << "Notes" << QStringList{"Notes操作录制.record", "Notes操作录制(2).record"} << "Notes操作录制(1)";
+        QTest::newRow("a stray description is not replaced")
+            << "Notes" << QStringList{"Notes操作录制.config"} << "Notes操作录制(1)";
         QTest::newRow("without an app name") << "" << QStringList() << "操作录制";
     }
 
@@ -648,7 +660,8 @@ private slots:
         QCOMPARE(steps.size(), 1);
         QCOMPARE(int(steps.at(0).type), 1);
         QCOMPARE(recordDirectoryEntries(),
-                 QStringList({"Notes操作录制(1).record", "Notes操作录制(2).config", "Notes操作录制(2).record", "Notes操作录制.config"}));
+                 QStringList({"Notes操作录制(1).record", "Notes操作录制(2).config", "Notes操作录制(2).record",
+                              "Notes操作录制.config"}));
     }
 
     void capturesAMillionSteps()

@@ -39,11 +39,11 @@ QByteArray capturedSteps()
 
 QByteArray sidecarFacts()
 {
-    return QJsonDocument(QJsonObject {{keyPackageName, QStringLiteral("com.example.notes")},
-                                      {keyName, QStringLiteral("Notes")},
-                                      {keyTarvikId, 7},
-                                      {keyWidth, 720},
-                                      {keyHeight, 1280}})
+    return QJsonDocument(QJsonObject{{keyPackageName, QStringLiteral("com.example.notes")},
+                                     {keyName, QStringLiteral("Notes")},
+                                     {keyTarvikId, 7},
+                                     {keyWidth, 720},
+                                     {keyHeight, 1280}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -70,7 +70,8 @@ bool leaveInterruptedCapture(const QString& scenario)
         const QString other = dir + QStringLiteral("Other.record");
         if (!QFile::rename(dir + stepName, other) || !writeBytes(dir + stepName, bytes))
             return false;
-        QJsonObject description = QJsonDocument::fromJson(readFile(dir + QStringLiteral("Notes操作录制.config"))).object();
+        QJsonObject description = QJsonDocument::fromJson(readFile(dir + QStringLiteral("Notes操作录制.config")))
+                                      .object();
         description.insert(keyFileName, other);
         if (!writeBytes(dir + QStringLiteral("Notes操作录制.config"), QJsonDocument(description).toJson()))
             return false;
@@ -130,14 +131,16 @@ private slots:
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("killAt");
-        const QStringList scenarios {QStringLiteral("name free"), QStringLiteral("torn, name free"),
-                                     QStringLiteral("description name taken"), QStringLiteral("torn, description name taken"),
-                                     QStringLiteral("torn, hard link to a file outside")};
-        const QStringList points {QString(), QStringLiteral("recovery-target-noted"), QStringLiteral("recovery-steps-placed"),
-                                  QStringLiteral("recovery-description-written"), QStringLiteral("recovery-own-name-removed")};
+        const QStringList scenarios{
+            QStringLiteral("name free"), QStringLiteral("torn, name free"), QStringLiteral("description name taken"),
+            QStringLiteral("torn, description name taken"), QStringLiteral("torn, hard link to a file outside")};
+        const QStringList points{
+            QString(), QStringLiteral("recovery-target-noted"), QStringLiteral("recovery-steps-placed"),
+            QStringLiteral("recovery-description-written"), QStringLiteral("recovery-own-name-removed")};
         for (const QString& scenario : scenarios) {
             for (const QString& point : points)
-                QTest::newRow(qPrintable(scenario + QStringLiteral(" / ") + (point.isEmpty() ? QStringLiteral("no kill") : point)))
+                QTest::newRow(qPrintable(scenario + QStringLiteral(" / ")
+                                         + (point.isEmpty() ? QStringLiteral("no kill") : point)))
                     << scenario << point;
         }
     }

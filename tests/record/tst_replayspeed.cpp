@@ -59,8 +59,10 @@ private slots:
         QTest::newRow("zero clamped") << QJsonValue(0) << 0.25 << "Replay speed 0 out of range, replayed at 0.25";
         QTest::newRow("negative clamped") << QJsonValue(-2) << 0.25 << "Replay speed -2 out of range, replayed at 0.25";
         QTest::newRow("too fast clamped") << QJsonValue(10) << 4.0 << "Replay speed 10 out of range, replayed at 4";
-        QTest::newRow("a string") << QJsonValue("2") << 1.0 << "Replay speed is no number, replayed at 1: QJsonValue(string, 2)";
-        QTest::newRow("a boolean") << QJsonValue(true) << 1.0 << "Replay speed is no number, replayed at 1: QJsonValue(bool, true)";
+        QTest::newRow("a string") << QJsonValue("2") << 1.0
+                                  << "Replay speed is no number, replayed at 1: QJsonValue(string, 2)";
+        QTest::newRow("a boolean") << QJsonValue(true) << 1.0
+                                   << "Replay speed is no number, replayed at 1: QJsonValue(bool, true)";
     }
 
     void speedOfADescription()
@@ -90,9 +92,9 @@ private slots:
         QTest::addColumn<int>("endMs");
 
         // A record of 2 s with steps at 0.5 s and 1.5 s and a loop interval of 1 s.
-        QTest::newRow("missing: as recorded") << QJsonValue(QJsonValue::Undefined) << 3
-                                              << QList<int>{500, 1500, 3500, 4500, 6500, 7500} << QList<int>{2000, 4500}
-                                              << 7500;
+        QTest::newRow("missing: as recorded")
+            << QJsonValue(QJsonValue::Undefined) << 3 << QList<int>{500, 1500, 3500, 4500, 6500, 7500}
+            << QList<int>{2000, 4500} << 7500;
         QTest::newRow("1x: as recorded") << QJsonValue(1) << 3 << QList<int>{500, 1500, 3500, 4500, 6500, 7500}
                                          << QList<int>{2000, 4500} << 7500;
         QTest::newRow("2x: steps and rounds halved, interval kept")
@@ -100,15 +102,15 @@ private slots:
         QTest::newRow("0.5x: steps and rounds doubled, interval kept")
             << QJsonValue(0.5) << 3 << QList<int>{1000, 3000, 6000, 8000, 11000, 13000} << QList<int>{4000, 8000}
             << 13000;
-        QTest::newRow("2x, one round ends at half the duration") << QJsonValue(2) << 1 << QList<int>{250, 750}
-                                                                 << QList<int>{} << 1000;
-        QTest::newRow("0.5x, one round ends at twice the duration") << QJsonValue(0.5) << 1 << QList<int>{1000, 3000}
-                                                                    << QList<int>{} << 4000;
+        QTest::newRow("2x, one round ends at half the duration")
+            << QJsonValue(2) << 1 << QList<int>{250, 750} << QList<int>{} << 1000;
+        QTest::newRow("0.5x, one round ends at twice the duration")
+            << QJsonValue(0.5) << 1 << QList<int>{1000, 3000} << QList<int>{} << 4000;
         QTest::newRow("4x") << QJsonValue(4) << 1 << QList<int>{125, 375} << QList<int>{} << 500;
         QTest::newRow("10 clamped to 4x") << QJsonValue(10) << 1 << QList<int>{125, 375} << QList<int>{} << 500;
         QTest::newRow("0 clamped to 0.25x") << QJsonValue(0) << 1 << QList<int>{2000, 6000} << QList<int>{} << 8000;
-        QTest::newRow("no number: as recorded") << QJsonValue("fast") << 1 << QList<int>{500, 1500} << QList<int>{}
-                                                << 2000;
+        QTest::newRow("no number: as recorded")
+            << QJsonValue("fast") << 1 << QList<int>{500, 1500} << QList<int>{} << 2000;
     }
 
     void scheduleAtSpeed()
@@ -130,11 +132,13 @@ private slots:
         thread.setMainUI(&window);
         thread.registerCallback(&ReplayTestClock::callback);
         QList<qint64> rounds;
-        QObject::connect(&thread, &PlayRecordThread::roundComplete, &thread,
-                         [&](int) { rounds << clock.now(); }, Qt::DirectConnection);
+        QObject::connect(
+            &thread, &PlayRecordThread::roundComplete, &thread, [&](int) { rounds << clock.now(); },
+            Qt::DirectConnection);
         qint64 endedAt = -1;
-        QObject::connect(&thread, &PlayRecordThread::sigThreadEnd, &thread,
-                         [&](const QString&) { endedAt = clock.now(); }, Qt::DirectConnection);
+        QObject::connect(
+            &thread, &PlayRecordThread::sigThreadEnd, &thread, [&](const QString&) { endedAt = clock.now(); },
+            Qt::DirectConnection);
         thread.start();
         QVERIFY(clock.runToEnd((endMs + 60000) * usPerMs));
 

@@ -23,10 +23,10 @@ private slots:
         QTest::newRow("odd ratio") << 719 << 1080 << 720 << 1079; // 1078.5
         QTest::newRow("same size") << 12345 << 720 << 720 << 12345;
         QTest::newRow("large value, exact") << 1073741823 << 2 << 4 << 536870912; // .5 up
-        QTest::newRow("held to the int range") << std::numeric_limits<int>::max() << 3 << 1
-                                               << std::numeric_limits<int>::max();
-        QTest::newRow("held to the int range, negative") << std::numeric_limits<int>::min() << 3 << 1
-                                                         << std::numeric_limits<int>::min();
+        QTest::newRow("held to the int range")
+            << std::numeric_limits<int>::max() << 3 << 1 << std::numeric_limits<int>::max();
+        QTest::newRow("held to the int range, negative")
+            << std::numeric_limits<int>::min() << 3 << 1 << std::numeric_limits<int>::min();
         QTest::newRow("no recorded size") << 77 << 1440 << 0 << 77;
         QTest::newRow("no target size") << 77 << 0 << 720 << 77;
     }
@@ -80,8 +80,8 @@ private slots:
     {
         QFETCH(QSize, recorded);
         QFETCH(QSize, target);
-        const ReplayScaling::Factors f =
-            ReplayScaling::factorsFor(recorded.width(), recorded.height(), target.width(), target.height());
+        const ReplayScaling::Factors f = ReplayScaling::factorsFor(recorded.width(), recorded.height(), target.width(),
+                                                                   target.height());
         QVERIFY(f.identity());
         QCOMPARE(f.apply(3, 0x35, 333), 333);
         QCOMPARE(f.apply(3, 0x36, 333), 333);

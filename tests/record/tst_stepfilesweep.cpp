@@ -14,7 +14,7 @@
 
 namespace {
 
-const QVector<FixtureStep> gameSteps {{3, 57, 1, 1000, 1}, {3, 57, 2, 2000, 1}};
+const QVector<FixtureStep> gameSteps{{3, 57, 1, 1000, 1}, {3, 57, 2, 2000, 1}};
 
 QString recordPath(const QString& name)
 {
@@ -64,14 +64,14 @@ private slots:
         QTest::addColumn<bool>("stepFileStays");
         QTest::addColumn<QString>("namedBy");
 
-        QTest::newRow("renamed once") << QStringList {"Game.config>Q.config"} << true << "Q.config";
-        QTest::newRow("renamed twice in a row") << QStringList {"Game.config>Q.config", "Q.config>R.config"} << true
-                                                << "R.config";
-        QTest::newRow("renamed, then the new name removed") << QStringList {"Game.config>Q.config", "-Q.config"}
-                                                            << false << "";
-        QTest::newRow("removed for good") << QStringList {"-Game.config"} << false << "";
-        QTest::newRow("removed, a copy still names it") << QStringList {"+Copy.config", "-Game.config"} << true
-                                                        << "Copy.config";
+        QTest::newRow("renamed once") << QStringList{"Game.config>Q.config"} << true << "Q.config";
+        QTest::newRow("renamed twice in a row")
+            << QStringList{"Game.config>Q.config", "Q.config>R.config"} << true << "R.config";
+        QTest::newRow("renamed, then the new name removed")
+            << QStringList{"Game.config>Q.config", "-Q.config"} << false << "";
+        QTest::newRow("removed for good") << QStringList{"-Game.config"} << false << "";
+        QTest::newRow("removed, a copy still names it")
+            << QStringList{"+Copy.config", "-Game.config"} << true << "Copy.config";
     }
 
     void vanishedDescription()
@@ -83,7 +83,8 @@ private slots:
         constexpr int rounds = 20;
         for (int round = 0; round < rounds; ++round) {
             init();
-            const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), gameSteps, 3000);
+            const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), gameSteps,
+                                                        3000);
             QVERIFY(!description.isEmpty());
             const QString stepFile = recordPath(QStringLiteral("Game.record"));
             // Listed, as the list lists it, and read by the scan.
@@ -116,14 +117,15 @@ private slots:
     // it saw go and scans again and again: the step file is never taken.
     void renamedInALoopWhileScanning()
     {
-        const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), gameSteps, 3000);
+        const QString description = writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("Game"), gameSteps,
+                                                    3000);
         QVERIFY(!description.isEmpty());
         const QString stepFile = recordPath(QStringLiteral("Game.record"));
         QCOMPARE(RecordStore::scanRecordDirectory().size(), 1);
         QVERIFY(QFile::rename(description, recordPath(QStringLiteral("Q.config"))));
 
-        std::atomic<bool> stop {false};
-        std::atomic<int> renames {0};
+        std::atomic<bool> stop{false};
+        std::atomic<int> renames{0};
         std::thread renamer([&] {
             const QByteArray q = QFile::encodeName(recordPath(QStringLiteral("Q.config")));
             const QByteArray r = QFile::encodeName(recordPath(QStringLiteral("R.config")));

@@ -86,11 +86,14 @@ public:
         keep(writeBytes(path(QStringLiteral("notjson.config")), "{\"fileName\": "));
         // A pair copied elsewhere: "fileName" still names the old place.
         keep(!writeRecordPair(dir(), QStringLiteral("moved"), Fixture::keyPress(), 500000,
-                              QJsonObject{{keyFileName, QStringLiteral("/nonexistent/moved.record")}}).isEmpty());
+                              QJsonObject{{keyFileName, QStringLiteral("/nonexistent/moved.record")}})
+                  .isEmpty());
         // Types and codes without a name, negative values and kinds.
         keep(!writeRecordPair(
-            dir(), QStringLiteral("odd"),
-            {{0x20, 5, uint32_t(-7), 0, uint32_t(-2)}, {3, 0x3e, 1, 1, 0}, {4, 4, 458756, 2, 1}, {0, 9, 0, 3, 0}}, 10).isEmpty());
+                  dir(), QStringLiteral("odd"),
+                  {{0x20, 5, uint32_t(-7), 0, uint32_t(-2)}, {3, 0x3e, 1, 1, 0}, {4, 4, 458756, 2, 1}, {0, 9, 0, 3, 0}},
+                  10)
+                  .isEmpty());
         QVector<FixtureStep> backwards = Fixture::swipe();
         backwards[5].stepId = 400000;
         backwards[6].stepId = 400000;
@@ -113,9 +116,11 @@ public:
             {1, 30, 1, 200000, 1}, {0, 0, 0, 200000, 1},
         }, 500000).isEmpty());
         // clang-format on
-        keep(!writeRecordPair(dir(), QStringLiteral("speedy"), Fixture::keyPress(), 500000, QJsonObject{{"speed", 8}}).isEmpty());
+        keep(!writeRecordPair(dir(), QStringLiteral("speedy"), Fixture::keyPress(), 500000, QJsonObject{{"speed", 8}})
+                  .isEmpty());
         keep(!writeRecordPair(dir(), QStringLiteral("relative"), Fixture::keyPress(), 500000,
-                              QJsonObject{{keyFileName, QStringLiteral("relative.record")}}).isEmpty());
+                              QJsonObject{{keyFileName, QStringLiteral("relative.record")}})
+                  .isEmpty());
     }
 
     // With the trailing "/".

@@ -249,8 +249,12 @@ void TestRecordToolConvert::exportText()
 
     QVERIFY(world.written());
     QVERIFY(writeBytes(world.path(QStringLiteral("alone.record")),
-                       encodeSteps({{3, 0x2f, 11, 0, 0}, {3, 0x35, 399, 0, 0}, {3, 0x18, 80, 0, 0}, {4, 4, 7, 0, 0},
-                                    {0x20, 1, 1, 0, 0}, {0, 0, 0, 0, 0}})));
+                       encodeSteps({{3, 0x2f, 11, 0, 0},
+                                    {3, 0x35, 399, 0, 0},
+                                    {3, 0x18, 80, 0, 0},
+                                    {4, 4, 7, 0, 0},
+                                    {0x20, 1, 1, 0, 0},
+                                    {0, 0, 0, 0, 0}})));
     const QMap<QString, QByteArray> before = snapshot(world.dir());
     const ToolRun run = runTool(world.expand(arguments));
     QCOMPARE(run.status, status);
@@ -315,12 +319,14 @@ void TestRecordToolConvert::importText_data()
                                 "A: 36 0 2399 0 0 12\n"
                                 "A: 39 0 65535 0 0 0\n";
     QTest::newRow("evemu header: the size from the multi-touch axes, maximum + 1")
-        << "touch.txt" << evemuHeader + deviceLog.mid(deviceLog.indexOf("E:")) << QStringList{"--package", "p"}
-        << false << 0 << "touch.config" << deviceSteps << "touch|p|1080|2400|100000"
+        << "touch.txt" << evemuHeader + deviceLog.mid(deviceLog.indexOf("E:")) << QStringList{"--package", "p"} << false
+        << 0 << "touch.config" << deviceSteps << "touch|p|1080|2400|100000"
         << "";
     QTest::newRow("evemu header without multi-touch axes: the size from ABS_X and ABS_Y")
-        << "single.txt" << "A: 00 0 799 0 0 0\nA: 01 0 479 0 0 0\nE: 0.1 0001 014a 1\nE: 0.1 0000 0000 0\n"
-        << QStringList{"--package", "p"} << false << 0 << "single.config" << "0 1 330 1 0\n0 0 0 0 0\n"
+        << "single.txt"
+        << "A: 00 0 799 0 0 0\nA: 01 0 479 0 0 0\nE: 0.1 0001 014a 1\nE: 0.1 0000 0000 0\n"
+        << QStringList{"--package", "p"} << false << 0 << "single.config"
+        << "0 1 330 1 0\n0 0 0 0 0\n"
         << "single|p|800|480|0"
         << "";
     QTest::newRow("evemu header: --width and --height win over its axes")
@@ -328,11 +334,11 @@ void TestRecordToolConvert::importText_data()
         << QStringList{"--package", "p", "--width", "720", "--height", "1280"} << false << 0 << "touch.config"
         << deviceSteps << "touch|p|720|1280|100000"
         << "";
-    QTest::newRow("no package: refused")
-        << "touch.txt" << evemuHeader + deviceLog.mid(deviceLog.indexOf("E:")) << QStringList{} << false << 2 << ""
-        << ""
-        << ""
-        << "@in/touch.txt: no package name: give the app's package with --package P";
+    QTest::newRow("no package: refused") << "touch.txt" << evemuHeader + deviceLog.mid(deviceLog.indexOf("E:"))
+                                         << QStringList{} << false << 2 << ""
+                                         << ""
+                                         << ""
+                                         << "@in/touch.txt: no package name: give the app's package with --package P";
     QTest::newRow("libinput recording of one device: its events, the size from its absinfo")
         << "touch.yml" << libinputRecording(false) << QStringList{"--package", "p"} << false << 0 << "touch.config"
         << "0 3 57 17 0\n0 3 53 100 0\n0 3 54 200 0\n0 1 330 1 0\n0 0 0 0 0\n"
@@ -431,13 +437,16 @@ void TestRecordToolConvert::importText_data()
                                                        << ""
                                                        << "@in/bad.txt:2: the time 5000.0 lies beyond";
     QTest::newRow("a time of 24 digits is no time, judged before any digit is taken")
-        << "bad.txt" << "E: 123456789012345678901234.1 0000 0000 0\n" << QStringList{} << false << 2 << ""
+        << "bad.txt"
+        << "E: 123456789012345678901234.1 0000 0000 0\n"
+        << QStringList{} << false << 2 << ""
         << ""
         << ""
         << "@in/bad.txt:1: \"123456789012345678901234.1\" is no time in seconds";
     QTest::newRow("a time of 40 decimals is no time")
-        << "bad.txt" << "E: 1.1234567890123456789012345678901234567890 0000 0000 0\n" << QStringList{} << false << 2
-        << ""
+        << "bad.txt"
+        << "E: 1.1234567890123456789012345678901234567890 0000 0000 0\n"
+        << QStringList{} << false << 2 << ""
         << ""
         << ""
         << "@in/bad.txt:1: \"1.1234567890123456789012345678901234567890\" is no time in seconds";

@@ -298,18 +298,16 @@ void TestRecordToolRead::verify_data()
                                               "@unclosed.config: failed, 1 error(s), 0 warning(s)\n"
                                            << "";
     QTest::newRow("fileName names a step file moved away")
-        << QStringList{"verify", "@moved.config"} << 0
-        << "@moved.config: ok, 4 step(s), 0 warning(s)\n"
+        << QStringList{"verify", "@moved.config"} << 0 << "@moved.config: ok, 4 step(s), 0 warning(s)\n"
         << "";
     QTest::newRow("speed outside what the replay plays")
         << QStringList{"verify", "@speedy.config"} << 0
         << "@speedy.config: warning: \"speed\" is 8, outside 0.25 to 4: the replay clamps it\n"
            "@speedy.config: ok, 4 step(s), 1 warning(s)\n"
         << "";
-    QTest::newRow("relative fileName")
-        << QStringList{"verify", "@relative.config"} << 0
-        << "@relative.config: ok, 4 step(s), 0 warning(s)\n"
-        << "";
+    QTest::newRow("relative fileName") << QStringList{"verify", "@relative.config"} << 0
+                                       << "@relative.config: ok, 4 step(s), 0 warning(s)\n"
+                                       << "";
     QTest::newRow("description that is not JSON")
         << QStringList{"verify", "@notjson.config"} << 1
         << "@notjson.config: error: the description is not JSON: unterminated object\n"

@@ -14,14 +14,14 @@ namespace {
 // ever lies where a fixture reader looks.
 enum class Setup {
     None,
-    TextStepFile,     // odd/text.record: an export's text, 32 bytes long, with its description
-    ShortStepFile,    // odd/short.record: 5 bytes
-    OtherExtension,   // odd/steps.bin: two whole steps
-    HugeStepFile,     // odd/huge.record: 3 GiB, sparse, with its description
-    PagemapNamed,     // odd/pagemap.config names /proc/self/pagemap, no step file beside it
-    FifoNamedBeside,  // odd/far.config names a FIFO in odd/elsewhere/, its step file lies beside it
-    FifoStepFile,     // odd/fifo.config names odd/fifo.record, a FIFO
-    LinkedStepFile,   // odd/link.record: a symbolic link to the swipe's step file
+    TextStepFile,      // odd/text.record: an export's text, 32 bytes long, with its description
+    ShortStepFile,     // odd/short.record: 5 bytes
+    OtherExtension,    // odd/steps.bin: two whole steps
+    HugeStepFile,      // odd/huge.record: 3 GiB, sparse, with its description
+    PagemapNamed,      // odd/pagemap.config names /proc/self/pagemap, no step file beside it
+    FifoNamedBeside,   // odd/far.config names a FIFO in odd/elsewhere/, its step file lies beside it
+    FifoStepFile,      // odd/fifo.config names odd/fifo.record, a FIFO
+    LinkedStepFile,    // odd/link.record: a symbolic link to the swipe's step file
     LinkedDescription, // odd/linkdesc.config: a symbolic link to the swipe's description
     LinkedFolder       // odd/folder: a link to odd/real/, where game.config names game(1).record
                        // and game.record beside it holds other steps
@@ -60,12 +60,14 @@ bool prepare(const ToolWorld& world, Setup setup)
     }
     case Setup::PagemapNamed:
         if (writeRecordPair(odd, QStringLiteral("pagemap"), twoSteps, 1000,
-                            QJsonObject{{keyFileName, QStringLiteral("/proc/self/pagemap")}}).isEmpty())
+                            QJsonObject{{keyFileName, QStringLiteral("/proc/self/pagemap")}})
+                .isEmpty())
             return false;
         return QFile::remove(odd + QStringLiteral("pagemap.record"));
     case Setup::FifoNamedBeside:
         if (writeRecordPair(odd, QStringLiteral("far"), twoSteps, 1000,
-                            QJsonObject{{keyFileName, odd + QStringLiteral("elsewhere/far.record")}}).isEmpty())
+                            QJsonObject{{keyFileName, odd + QStringLiteral("elsewhere/far.record")}})
+                .isEmpty())
             return false;
         return makeFifo(odd + QStringLiteral("elsewhere/far.record"));
     case Setup::FifoStepFile:
@@ -80,7 +82,8 @@ bool prepare(const ToolWorld& world, Setup setup)
         const QString real = odd + QStringLiteral("real/");
         QDir().mkpath(real);
         if (writeRecordPair(real, QStringLiteral("game"), Fixture::swipe(), 1000000,
-                            QJsonObject{{keyFileName, real + QStringLiteral("game(1).record")}}).isEmpty())
+                            QJsonObject{{keyFileName, real + QStringLiteral("game(1).record")}})
+                .isEmpty())
             return false;
         return writeBytes(real + QStringLiteral("game(1).record"), encodeSteps(twoSteps))
             && QFile::link(real, odd + QStringLiteral("folder"));
@@ -180,7 +183,8 @@ void TestRecordToolRefusals::reading_data()
     QTest::newRow("fileName names /proc/self/pagemap: verify fails it")
         << Setup::PagemapNamed << QStringList{"verify", "@odd/pagemap.config"} << 1
         << "@odd/pagemap.config: error: step file refused, \"fileName\" /proc/self/pagemap "
-           "is no regular \".record\" file in the description's folder or the record directory: the replay refuses the record\n"
+           "is no regular \".record\" file in the description's folder or the record directory: the replay refuses the "
+           "record\n"
         << "";
     // Something is at "fileName": the replay refuses the record rather than play the step file beside it.
     QTest::newRow("fileName names a FIFO elsewhere: refused, as the replay refuses it")
@@ -189,11 +193,13 @@ void TestRecordToolRefusals::reading_data()
            "is no regular \".record\" file in the description's folder or the record directory";
     QTest::newRow("step file that is a FIFO: refused without blocking")
         << Setup::FifoStepFile << QStringList{"dump", "@odd/fifo.config"} << 2 << ""
-        << "tarvik-record dump: @odd/fifo.config: step file refused, \"fileName\" @odd/fifo.record is no regular \".record\" file in the description's folder or the record directory";
+        << "tarvik-record dump: @odd/fifo.config: step file refused, \"fileName\" @odd/fifo.record is no regular "
+           "\".record\" file in the description's folder or the record directory";
     QTest::newRow("step file that is a FIFO: verify fails it")
         << Setup::FifoStepFile << QStringList{"verify", "@odd/fifo.config"} << 1
         << "@odd/fifo.config: error: step file refused, \"fileName\" @odd/fifo.record "
-           "is no regular \".record\" file in the description's folder or the record directory: the replay refuses the record\n"
+           "is no regular \".record\" file in the description's folder or the record directory: the replay refuses the "
+           "record\n"
         << "";
     QTest::newRow("description through a linked folder: the step file it names, not the one beside it")
         << Setup::LinkedFolder << QStringList{"dump", "--raw", "@odd/folder/game.config"} << 0 << twoStepsDump << "";
@@ -302,8 +308,8 @@ void TestRecordToolRefusals::exportTarget()
     QCOMPARE(entryKind(out), kindBefore);
     if (kindBefore == 'l')
         QCOMPARE(QFileInfo(out).symLinkTarget(), aside);
-    QCOMPARE(QDir(world.path(QStringLiteral("odd"))).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden
-                                                                  | QDir::System),
+    QCOMPARE(QDir(world.path(QStringLiteral("odd")))
+                 .entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              QStringList{QStringLiteral("out.txt")});
 }
 

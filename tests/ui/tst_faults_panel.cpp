@@ -30,12 +30,18 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("logLine");
 
-        QTest::newRow("made read-only") << "read-only" << "File write error!";
-        QTest::newRow("deleted") << "deleted" << "Read file error!";
-        QTest::newRow("replaced by a directory") << "directory" << "Open file error!";
-        QTest::newRow("replaced by a FIFO") << "fifo" << "Open file error!";
-        QTest::newRow("replaced by garbage") << "garbage" << "Parse json file error";
-        QTest::newRow("replaced by an array") << "array" << "Parse json file error";
+        QTest::newRow("made read-only") << "read-only"
+                                        << "File write error!";
+        QTest::newRow("deleted") << "deleted"
+                                 << "Read file error!";
+        QTest::newRow("replaced by a directory") << "directory"
+                                                 << "Open file error!";
+        QTest::newRow("replaced by a FIFO") << "fifo"
+                                            << "Open file error!";
+        QTest::newRow("replaced by garbage") << "garbage"
+                                             << "Parse json file error";
+        QTest::newRow("replaced by an array") << "array"
+                                              << "Parse json file error";
         QTest::newRow("replaced by another record's") << "another" << QString();
     }
 
@@ -105,8 +111,8 @@ private slots:
         RecordConfigDialog panel;
         panel.setFileName(description);
 
-        std::atomic<bool> stop {false};
-        std::atomic<int> swaps {0};
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
         std::thread swapper([&] {
             const QByteArray target = QFile::encodeName(description);
             const QByteArray link = target + ".link";

@@ -17,12 +17,27 @@ QList<QLabel*> labels(RecordBar* bar)
 {
     return bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
 }
-QLabel* statusIcon(RecordBar* bar) { return labels(bar).at(0); }
-QLabel* statusText(RecordBar* bar) { return labels(bar).at(1); }
-QLabel* pauseControl(RecordBar* bar) { return labels(bar).at(2); }
-QLabel* stopControl(RecordBar* bar) { return labels(bar).at(3); }
+QLabel* statusIcon(RecordBar* bar)
+{
+    return labels(bar).at(0);
+}
+QLabel* statusText(RecordBar* bar)
+{
+    return labels(bar).at(1);
+}
+QLabel* pauseControl(RecordBar* bar)
+{
+    return labels(bar).at(2);
+}
+QLabel* stopControl(RecordBar* bar)
+{
+    return labels(bar).at(3);
+}
 
-QString text(RecordBar* bar) { return statusText(bar)->text(); }
+QString text(RecordBar* bar)
+{
+    return statusText(bar)->text();
+}
 
 // The label shows the resource's picture covering side x side logical pixels.
 bool shows(QLabel* label, const char* resource, int side)
@@ -39,7 +54,8 @@ QColor textColour(RecordBar* bar)
 
 int runTimerId(RecordBar* bar)
 {
-    for (const QAbstractEventDispatcher::TimerInfo& timer : QAbstractEventDispatcher::instance()->registeredTimers(bar)) {
+    for (const QAbstractEventDispatcher::TimerInfo& timer :
+         QAbstractEventDispatcher::instance()->registeredTimers(bar)) {
         if (timer.interval == 1000)
             return timer.timerId;
     }
@@ -113,12 +129,18 @@ private slots:
         QTest::addColumn<QString>("pauseIcon");
         QTest::addColumn<QColor>("colour");
 
-        QTest::newRow("no file: white") << QByteArray() << "true" << ":/pause_black@2x" << QColor("#1C1C1C");
-        QTest::newRow("1: white") << QByteArray("[config]\nwindow_qss_mode=1\n") << "true" << ":/pause_black@2x" << QColor("#1C1C1C");
-        QTest::newRow("0: black") << QByteArray("[config]\nwindow_qss_mode=0\n") << "false" << ":/pause_white@2x" << QColor("#FFFFFF");
-        QTest::newRow("abc: black") << QByteArray("[config]\nwindow_qss_mode=abc\n") << "false" << ":/pause_white@2x" << QColor("#FFFFFF");
-        QTest::newRow("-3: black") << QByteArray("[config]\nwindow_qss_mode=-3\n") << "false" << ":/pause_white@2x" << QColor("#FFFFFF");
-        QTest::newRow("5000: black") << QByteArray("[config]\nwindow_qss_mode=5000\n") << "false" << ":/pause_white@2x" << QColor("#FFFFFF");
+        QTest::newRow("no file: white") << QByteArray() << "true"
+                                        << ":/pause_black@2x" << QColor("#1C1C1C");
+        QTest::newRow("1: white") << QByteArray("[config]\nwindow_qss_mode=1\n") << "true"
+                                  << ":/pause_black@2x" << QColor("#1C1C1C");
+        QTest::newRow("0: black") << QByteArray("[config]\nwindow_qss_mode=0\n") << "false"
+                                  << ":/pause_white@2x" << QColor("#FFFFFF");
+        QTest::newRow("abc: black") << QByteArray("[config]\nwindow_qss_mode=abc\n") << "false"
+                                    << ":/pause_white@2x" << QColor("#FFFFFF");
+        QTest::newRow("-3: black") << QByteArray("[config]\nwindow_qss_mode=-3\n") << "false"
+                                   << ":/pause_white@2x" << QColor("#FFFFFF");
+        QTest::newRow("5000: black") << QByteArray("[config]\nwindow_qss_mode=5000\n") << "false"
+                                     << ":/pause_white@2x" << QColor("#FFFFFF");
     }
 
     void themeAtConstruction()

@@ -24,7 +24,10 @@ QLabel* pauseControl(RecordBar* bar)
     QLabel* c = control(bar, "PauseBtn");
     return c ? c : control(bar, "StartBtn");
 }
-QLabel* stopControl(RecordBar* bar) { return control(bar, "StopBtn"); }
+QLabel* stopControl(RecordBar* bar)
+{
+    return control(bar, "StopBtn");
+}
 
 // A host window with a text field that has the keyboard.
 struct Host {
@@ -128,10 +131,13 @@ private slots:
         QTest::addColumn<QString>("stopName");
         QTest::newRow("recording") << int(RecordBar::MODE_RECORD) << QString::fromUtf8("暂停录制")
                                    << QString::fromUtf8("继续录制") << QString::fromUtf8("停止录制")
-                                   << "Pause recording" << "Resume recording" << "Stop recording";
+                                   << "Pause recording"
+                                   << "Resume recording"
+                                   << "Stop recording";
         QTest::newRow("replay") << int(RecordBar::MODE_PLAY) << QString::fromUtf8("暂停执行")
                                 << QString::fromUtf8("继续执行") << QString::fromUtf8("停止执行") << "Pause replay"
-                                << "Resume replay" << "Stop replay";
+                                << "Resume replay"
+                                << "Stop replay";
     }
 
     void textsFollowTheState()

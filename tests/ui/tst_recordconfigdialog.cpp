@@ -140,8 +140,14 @@ private slots:
         for (QLabel* label : panel.findChildren<QLabel*>())
             texts << label->text();
         texts.sort();
-        QStringList expected = {QString::fromUtf8("执行"), QString::fromUtf8("循环间隔"), QString::fromUtf8("手动停止循环"),
-                                QString::fromUtf8("停止条件"), QString::fromUtf8("次数"), ":", ":", QString::fromUtf8("回放速度")};
+        QStringList expected = {QString::fromUtf8("执行"),
+                                QString::fromUtf8("循环间隔"),
+                                QString::fromUtf8("手动停止循环"),
+                                QString::fromUtf8("停止条件"),
+                                QString::fromUtf8("次数"),
+                                ":",
+                                ":",
+                                QString::fromUtf8("回放速度")};
         expected.sort();
         QCOMPARE(texts, expected);
 
@@ -224,14 +230,15 @@ private slots:
         const QByteArray before = contentsOf(path);
 
         RecordConfigDialog panel;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Replay setting %1 %2 out of range").arg(key).arg(stored)));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression(QStringLiteral("^Replay setting %1 %2 out of range").arg(key).arg(stored)));
         panel.setFileName(path);
         QCOMPARE(contentsOf(path), before);
 
         const QMap<QString, QSpinBox*> boxes = {{keyRepeatTimes, Controls(&panel).rounds},
-                                                 {keyHours, Controls(&panel).hours},
-                                                 {keyMinute, Controls(&panel).minutes},
-                                                 {keySecond, Controls(&panel).seconds}};
+                                                {keyHours, Controls(&panel).hours},
+                                                {keyMinute, Controls(&panel).minutes},
+                                                {keySecond, Controls(&panel).seconds}};
         QCOMPARE(boxes.value(key)->value(), shown);
 
         panel.applySettings();
@@ -335,7 +342,8 @@ private slots:
         QTest::newRow("4x chosen") << none << "1x" << five << 2 << QJsonValue(4);
         QTest::newRow("back to 1x keeps the key") << QJsonValue(2) << "2x" << five << -1 << QJsonValue(1);
         QTest::newRow("1.5 kept as a choice of its own")
-            << QJsonValue(1.5) << "1.5x" << QStringList{"0.25x", "0.5x", "1x", "1.5x", "2x", "4x"} << 0 << QJsonValue(1.5);
+            << QJsonValue(1.5) << "1.5x" << QStringList{"0.25x", "0.5x", "1x", "1.5x", "2x", "4x"} << 0
+            << QJsonValue(1.5);
         QTest::newRow("10 shown and written as 4x") << QJsonValue(10) << "4x" << five << 0 << QJsonValue(4);
         QTest::newRow("no number shown and written as 1x") << QJsonValue("fast") << "1x" << five << 0 << QJsonValue(1);
     }
@@ -400,7 +408,8 @@ private slots:
         QVERIFY(!speedRect.intersects(labelRect));
         QVERIFY(panel.rect().contains(speedRect));
         QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
-        QCOMPARE(label->font().pixelSize(), panel.findChild<QLabel*>(QStringLiteral("labelLoopDelay"))->font().pixelSize());
+        QCOMPARE(label->font().pixelSize(),
+                 panel.findChild<QLabel*>(QStringLiteral("labelLoopDelay"))->font().pixelSize());
     }
 
     void unusableDescriptionsAreNotLoaded_data()
@@ -538,7 +547,8 @@ private slots:
         for (QWidget* widget : themedWidgets(&panel))
             QCOMPARE(widget->property("white").toString(), white);
         for (QLabel* label : panel.findChildren<QLabel*>())
-            QCOMPARE(label->styleSheet(), QStringLiteral("QLabel[white='true']{color:#1C1C1C;}QLabel[white='false']{color:#FFFFFF;}"));
+            QCOMPARE(label->styleSheet(),
+                     QStringLiteral("QLabel[white='true']{color:#1C1C1C;}QLabel[white='false']{color:#FFFFFF;}"));
     }
 
     void postedThemeChange()

@@ -22,7 +22,7 @@ const QString path = QStringLiteral("/records/Game 1.config");
 
 // Widgets owned by one parent, as the list builds them below an item frame.
 struct BuiltEntry {
-    std::unique_ptr<QFrame> frame {new QFrame};
+    std::unique_ptr<QFrame> frame{new QFrame};
     RecordEntryInfo info;
 
     explicit BuiltEntry(const QString& packageName, int tarvikId)
@@ -49,8 +49,8 @@ struct BuiltEntry {
 // An entry built and registered with its spacer, as the list does it.
 struct RegisteredEntry {
     QFileSystemWatcher watcher;
-    RecordEntries entries {&watcher};
-    BuiltEntry built {QStringLiteral("com.example.notes"), 3};
+    RecordEntries entries{&watcher};
+    BuiltEntry built{QStringLiteral("com.example.notes"), 3};
     QWidget spacer;
 
     RegisteredEntry()
@@ -62,7 +62,7 @@ struct RegisteredEntry {
 
 QStringList namesBelow(QWidget* frame)
 {
-    QStringList names {frame->objectName()};
+    QStringList names{frame->objectName()};
     for (QWidget* child : frame->findChildren<QWidget*>())
         names << child->objectName();
     names.sort();

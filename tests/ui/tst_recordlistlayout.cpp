@@ -72,7 +72,7 @@ private slots:
 
 void TestRecordListLayout::placesLikeABoxLayout_data()
 {
-    QTest::addColumn<QList<EntryShape> >("entries");
+    QTest::addColumn<QList<EntryShape>>("entries");
     QTest::addColumn<QMargins>("margins");
     QTest::addColumn<int>("spacing");
     QTest::addColumn<QSize>("size");
@@ -82,11 +82,13 @@ void TestRecordListLayout::placesLikeABoxLayout_data()
     QTest::newRow("entries fill the list") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 3 * 68 + 18);
     QTest::newRow("list taller than its entries") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 900);
     QTest::newRow("list shorter than its entries") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 50);
-    QTest::newRow("hidden entries")
-        << QList<EntryShape>{{frame, true, true}, {frame, false, false}, {frame, true, true}, {frame, false, false}}
-        << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
-    QTest::newRow("spacer shown below a hidden frame")
-        << QList<EntryShape>{{frame, true, false}, {frame, false, false}} << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
+    QTest::newRow("hidden entries") << QList<EntryShape>{{frame, true, true},
+                                                         {frame, false, false},
+                                                         {frame, true, true},
+                                                         {frame, false, false}}
+                                    << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
+    QTest::newRow("spacer shown below a hidden frame") << QList<EntryShape>{{frame, true, false}, {frame, false, false}}
+                                                       << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
     QTest::newRow("side margins and spacing") << three << QMargins(3, 11, 5, 7) << 4 << QSize(428, 600);
     QTest::newRow("scaled frames") << QList<EntryShape>{{QSize(615, 90), false, false}, {QSize(615, 90), false, false}}
                                    << QMargins(13, 13, 13, 13) << 0 << QSize(642, 800);
@@ -122,7 +124,8 @@ void TestRecordListLayout::placesLikeABoxLayout()
 void TestRecordListLayout::entryAddedAtTheTopMovesTheOthersDown()
 {
     const QSize frame(410, 60);
-    List list = makeList(true, {{frame, false, false}, {frame, false, false}}, QMargins(9, 9, 9, 9), 0, QSize(428, 300));
+    List list = makeList(true, {{frame, false, false}, {frame, false, false}}, QMargins(9, 9, 9, 9), 0,
+                         QSize(428, 300));
     QWidget* formerTop = list.widgets.first();
     QCOMPARE(formerTop->y(), 9);
 

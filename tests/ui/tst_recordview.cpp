@@ -208,7 +208,8 @@ void TestRecordView::entryShowsItsFileAndRecord()
     auto* editor = frame->findChild<QLineEdit*>(path + QStringLiteral("#lineEdit"));
     QVERIFY(editor);
     QCOMPARE(editor->maxLength(), 11);
-    QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("DateTime#") + path)->text(), QStringLiteral("2026-12-22 10:00:00"));
+    QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("DateTime#") + path)->text(),
+             QStringLiteral("2026-12-22 10:00:00"));
     QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("Resolution#") + path)->text(), QStringLiteral("800*600"));
 
     const QPair<QString, QString> icons[] = {
@@ -227,10 +228,14 @@ void TestRecordView::labelShowsBaseName_data()
 {
     QTest::addColumn<QString>("fileBase");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("displayName set") << "Game 1" << "Game 1";
-    QTest::newRow("chinese") << "微信操作录制" << "微信操作录制";
-    QTest::newRow("several dots") << "Race.v.2" << "Race";
-    QTest::newRow("hash") << "Run#2" << "Run#2";
+    QTest::newRow("displayName set") << "Game 1"
+                                     << "Game 1";
+    QTest::newRow("chinese") << "微信操作录制"
+                             << "微信操作录制";
+    QTest::newRow("several dots") << "Race.v.2"
+                                  << "Race";
+    QTest::newRow("hash") << "Run#2"
+                          << "Run#2";
 }
 
 void TestRecordView::labelShowsBaseName()
@@ -404,8 +409,9 @@ void TestRecordView::themeChangeTurnsEveryWhiteAndPalette()
     QCOMPARE(host.count(THEME_CHANGED), 0);
 
     auto* area = m_view->findChild<QScrollArea*>();
-    for (QWidget* widget : {static_cast<QWidget*>(m_view.get()), static_cast<QWidget*>(area), area->widget(),
-                            static_cast<QWidget*>(m_view->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_view.get()), static_cast<QWidget*>(area), area->widget(),
+          static_cast<QWidget*>(m_view->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly))})
         QCOMPARE(widget->property("white").toString(), QStringLiteral("false"));
     QCOMPARE(m_view->styleSheet(), viewSheet);
 
@@ -417,7 +423,8 @@ void TestRecordView::themeChangeTurnsEveryWhiteAndPalette()
         for (const QString& name : {path + "#labelRecordName", path + "#lineEdit"})
             QCOMPARE(frame->findChild<QWidget*>(name)->property("white").toString(), QStringLiteral("false"));
         QCOMPARE(frame->findChild<QWidget*>(path + "#play")->palette().color(QPalette::WindowText), QColor("#FFFFFF"));
-        QCOMPARE(frame->findChild<QWidget*>("StackWidget#" + path)->palette().color(QPalette::WindowText), QColor("#FFFFFF"));
+        QCOMPARE(frame->findChild<QWidget*>("StackWidget#" + path)->palette().color(QPalette::WindowText),
+                 QColor("#FFFFFF"));
         // Date and resolution keep their grey.
         for (const QString& name : QStringList{"DateTime#" + path, "Resolution#" + path})
             QCOMPARE(frame->findChild<QWidget*>(name)->palette().color(QPalette::WindowText), QColor("#999999"));
@@ -606,7 +613,7 @@ void TestRecordView::unlistableDescriptionsAreSkipped()
         QTest::ignoreMessage(QtDebugMsg, qPrintable(logLine));
 
     m_view = makeView();
-    QStringList expected {"Good"};
+    QStringList expected{"Good"};
     if (besideTaken)
         expected.append(QStringLiteral("Bad"));
     auto sorted = [](QStringList names) {

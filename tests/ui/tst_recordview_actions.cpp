@@ -200,17 +200,27 @@ void TestRecordViewActions::importIntoFreeNames_data()
     QTest::addColumn<QString>("newDescription");
     QTest::addColumn<QString>("newStepFile");
 
-    QTest::newRow("empty directory") << "src" << "Game" << 32 << QStringList{} << "Game.config" << "Game.record";
-    QTest::newRow("pair taken") << "src" << "Game" << 32 << QStringList{"Game.config", "Game.record"}
-                                << "Game(1).config" << "Game(1).record";
-    QTest::newRow("only the step file taken") << "src" << "Game" << 32 << QStringList{"Game.record"} << "Game.config"
+    QTest::newRow("empty directory") << "src"
+                                     << "Game" << 32 << QStringList{} << "Game.config"
+                                     << "Game.record";
+    QTest::newRow("pair taken") << "src"
+                                << "Game" << 32 << QStringList{"Game.config", "Game.record"} << "Game(1).config"
+                                << "Game(1).record";
+    QTest::newRow("only the step file taken") << "src"
+                                              << "Game" << 32 << QStringList{"Game.record"} << "Game.config"
                                               << "Game(1).record";
-    QTest::newRow("several dots") << "src" << "Game.old" << 32 << QStringList{} << "Game.config" << "Game.record";
-    QTest::newRow("spaces and chinese") << "src" << "我的 游戏" << 32 << QStringList{} << "我的 游戏.config"
+    QTest::newRow("several dots") << "src"
+                                  << "Game.old" << 32 << QStringList{} << "Game.config"
+                                  << "Game.record";
+    QTest::newRow("spaces and chinese") << "src"
+                                        << "我的 游戏" << 32 << QStringList{} << "我的 游戏.config"
                                         << "我的 游戏.record";
-    QTest::newRow("source below a .config folder") << ".config/x" << "Game" << 32 << QStringList{} << "Game.config"
+    QTest::newRow("source below a .config folder") << ".config/x"
+                                                   << "Game" << 32 << QStringList{} << "Game.config"
                                                    << "Game.record";
-    QTest::newRow("step file of 33 bytes") << "src" << "Game" << 33 << QStringList{} << "Game.config" << "Game.record";
+    QTest::newRow("step file of 33 bytes") << "src"
+                                           << "Game" << 33 << QStringList{} << "Game.config"
+                                           << "Game.record";
 }
 
 void TestRecordViewActions::importIntoFreeNames()
@@ -308,8 +318,8 @@ void TestRecordViewActions::importFailures_data()
                                   << "holds no record data";
     QTest::newRow("a key missing") << QByteArray("{\"name\":\"Game\"}") << true << true << int(JSON_PARSE_ERROR)
                                    << QStringList{} << "lacks the key \"packageName\"";
-    QTest::newRow("record directory unusable") << good << true << false << int(JSON_PARSE_ERROR) << QStringList{}
-                                               << "The record directory cannot be used";
+    QTest::newRow("record directory unusable")
+        << good << true << false << int(JSON_PARSE_ERROR) << QStringList{} << "The record directory cannot be used";
 }
 
 void TestRecordViewActions::importFailures()
@@ -508,7 +518,8 @@ void TestRecordViewActions::settingsRequestsShareOnePanel()
     QVERIFY(!path.isEmpty());
     makeView();
     m_view->slotConfigRecord(path);
-    QVERIFY(writeBytes(path, QJsonDocument(captureDescription(recordDir() + "Game.record", 1, {{keyRepeatTimes, 9}})).toJson()));
+    QVERIFY(writeBytes(
+        path, QJsonDocument(captureDescription(recordDir() + "Game.record", 1, {{keyRepeatTimes, 9}})).toJson()));
     m_view->slotConfigRecord(path);
     QCoreApplication::sendPostedEvents(m_host.get());
 
@@ -596,7 +607,8 @@ void TestRecordViewActions::finishedCapture_data()
     QTest::newRow("another app") << "com.other" << false << true << QStringList{"New", "Old"} << true
                                  << "Different packageName: com.other com.example.notes";
     QTest::newRow("listed already") << "com.example.notes" << true << true << QStringList{"New", "Old"} << false << "";
-    QTest::newRow("not json") << "com.example.notes" << false << false << QStringList{"Old"} << false << "Json is invalid";
+    QTest::newRow("not json") << "com.example.notes" << false << false << QStringList{"Old"} << false
+                              << "Json is invalid";
 }
 
 void TestRecordViewActions::finishedCapture()

@@ -36,8 +36,8 @@ namespace {
 QStringList entryNames(const QString& path)
 {
     return {"StackWidget#" + path, "WidgetRecord#" + path, path + "#labelRecordName", path + "#lineEdit",
-            path + "#editor", "DateTime#" + path, "Resolution#" + path, path + "#play", path + "#dir",
-            path + "#del", path + "#config"};
+            path + "#editor",      "DateTime#" + path,     "Resolution#" + path,      path + "#play",
+            path + "#dir",         path + "#del",          path + "#config"};
 }
 
 } // namespace
@@ -84,10 +84,7 @@ private slots:
 private:
     QLabel* icon(const QString& path, const QString& suffix) { return m_view->findChild<QLabel*>(path + suffix); }
     QLineEdit* editor(const QString& path) { return m_view->findChild<QLineEdit*>(path + "#lineEdit"); }
-    QStackedWidget* nameStack(const QString& path)
-    {
-        return m_view->findChild<QStackedWidget*>("StackWidget#" + path);
-    }
+    QStackedWidget* nameStack(const QString& path) { return m_view->findChild<QStackedWidget*>("StackWidget#" + path); }
     // False when the list never became the active window; the caller stops there.
     [[nodiscard]] bool makeView();
     void deliver() { QCoreApplication::sendPostedEvents(m_host.get()); }
@@ -258,15 +255,30 @@ void TestRecordViewInteraction::renameThroughReturn_data()
     QTest::addColumn<QString>("fileBase");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("key");
-    QTest::newRow("plain") << "Race" << "Race" << "Race" << int(Qt::Key_Return);
-    QTest::newRow("enter key") << "Race" << "Race" << "Race" << int(Qt::Key_Enter);
-    QTest::newRow("spaces around") << " Race " << "Race" << "Race" << int(Qt::Key_Return);
-    QTest::newRow("dot in the name") << "Race.v" << "Race.v" << "Race" << int(Qt::Key_Return);
-    QTest::newRow("a.record") << "a.record" << "a.record" << "a" << int(Qt::Key_Return);
-    QTest::newRow("space and chinese") << "新 名字" << "新 名字" << "新 名字" << int(Qt::Key_Return);
-    QTest::newRow("cut at 11 characters") << "ABCDEFGHIJKLMN" << "ABCDEFGHIJK" << "ABCDEFGHIJK"
-                                          << int(Qt::Key_Return);
-    QTest::newRow("hash") << "x#y" << "x#y" << "x#y" << int(Qt::Key_Return);
+    QTest::newRow("plain") << "Race"
+                           << "Race"
+                           << "Race" << int(Qt::Key_Return);
+    QTest::newRow("enter key") << "Race"
+                               << "Race"
+                               << "Race" << int(Qt::Key_Enter);
+    QTest::newRow("spaces around") << " Race "
+                                   << "Race"
+                                   << "Race" << int(Qt::Key_Return);
+    QTest::newRow("dot in the name") << "Race.v"
+                                     << "Race.v"
+                                     << "Race" << int(Qt::Key_Return);
+    QTest::newRow("a.record") << "a.record"
+                              << "a.record"
+                              << "a" << int(Qt::Key_Return);
+    QTest::newRow("space and chinese") << "新 名字"
+                                       << "新 名字"
+                                       << "新 名字" << int(Qt::Key_Return);
+    QTest::newRow("cut at 11 characters") << "ABCDEFGHIJKLMN"
+                                          << "ABCDEFGHIJK"
+                                          << "ABCDEFGHIJK" << int(Qt::Key_Return);
+    QTest::newRow("hash") << "x#y"
+                          << "x#y"
+                          << "x#y" << int(Qt::Key_Return);
 }
 
 void TestRecordViewInteraction::renameThroughReturn()
@@ -481,8 +493,9 @@ void TestRecordViewInteraction::restylingKeepsTheEditorOpen()
     } else if (restyle == "resize") {
         m_view->resize(m_view->width(), m_view->height() + 40);
     } else {
-        QVERIFY(!writeRecord("Third", restyle == "refresh" ? QJsonObject{}
-                                                           : QJsonObject{{keyPackageName, QStringLiteral("com.example.other")}})
+        QVERIFY(!writeRecord("Third",
+                             restyle == "refresh" ? QJsonObject{}
+                                                  : QJsonObject{{keyPackageName, QStringLiteral("com.example.other")}})
                      .isEmpty());
         m_view->refresh();
     }
@@ -494,8 +507,9 @@ void TestRecordViewInteraction::restylingKeepsTheEditorOpen()
         QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, recordDir() + "Third.config"), 5000);
 
     // Nothing was committed, and the editor is as the user left it.
-    QCOMPARE(recordFiles(), (QStringList{"Game.config", "Game.record", "Other.config", "Other.record"}
-                             + (refreshed ? QStringList{"Third.config", "Third.record"} : QStringList{})));
+    QCOMPARE(recordFiles(),
+             (QStringList{"Game.config", "Game.record", "Other.config", "Other.record"}
+              + (refreshed ? QStringList{"Third.config", "Third.record"} : QStringList{})));
     QCOMPARE(nameStack(m_game)->currentWidget(), editor(m_game));
     QVERIFY(editor(m_game)->hasFocus());
     QCOMPARE(focusChanges.count(), 0);
@@ -507,8 +521,9 @@ void TestRecordViewInteraction::restylingKeepsTheEditorOpen()
     QTest::keyClick(editor(m_game), Qt::Key_Return);
 
     const QString renamed = recordDir() + "Race.config";
-    QCOMPARE(recordFiles(), (QStringList{"Other.config", "Other.record", "Race.config", "Race.record"}
-                             + (refreshed ? QStringList{"Third.config", "Third.record"} : QStringList{})));
+    QCOMPARE(recordFiles(),
+             (QStringList{"Other.config", "Other.record", "Race.config", "Race.record"}
+              + (refreshed ? QStringList{"Third.config", "Third.record"} : QStringList{})));
     QCOMPARE(m_view->findChild<QLabel*>(renamed + "#labelRecordName")->text(), QStringLiteral("Race"));
     QCOMPARE(nameStack(renamed)->currentWidget(), m_view->findChild<QWidget*>("WidgetRecord#" + renamed));
     // Renamed once: the host heard of no duplicate, and a second commit has nothing left to do.
@@ -543,7 +558,8 @@ void TestRecordViewInteraction::panelFollowsItsRecordAcrossARename()
     QVERIFY(!g_viewMap.contains(m_game));
     m_view->applySettings(renamed);
     QCOMPARE(QJsonDocument::fromJson(readFile(renamed)).object().value(keyRepeatTimes).toInt(), 9);
-    QCOMPARE(QJsonDocument::fromJson(readFile(renamed)).object().value(keyDisplayName).toString(), QStringLiteral("Race"));
+    QCOMPARE(QJsonDocument::fromJson(readFile(renamed)).object().value(keyDisplayName).toString(),
+             QStringLiteral("Race"));
     // The next settings request for the renamed record hands over the same panel.
     QTest::mouseClick(icon(renamed, "#config"), Qt::LeftButton);
     deliver();
@@ -560,8 +576,8 @@ void TestRecordViewInteraction::untouchedEditorRenamesNothing()
     QVERIFY(openEditor(longName));
     QCOMPARE(editor(longName)->text(), QStringLiteral("Notes操作录制(1"));
     QTest::keyClick(editor(longName), Qt::Key_Return);
-    QCOMPARE(recordFiles(), (QStringList{"Game.config", "Game.record", "Notes操作录制(12).config",
-                                         "Notes操作录制(12).record"}));
+    QCOMPARE(recordFiles(),
+             (QStringList{"Game.config", "Game.record", "Notes操作录制(12).config", "Notes操作录制(12).record"}));
     QCOMPARE(m_view->findChild<QLabel*>(longName + "#labelRecordName")->text(), QStringLiteral("Notes操作录制(12)"));
 }
 
@@ -682,12 +698,20 @@ void TestRecordViewInteraction::interfaceByName()
         QCOMPARE(method.access(), QMetaMethod::Public);
         QCOMPARE(method.methodType(), i - meta->methodOffset() < 6 ? QMetaMethod::Signal : QMetaMethod::Slot);
     }
-    const QStringList expected = {
-        "sigStartRecord(QString)", "sigCtrlFrameItemName(QString,bool)", "sigCtrlFrameItemName(QString)",
-        "sigRecordNameChanged(QString,QString)", "sigAddItemWidget(QFrame*)", "sigThemeChanged(int)",
-        "slotImportRecord()", "slotStartRecord()", "slotDeleteRecordRequest(QString)", "slotPlayRecord(QString)",
-        "slotConfigRecord(QString)", "slotOpenLocalDirecotry(QString)", "slotDeleteRecord(QString)",
-        "slotFinishedRecord(QString)"};
+    const QStringList expected = {"sigStartRecord(QString)",
+                                  "sigCtrlFrameItemName(QString,bool)",
+                                  "sigCtrlFrameItemName(QString)",
+                                  "sigRecordNameChanged(QString,QString)",
+                                  "sigAddItemWidget(QFrame*)",
+                                  "sigThemeChanged(int)",
+                                  "slotImportRecord()",
+                                  "slotStartRecord()",
+                                  "slotDeleteRecordRequest(QString)",
+                                  "slotPlayRecord(QString)",
+                                  "slotConfigRecord(QString)",
+                                  "slotOpenLocalDirecotry(QString)",
+                                  "slotDeleteRecord(QString)",
+                                  "slotFinishedRecord(QString)"};
     QCOMPARE(methods, expected);
     QVERIFY(QMetaType::type("QFrame*") != QMetaType::UnknownType);
 
@@ -701,8 +725,7 @@ void TestRecordViewInteraction::interfaceByName()
     deliver();
     QCOMPARE(m_host->types(), QList<int>{DELETE_RECORDFILE});
     QSignalSpy added(m_view.get(), SIGNAL(sigAddItemWidget(QFrame*)));
-    QVERIFY(QMetaObject::invokeMethod(m_view.get(), "sigAddItemWidget", Qt::QueuedConnection,
-                                      Q_ARG(QFrame*, nullptr)));
+    QVERIFY(QMetaObject::invokeMethod(m_view.get(), "sigAddItemWidget", Qt::QueuedConnection, Q_ARG(QFrame*, nullptr)));
     QCoreApplication::sendPostedEvents(m_view.get());
     QCOMPARE(added.count(), 1);
 }

@@ -136,7 +136,8 @@ private slots:
         QTest::newRow("enter plays") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(CHECK_RESOLUTION_REQUEST);
         QTest::newRow("delete asks to delete") << int(Qt::Key_Delete) << int(Qt::NoModifier) << int(DELETE_RECORDFILE);
         QTest::newRow("menu opens the settings") << int(Qt::Key_Menu) << int(Qt::NoModifier) << int(OPEN_CONFIG_WINDOW);
-        QTest::newRow("shift f10 opens the settings") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << int(OPEN_CONFIG_WINDOW);
+        QTest::newRow("shift f10 opens the settings")
+            << int(Qt::Key_F10) << int(Qt::ShiftModifier) << int(OPEN_CONFIG_WINDOW);
         QTest::newRow("f10 alone is not the list's") << int(Qt::Key_F10) << int(Qt::NoModifier) << 0;
         QTest::newRow("ctrl return is not the list's") << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
     }
@@ -205,11 +206,16 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("posted");
-        QTest::newRow("play") << "#play" << "Play Game" << int(CHECK_RESOLUTION_REQUEST);
-        QTest::newRow("delete") << "#del" << "Delete Game" << int(DELETE_RECORDFILE);
-        QTest::newRow("settings") << "#config" << "Replay Settings of Game" << int(OPEN_CONFIG_WINDOW);
-        QTest::newRow("directory") << "#dir" << "Open Directory of Game" << 0;
-        QTest::newRow("rename") << "#editor" << "Rename Game" << 0;
+        QTest::newRow("play") << "#play"
+                              << "Play Game" << int(CHECK_RESOLUTION_REQUEST);
+        QTest::newRow("delete") << "#del"
+                                << "Delete Game" << int(DELETE_RECORDFILE);
+        QTest::newRow("settings") << "#config"
+                                  << "Replay Settings of Game" << int(OPEN_CONFIG_WINDOW);
+        QTest::newRow("directory") << "#dir"
+                                   << "Open Directory of Game" << 0;
+        QTest::newRow("rename") << "#editor"
+                                << "Rename Game" << 0;
     }
 
     void iconsAreNamedButtons()

@@ -175,8 +175,8 @@ bool TestRecordViewNearView::writeRecords(int count, bool twoApps)
         QJsonObject extra;
         if (twoApps)
             extra.insert(keyPackageName, i % 2 ? QStringLiteral("com.b") : QStringLiteral("com.a"));
-        const QString path =
-            writeRecordPair(recordDir(), QStringLiteral("R%1").arg(i), {{1, 30, 1, 0, 0}}, 1000, extra);
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("R%1").arg(i), {{1, 30, 1, 0, 0}}, 1000,
+                                             extra);
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadWrite)
             || !file.setFileTime(now.addSecs(-i), QFileDevice::FileModificationTime))

@@ -42,9 +42,11 @@ private slots:
     void themeChangeKeepsTheSettingsIconsSize();
 
 private:
-    QFrame* frame() const { return qobject_cast<QFrame*>(m_view->findChild<QLabel*>(m_path + "#play")->parentWidget()); }
-    template <typename T>
-    T* child(const QString& name) const { return m_view->findChild<T*>(name); }
+    QFrame* frame() const
+    {
+        return qobject_cast<QFrame*>(m_view->findChild<QLabel*>(m_path + "#play")->parentWidget());
+    }
+    template <typename T> T* child(const QString& name) const { return m_view->findChild<T*>(name); }
 
     std::unique_ptr<RecordView> m_view;
     QString m_path;
@@ -85,7 +87,9 @@ void TestRecordViewScale::entriesAreBuiltScaled()
         QVERIFY(oldest.open(QIODevice::ReadWrite));
         QVERIFY(oldest.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         for (int i = 0; i < newerRecords; ++i)
-            QVERIFY(!writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("New%1").arg(i), {{1, 30, 1, 0, 0}}, 1000).isEmpty());
+            QVERIFY(
+                !writeRecordPair(TestEnv::recordDirectory(), QStringLiteral("New%1").arg(i), {{1, 30, 1, 0, 0}}, 1000)
+                     .isEmpty());
         m_view.reset(new RecordView);
         m_view->resize(700, 500);
         m_view->show();

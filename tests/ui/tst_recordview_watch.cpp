@@ -28,9 +28,9 @@ const int waitMs = 5000;
 {
     const QString staging = QCoreApplication::applicationDirPath() + QStringLiteral("/staging/");
     QDir().mkpath(staging);
-    const bool written = !writeRecordPair(staging, base, {{1, 30, 1, 0, 0}}, 1000,
-                                          QJsonObject {{keyPackageName, package},
-                                                       {keyFileName, recordDir() + base + ".record"}})
+    const bool written = !writeRecordPair(
+                              staging, base, {{1, 30, 1, 0, 0}}, 1000,
+                              QJsonObject{{keyPackageName, package}, {keyFileName, recordDir() + base + ".record"}})
                               .isEmpty()
         && QFile::rename(staging + base + ".record", recordDir() + base + ".record")
         && QFile::rename(staging + base + ".config", recordDir() + base + ".config");
@@ -117,7 +117,7 @@ void TestRecordViewWatch::copiedPairIsListedAtTheTop()
     const QString copied = copyPairIn(QStringLiteral("Copied"), package);
     QVERIFY(!copied.isEmpty());
 
-    QTRY_COMPARE_WITH_TIMEOUT(listedNames(*m_view), (QStringList {"Copied", "Stored"}), waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(listedNames(*m_view), (QStringList{"Copied", "Stored"}), waitMs);
     QCOMPARE(frameOf(*m_view, copied)->isVisible(), visible);
     QCOMPARE(frameOf(*m_view, copied)->objectName(), package + "#" + copied + "#3");
     // An app switch shows what the filter says.
@@ -174,7 +174,7 @@ void TestRecordViewWatch::ownWritesListOnce()
     QVERIFY(makeView());
     LogCapture log;
     QString listed = recordDir() + "Stored.config";
-    QStringList names {"Stored"};
+    QStringList names{"Stored"};
     if (write == "capture") {
         listed = writeRecordPair(recordDir(), QStringLiteral("Captured"), {{1, 30, 1, 0, 0}}, 1000);
         QVERIFY(!listed.isEmpty());
@@ -189,7 +189,7 @@ void TestRecordViewWatch::ownWritesListOnce()
         QTest::keyClick(editor, Qt::Key_Return);
         listed = recordDir() + "Race.config";
         QVERIFY(QFileInfo::exists(listed));
-        names = QStringList {"Race"};
+        names = QStringList{"Race"};
     } else {
         m_view->applySettings(listed);
     }

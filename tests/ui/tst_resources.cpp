@@ -209,7 +209,8 @@ private slots:
 
     void scrollBarStyleSheetOneRulePerLine()
     {
-        const QStringList lines = readResource(QStringLiteral(":/scrollbar.qss")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = readResource(QStringLiteral(":/scrollbar.qss"))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList expected = {
             "QScrollBar{background:transparent;padding-right: 1px; width:10px}",
             "QScrollBar::handle{background:rgba(180,180,180,150);border-radius:2px; width:4px;}",
@@ -257,7 +258,8 @@ private slots:
 
     void imagesNamedByStyleSheetsExist()
     {
-        const QString sheets = readResource(QStringLiteral(":/radiobutton.qss")) + readResource(QStringLiteral(":/spinbox.qss"));
+        const QString sheets = readResource(QStringLiteral(":/radiobutton.qss"))
+            + readResource(QStringLiteral(":/spinbox.qss"));
         const QRegularExpression url(QStringLiteral("url\\((:/[^)]+)\\)"));
         int found = 0;
         for (auto it = url.globalMatch(sheets); it.hasNext(); ++found) {

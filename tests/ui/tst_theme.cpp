@@ -31,15 +31,23 @@ private slots:
         QTest::newRow("black") << QByteArray("[config]\nwindow_qss_mode=0\n") << 0 << QString();
         QTest::newRow("white") << QByteArray("[config]\nwindow_qss_mode=1\n") << 1 << QString();
         QTest::newRow("quoted black") << QByteArray("[config]\nwindow_qss_mode=\"0\"\n") << 0 << QString();
-        QTest::newRow("no number is black") << QByteArray("[config]\nwindow_qss_mode=abc\n") << 0 << QString("^Theme setting is no number, black theme: abc$");
+        QTest::newRow("no number is black") << QByteArray("[config]\nwindow_qss_mode=abc\n") << 0
+                                            << QString("^Theme setting is no number, black theme: abc$");
         QTest::newRow("missing file is white") << QByteArray() << 1 << QString("^Theme setting missing, white theme: ");
         QTest::newRow("empty file is white") << QByteArray("") << 1 << QString("^Theme setting missing, white theme: ");
-        QTest::newRow("missing key is white") << QByteArray("[config]\nother_key=0\n") << 1 << QString("^Theme setting missing, white theme: ");
-        QTest::newRow("key of another group is white") << QByteArray("[window]\nwindow_qss_mode=0\n") << 1 << QString("^Theme setting missing, white theme: ");
-        QTest::newRow("beyond int is black") << QByteArray("[config]\nwindow_qss_mode=99999999999999999999\n") << 0 << QString("^Theme setting is no number, black theme: 99999999999999999999$");
-        QTest::newRow("negative code as it is") << QByteArray("[config]\nwindow_qss_mode=-3\n") << -3 << QString("^Theme setting is no theme code, black theme: -3$");
-        QTest::newRow("unknown code as it is") << QByteArray("[config]\nwindow_qss_mode=7\n") << 7 << QString("^Theme setting is no theme code, black theme: 7$");
-        QTest::newRow("binary garbage is white") << QByteArray("\x01\xff\xfe\x00\x02", 5) << 1 << QString("^Theme setting missing, white theme: ");
+        QTest::newRow("missing key is white")
+            << QByteArray("[config]\nother_key=0\n") << 1 << QString("^Theme setting missing, white theme: ");
+        QTest::newRow("key of another group is white")
+            << QByteArray("[window]\nwindow_qss_mode=0\n") << 1 << QString("^Theme setting missing, white theme: ");
+        QTest::newRow("beyond int is black")
+            << QByteArray("[config]\nwindow_qss_mode=99999999999999999999\n") << 0
+            << QString("^Theme setting is no number, black theme: 99999999999999999999$");
+        QTest::newRow("negative code as it is") << QByteArray("[config]\nwindow_qss_mode=-3\n") << -3
+                                                << QString("^Theme setting is no theme code, black theme: -3$");
+        QTest::newRow("unknown code as it is") << QByteArray("[config]\nwindow_qss_mode=7\n") << 7
+                                               << QString("^Theme setting is no theme code, black theme: 7$");
+        QTest::newRow("binary garbage is white")
+            << QByteArray("\x01\xff\xfe\x00\x02", 5) << 1 << QString("^Theme setting missing, white theme: ");
     }
 
     void themeFromSettingFile()
@@ -115,7 +123,8 @@ private slots:
     void repolishEvaluatesSelectorsAgain()
     {
         QWidget widget;
-        widget.setStyleSheet(QStringLiteral("QWidget[white='true']{color:#1B1B1C;}QWidget[white='false']{color:#FFFFFF;}"));
+        widget.setStyleSheet(
+            QStringLiteral("QWidget[white='true']{color:#1B1B1C;}QWidget[white='false']{color:#FFFFFF;}"));
         TarvikStyle::setWhite(&widget, THEME_WHITE);
         widget.ensurePolished();
         QCOMPARE(widget.palette().color(QPalette::WindowText), QColor(QStringLiteral("#1B1B1C")));
@@ -193,8 +202,7 @@ private slots:
         QTest::addColumn<QSize>("logical");
         QTest::newRow("@2x image, square") << QStringLiteral(":/run@2x") << qreal(2) << QSize(25, 25);
         QTest::newRow("@2x image, bar control") << QStringLiteral(":/stop@2x") << qreal(2) << QSize(32, 32);
-        QTest::newRow("@2x image, aspect ignored")
-            << QStringLiteral(":/setting_black@2x") << qreal(2) << QSize(37, 20);
+        QTest::newRow("@2x image, aspect ignored") << QStringLiteral(":/setting_black@2x") << qreal(2) << QSize(37, 20);
         QTest::newRow("plain image") << QStringLiteral(":/run") << qreal(1) << QSize(50, 50);
     }
 

@@ -141,7 +141,8 @@ void TestWidgetGeometry::wholeAtFactor()
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
     // A child that skipped everything would pass without looking.
-    QVERIFY2(output.contains("PASS   : TestWidgetGeometryAtFactor::recordList(12 pt, black after a switch)"), output.constData());
+    QVERIFY2(output.contains("PASS   : TestWidgetGeometryAtFactor::recordList(12 pt, black after a switch)"),
+             output.constData());
 }
 
 void TestWidgetGeometryAtFactor::addLookRows()
@@ -235,7 +236,8 @@ void TestWidgetGeometryAtFactor::recordList()
     const Look look = applyLookRow();
     QVERIFY(look.applied);
     // Names that fit and names that do not, the widest date and resolutions.
-    QStringList bases = {QStringLiteral("Game"), QString::fromUtf8("Sketchpad操作录制"), QString::fromUtf8("Notes操作录制(12)")};
+    QStringList bases = {QStringLiteral("Game"), QString::fromUtf8("Sketchpad操作录制"),
+                         QString::fromUtf8("Notes操作录制(12)")};
     for (int i = 1; i <= 9; ++i)
         bases << QString::fromUtf8("Notes操作录制(%1)").arg(i);
     for (const QString& base : qAsConst(bases))
@@ -246,7 +248,8 @@ void TestWidgetGeometryAtFactor::recordList()
     if (look.switched) {
         view.setThemeId(look.themeId);
         // An entry added after the switch looks like the ones before it.
-        QVERIFY(!writeRecord(QString::fromUtf8("Calendar操作录制"), QStringLiteral("2026-12-24 08:00:00"), 720, 1280).isEmpty());
+        QVERIFY(!writeRecord(QString::fromUtf8("Calendar操作录制"), QStringLiteral("2026-12-24 08:00:00"), 720, 1280)
+                     .isEmpty());
         view.refresh();
     }
     const QStringList problems = problemsOf(&view);

@@ -56,31 +56,44 @@ private:
 
     void checkLabel(const QLabel* label)
     {
-        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                          -label->margin());
         const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
         if (!pixmap.isNull()) {
             const QSize shown = TarvikStyle::logicalSize(pixmap);
             const int side = m_iconSide(label);
             if (side > 0 && shown != QSize(side, side))
-                report(label, QStringLiteral("icon %1x%2 instead of %3x%3").arg(shown.width()).arg(shown.height()).arg(side));
+                report(label,
+                       QStringLiteral("icon %1x%2 instead of %3x%3").arg(shown.width()).arg(shown.height()).arg(side));
             if (shown.width() > room.width() || shown.height() > room.height())
-                report(label, QStringLiteral("icon %1x%2 cut by %3").arg(shown.width()).arg(shown.height()).arg(rectText(room)));
+                report(
+                    label,
+                    QStringLiteral("icon %1x%2 cut by %3").arg(shown.width()).arg(shown.height()).arg(rectText(room)));
         }
         const QString text = label->text();
         if (text.isEmpty())
             return;
         const QFontMetrics metrics(label->font());
         if (metrics.height() > room.height())
-            report(label, QStringLiteral("\"%1\" needs %2 px of height, has %3").arg(text).arg(metrics.height()).arg(room.height()));
+            report(label,
+                   QStringLiteral("\"%1\" needs %2 px of height, has %3")
+                       .arg(text)
+                       .arg(metrics.height())
+                       .arg(room.height()));
         if (text.contains(QChar(0x2026))) {
             const QString whole = label->toolTip();
             // Texts are cut at their end, record names in their middle (which keeps their end).
             const bool cutAsMeant = metrics.elidedText(whole, Qt::ElideRight, room.width()) == text
                 || TarvikStyle::elidedName(metrics, whole, room.width()) == text;
             if (whole.isEmpty() || !cutAsMeant)
-                report(label, QStringLiteral("\"%1\" is cut without the whole text \"%2\" in its tool tip").arg(text, whole));
+                report(label,
+                       QStringLiteral("\"%1\" is cut without the whole text \"%2\" in its tool tip").arg(text, whole));
         } else if (metrics.horizontalAdvance(text) > room.width()) {
-            report(label, QStringLiteral("\"%1\" needs %2 px of width, has %3").arg(text).arg(metrics.horizontalAdvance(text)).arg(room.width()));
+            report(label,
+                   QStringLiteral("\"%1\" needs %2 px of width, has %3")
+                       .arg(text)
+                       .arg(metrics.horizontalAdvance(text))
+                       .arg(room.width()));
         }
     }
 
@@ -91,9 +104,13 @@ private:
         const QLineEdit* edit = box->findChild<QLineEdit*>();
         const int needs = QFontMetrics(box->font()).horizontalAdvance(widest);
         if (edit && needs > edit->width())
-            report(box, QStringLiteral("\"%1\" needs %2 px, its field has %3").arg(widest).arg(needs).arg(edit->width()));
+            report(box,
+                   QStringLiteral("\"%1\" needs %2 px, its field has %3").arg(widest).arg(needs).arg(edit->width()));
         if (edit && QFontMetrics(box->font()).height() > edit->height())
-            report(box, QStringLiteral("its field is %1 px high for a %2 px line").arg(edit->height()).arg(QFontMetrics(box->font()).height()));
+            report(box,
+                   QStringLiteral("its field is %1 px high for a %2 px line")
+                       .arg(edit->height())
+                       .arg(QFontMetrics(box->font()).height()));
     }
 
     void checkRadioButton(const QRadioButton* button)
@@ -108,7 +125,9 @@ private:
             const QRect contents = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
             const int needs = QFontMetrics(button->font()).horizontalAdvance(button->text());
             if (needs > contents.width())
-                report(button, QStringLiteral("\"%1\" needs %2 px, has %3").arg(button->text()).arg(needs).arg(contents.width()));
+                report(
+                    button,
+                    QStringLiteral("\"%1\" needs %2 px, has %3").arg(button->text()).arg(needs).arg(contents.width()));
         }
     }
 
@@ -117,12 +136,15 @@ private:
         QStyleOptionComboBox option;
         option.initFrom(box);
         option.editable = box->isEditable();
-        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                                         box);
         const QFontMetrics metrics(box->font());
         for (int i = 0; i < box->count(); ++i) {
             const int needs = metrics.horizontalAdvance(box->itemText(i));
             if (needs > field.width())
-                report(box, QStringLiteral("\"%1\" needs %2 px, has %3").arg(box->itemText(i)).arg(needs).arg(field.width()));
+                report(
+                    box,
+                    QStringLiteral("\"%1\" needs %2 px, has %3").arg(box->itemText(i)).arg(needs).arg(field.width()));
         }
     }
 
@@ -162,7 +184,10 @@ private:
             QWidget* contents = area->widget();
             if (contents) {
                 if (contents->width() > area->viewport()->width())
-                    report(contents, QStringLiteral("%1 px wide in a viewport of %2").arg(contents->width()).arg(area->viewport()->width()));
+                    report(contents,
+                           QStringLiteral("%1 px wide in a viewport of %2")
+                               .arg(contents->width())
+                               .arg(area->viewport()->width()));
                 walk(contents);
             }
             return;
@@ -172,7 +197,9 @@ private:
         for (int i = 0; i < children.size(); ++i) {
             QWidget* child = children.at(i);
             if (!w->rect().contains(child->geometry()))
-                report(child, QStringLiteral("%1 reaches out of its parent %2 (%3)").arg(rectText(child->geometry()), nameOf(w), rectText(w->rect())));
+                report(child,
+                       QStringLiteral("%1 reaches out of its parent %2 (%3)")
+                           .arg(rectText(child->geometry()), nameOf(w), rectText(w->rect())));
             for (int j = i + 1; j < children.size(); ++j) {
                 // A decoration drawn over its siblings on purpose (the list's focus frame) takes
                 // no room of theirs and no click.
@@ -180,7 +207,10 @@ private:
                     || children.at(j)->testAttribute(Qt::WA_TransparentForMouseEvents))
                     continue;
                 if (child->geometry().intersects(children.at(j)->geometry()))
-                    report(child, QStringLiteral("%1 lies over %2 (%3)").arg(rectText(child->geometry()), nameOf(children.at(j)), rectText(children.at(j)->geometry())));
+                    report(child,
+                           QStringLiteral("%1 lies over %2 (%3)")
+                               .arg(rectText(child->geometry()), nameOf(children.at(j)),
+                                    rectText(children.at(j)->geometry())));
             }
             walk(child);
         }

@@ -54,9 +54,7 @@ const Command& dumpCommand()
         "TIME in seconds with six decimals, TYPE and CODE by their Linux input names where they have\n"
         "one (0.512000 EV_ABS ABS_MT_POSITION_X 312 0), VALUE and KIND as signed numbers.\n"
         "\n"
-        "  --raw     numbers only: TIME in microseconds, TYPE and CODE as numbers\n"
-        TARVIK_FORCE_HELP
-        "\n"
+        "  --raw     numbers only: TIME in microseconds, TYPE and CODE as numbers\n" TARVIK_FORCE_HELP "\n"
         "Exit status: 0 ok, 2 bad usage or unreadable input (a torn step file read with --force: its\n"
         "whole steps are printed first).\n",
         {OptionSpec{QStringLiteral("raw"), QChar(), false}, forceOption},

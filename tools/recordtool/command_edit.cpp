@@ -119,9 +119,7 @@ const Command& retimeCommand()
         "is released there, so the new record ends clean. Prints the path of the new description.\n"
         "\n"
         "  --speed X          above 0\n"
-        "  -o, --output DIR   the directory of the new pair (default: FILE's directory)\n"
-        TARVIK_FORCE_HELP
-        "\n"
+        "  -o, --output DIR   the directory of the new pair (default: FILE's directory)\n" TARVIK_FORCE_HELP "\n"
         "Exit status: 0 ok, 2 bad usage, unreadable input or a pair not written.\n",
         {OptionSpec{QStringLiteral("speed"), QChar(), true}, outputOption, forceOption},
         runRetime,
@@ -143,9 +141,7 @@ const Command& trimCommand()
         "\n"
         "  --from S           start of the cut in seconds (default 0)\n"
         "  --to S             end of the cut in seconds (default: the end of the record)\n"
-        "  -o, --output DIR   the directory of the new pair (default: FILE's directory)\n"
-        TARVIK_FORCE_HELP
-        "\n"
+        "  -o, --output DIR   the directory of the new pair (default: FILE's directory)\n" TARVIK_FORCE_HELP "\n"
         "Exit status: 0 ok, 2 bad usage, unreadable input or a pair not written.\n",
         {OptionSpec{QStringLiteral("from"), QChar(), true}, OptionSpec{QStringLiteral("to"), QChar(), true},
          outputOption, forceOption},

@@ -33,7 +33,9 @@ QString outputRefusal(const QString& path)
 {
     struct stat status;
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return errno == ENOENT ? QString() : QStringLiteral("cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return errno == ENOENT
+            ? QString()
+            : QStringLiteral("cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISLNK(status.st_mode))
         return QStringLiteral("is a symbolic link: not replaced (export writes only regular files)");
     if (S_ISFIFO(status.st_mode))
@@ -50,7 +52,8 @@ bool collectDevice(const RecordSource& source, bool force, EvemuDevice* device, 
 {
     StepStream stream;
     QString problem;
-    if (!stream.open(source.stepFilePath, &problem, force ? StepStream::Content::Anything : StepStream::Content::Steps)) {
+    if (!stream.open(source.stepFilePath, &problem,
+                     force ? StepStream::Content::Anything : StepStream::Content::Steps)) {
         console.fileProblem(source.stepFilePath, problem);
         return false;
     }
@@ -162,7 +165,8 @@ int runImport(const Arguments& arguments, const Console& console)
     }
     const bool libinput = LibinputRecord::recognizes(in.peek(65536));
     if (!libinput && deviceIndex >= 0) {
-        console.fileProblem(inPath, QStringLiteral("--device chooses a device of a libinput recording, and this is none"));
+        console.fileProblem(inPath,
+                            QStringLiteral("--device chooses a device of a libinput recording, and this is none"));
         return RecordTool::BadInput;
     }
     const bool read = libinput ? LibinputRecord::parse(&in, deviceIndex, &parsed, &lineNumber, &problem)
@@ -172,8 +176,9 @@ int runImport(const Arguments& arguments, const Console& console)
         return RecordTool::BadInput;
     }
     if (parsed.steps.empty()) {
-        console.fileProblem(inPath, libinput ? QStringLiteral("holds no evdev event of the device")
-                                             : QStringLiteral("holds no \"E:\" event line"));
+        console.fileProblem(inPath,
+                            libinput ? QStringLiteral("holds no evdev event of the device")
+                                     : QStringLiteral("holds no \"E:\" event line"));
         return RecordTool::BadInput;
     }
 
@@ -190,8 +195,9 @@ int runImport(const Arguments& arguments, const Console& console)
                                                                      : parsed.package;
     // The record list shows a record only with its app: without a package it would never be seen.
     if (package.trimmed().isEmpty()) {
-        console.fileProblem(inPath, QStringLiteral("no package name: give the app's package with --package P "
-                                                   "(the record list shows a record only with its app)"));
+        console.fileProblem(inPath,
+                            QStringLiteral("no package name: give the app's package with --package P "
+                                           "(the record list shows a record only with its app)"));
         return RecordTool::BadInput;
     }
     const QString baseName = inPath == QLatin1String("-") ? QStringLiteral("imported")
@@ -241,8 +247,7 @@ const Command& exportCommand()
         "  -o, --output OUT.txt   the file to write (written whole or not at all; only a regular\n"
         "                         file is replaced, never a FIFO, a device or a symbolic link);\n"
         "                         standard output when missing or \"-\"\n"
-        "  --events-only          the comments and event lines alone, without the device header\n"
-        TARVIK_FORCE_HELP
+        "  --events-only          the comments and event lines alone, without the device header\n" TARVIK_FORCE_HELP
         "\n"
         "Exit status: 0 ok, 2 bad usage or unreadable input.\n",
         {OptionSpec{QStringLiteral("output"), QLatin1Char('o'), true},

@@ -161,9 +161,7 @@ const Command& infoCommand()
         "stop, loop interval, speed, the event types and kinds with their counts, the touch slots\n"
         "and keys used, and what is still pressed when the record ends.\n"
         "\n"
-        "  --json    one JSON object with the same values (times in microseconds)\n"
-        TARVIK_FORCE_HELP
-        "\n"
+        "  --json    one JSON object with the same values (times in microseconds)\n" TARVIK_FORCE_HELP "\n"
         "Exit status: 0 ok, 2 bad usage or unreadable input.\n",
         {OptionSpec{QStringLiteral("json"), QChar(), false}, forceOption},
         runInfo,

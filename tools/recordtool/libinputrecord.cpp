@@ -177,9 +177,8 @@ bool parse(QIODevice* in, int index, EvdevText::Parsed* parsed, qint64* lineNumb
                 if (device.steps.empty())
                     device.origin = time;
                 else if (time < device.previous) {
-                    *problem = QStringLiteral("the time %1.%2 goes back")
-                                   .arg(event[0])
-                                   .arg(event[1], 6, 10, QLatin1Char('0'));
+                    *problem =
+                        QStringLiteral("the time %1.%2 goes back").arg(event[0]).arg(event[1], 6, 10, QLatin1Char('0'));
                     return false;
                 }
                 device.previous = time;

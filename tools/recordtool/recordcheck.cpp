@@ -36,20 +36,13 @@ struct FormatKey {
 const QVector<FormatKey>& formatKeys()
 {
     static const QVector<FormatKey> keys = {
-        {keyFileName, JsonKind::String, true},
-        {keyDataTime, JsonKind::String, true},
-        {keyWidth, JsonKind::Integer, true},
-        {keyHeight, JsonKind::Integer, true},
-        {keyName, JsonKind::String, true},
-        {keyPackageName, JsonKind::String, true},
-        {keyTarvikId, JsonKind::Integer, true},
-        {keyDuration, JsonKind::Integer, true},
-        {keyRepeatTimes, JsonKind::Integer, true},
-        {keyManualStops, JsonKind::Boolean, true},
-        {keyHours, JsonKind::Integer, true},
-        {keyMinute, JsonKind::Integer, true},
-        {keySecond, JsonKind::Integer, true},
-        {keyDisplayName, JsonKind::String, false},
+        {keyFileName, JsonKind::String, true},     {keyDataTime, JsonKind::String, true},
+        {keyWidth, JsonKind::Integer, true},       {keyHeight, JsonKind::Integer, true},
+        {keyName, JsonKind::String, true},         {keyPackageName, JsonKind::String, true},
+        {keyTarvikId, JsonKind::Integer, true},    {keyDuration, JsonKind::Integer, true},
+        {keyRepeatTimes, JsonKind::Integer, true}, {keyManualStops, JsonKind::Boolean, true},
+        {keyHours, JsonKind::Integer, true},       {keyMinute, JsonKind::Integer, true},
+        {keySecond, JsonKind::Integer, true},      {keyDisplayName, JsonKind::String, false},
         {keySpeed, JsonKind::Number, false},
     };
     return keys;

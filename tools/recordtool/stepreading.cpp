@@ -2,8 +2,7 @@
 
 const OptionSpec forceOption{QStringLiteral("force"), QChar(), false};
 
-bool openForReading(const QString& file, const Console& console, RecordSource* source, StepStream* stream,
-                    bool force)
+bool openForReading(const QString& file, const Console& console, RecordSource* source, StepStream* stream, bool force)
 {
     QString problem;
     if (!openRecordSource(file, source, &problem, force)) {

@@ -13,8 +13,8 @@
 // --force: read a file that is no record file anyway (another extension, a torn size, text), and
 // the lines that tell it in a command's help.
 extern const OptionSpec forceOption;
-#define TARVIK_FORCE_HELP                                                                                    \
-    "  --force   read FILE even when it is no record file: another extension, a size that is\n"              \
+#define TARVIK_FORCE_HELP                                                                                              \
+    "  --force   read FILE even when it is no record file: another extension, a size that is\n"                        \
     "            not a multiple of 16, or text where the first step belongs\n"
 
 // Opens the record at file and its step file; false after telling the console why not. Without

@@ -48,7 +48,8 @@ bool StepStream::open(const QString& path, QString* problem, Content content)
 {
     // Opened first and judged by what was opened: a check of the path before the open could be
     // answered by one file and the open by another. O_NONBLOCK keeps a FIFO from blocking here.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *problem = openProblem(errno);
         return false;

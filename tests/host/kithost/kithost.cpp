@@ -88,9 +88,8 @@ int main(int argc, char** argv)
     if (!plugin->operate(RECORD_EVENT, {package, 3, 720, 1280, QStringLiteral("Kit")}).toBool())
         return fail("RECORD_EVENT refused");
     // A touch down and up again: a record that ends with nothing held replays exactly these.
-    const QVector<Event> fed = {Event{3, 57, 7, 0},  Event{3, 53, 100, 0}, Event{3, 54, 200, 0},
-                                Event{1, 330, 1, 0}, Event{0, 0, 0, 0},    Event{3, 57, -1, 0},
-                                Event{1, 330, 0, 0}, Event{0, 0, 0, 0}};
+    const QVector<Event> fed = {Event{3, 57, 7, 0}, Event{3, 53, 100, 0}, Event{3, 54, 200, 0}, Event{1, 330, 1, 0},
+                                Event{0, 0, 0, 0},  Event{3, 57, -1, 0},  Event{1, 330, 0, 0},  Event{0, 0, 0, 0}};
     for (const Event& e : fed)
         plugin->operate(WATCH_EVENT, {package, e[0], e[1], e[2], e[3]});
     plugin->operate(STOP_RUNNING, {});
