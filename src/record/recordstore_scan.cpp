@@ -173,15 +173,16 @@ QVector<RecordSummary> scanRecordDirectory()
         }
         // The step file may come or go while its description stays as it is: chosen every time.
         const StepFileChoice::Choice choice = stepFileOf(listing, *entry);
-        // Named both by "fileName" and, for a copied pair, by the step file that stands in for it.
-        for (const QString& stepFile : {entry->summary.stepFilePath, choice.path}) {
-            if (stepFile.isEmpty() || !RecordStore::isStepFilePath(stepFile))
-                continue;
+        // Named by "fileName" and, for a copied pair, by the step file beside it that stands in.
+        auto noteNamed = [&](const QString& stepFile, const QByteArray& entryName) {
             if (doubted.contains(stepFile))
                 namedAgain.insert(stepFile);
-            namedEntries.insert(stepFile == entry->summary.stepFilePath ? entry->stepFileEntryName
-                                                                        : listing.entryNameOf(stepFile));
-        }
+            namedEntries.insert(entryName);
+        };
+        if (entry->stepFileInDirectory)
+            noteNamed(entry->summary.stepFilePath, entry->stepFileEntryName);
+        if (choice.kind == StepFileChoice::Choice::Beside)
+            noteNamed(choice.path, listing.entryNameOf(choice.path));
         if (!choice.found()) {
             qCDebug(lcRecord).noquote() << "Record not listed," << choice.explanation() + QLatin1Char(':')
                                         << entry->summary.descriptionPath;
