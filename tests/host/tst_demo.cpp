@@ -1,6 +1,7 @@
 // The scripted session's guards, in a moment: a session that cannot make its sandbox, or a
 // sandboxed copy started by hand, stops at once with its message and touches no record. The
 // whole session runs in tst_demosession.
+#include "demohost.h"
 #include "testenv.h"
 
 #include <QtCore/QProcess>
@@ -37,16 +38,11 @@ private slots:
             QFile blocker(output);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        const QString hostRecords = QFileInfo(QStringLiteral(TARVIK_HOST_EXECUTABLE)).absolutePath()
-            + QStringLiteral("/config/record");
+        const QString hostRecords = hostRecordFolder();
         const QStringList recordsBefore = QDir(hostRecords).entryList(QDir::Files);
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         QProcess host;
-        host.setProcessEnvironment(environment);
+        host.setProcessEnvironment(environmentWithoutDisplay());
         host.start(QStringLiteral(TARVIK_HOST_EXECUTABLE), {mode, QStringLiteral("--output"), output});
         QVERIFY(host.waitForFinished(60000));
         const QString errors = QString::fromLocal8Bit(host.readAllStandardError());

@@ -2,6 +2,7 @@
 // checks, reports its figures and leaves its screenshots, without touching any record outside
 // its own folder. It takes the better part of the suite's time, so ctest knows it as "slow"
 // (tests/host/CMakeLists.txt); tst_demo checks the session's guards in a moment.
+#include "demohost.h"
 #include "testenv.h"
 
 #include <QtCore/QProcess>
@@ -28,17 +29,11 @@ private slots:
     {
         const QString output = QCoreApplication::applicationDirPath() + QStringLiteral("/demo-output");
         QDir(output).removeRecursively();
-        const QString hostRecords = QFileInfo(QStringLiteral(TARVIK_HOST_EXECUTABLE)).absolutePath()
-            + QStringLiteral("/config/record");
+        const QString hostRecords = hostRecordFolder();
         const QStringList recordsBefore = QDir(hostRecords).entryList(QDir::Files);
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // No display and no platform asked for: the session picks the offscreen one itself.
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         QProcess host;
-        host.setProcessEnvironment(environment);
+        host.setProcessEnvironment(environmentWithoutDisplay());
         host.start(QStringLiteral(TARVIK_HOST_EXECUTABLE),
                    {QStringLiteral("--demo"), QStringLiteral("--output"), output});
         QVERIFY(host.waitForFinished(240000));
