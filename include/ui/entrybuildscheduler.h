@@ -1,12 +1,12 @@
-// Which entries of the record list are whole. An entry starts as its item frame and spacer, both
-// at their full size so the list is laid out as if it were whole, and gets the widgets inside its
-// frame when it first comes within reach of the screen; after a theme change it is re-polished the
-// same way. The list then costs two widgets per record however many there are, and a record
-// scrolled to is whole, in the current look, before it is painted.
+// Which entries of the record list get their widgets, and when. An entry far from the screen is
+// a row of data (RecordRows); it gets its widgets when it comes within reach of the screen, and
+// after a theme change an entry is re-polished the same way. The list then costs widgets only for
+// the entries near what it shows however many records there are, and a record scrolled to is
+// whole, in the current look, before it is painted.
 //
-// The scheduler finds the entries near what the list shows and hands their paths to the finisher,
-// the ones on screen at once and the rest of the reach by events posted to the receiver, whose
-// event() gives them back to takeEvent().
+// The scheduler asks for the entries near what the list shows and hands their paths to the
+// finisher, the ones on screen at once and the rest of the reach by events posted to the
+// receiver, whose event() gives them back to takeEvent().
 #ifndef TARVIK_ENTRYBUILDSCHEDULER_H
 #define TARVIK_ENTRYBUILDSCHEDULER_H
 
@@ -16,21 +16,21 @@
 #include <functional>
 
 class QEvent;
-class QFrame;
 class QObject;
 class QScrollArea;
-class QVBoxLayout;
 
 class EntryBuildScheduler
 {
 public:
-    // list holds one layout per entry (item frame, spacer), in the order shown inside scrollArea.
-    EntryBuildScheduler(QObject* receiver, QScrollArea* scrollArea, QVBoxLayout* list);
+    // The entries are shown inside scrollArea.
+    EntryBuildScheduler(QObject* receiver, QScrollArea* scrollArea);
 
     // Builds the entry of a description path if need be and brings it up to the theme.
     void setFinisher(std::function<void(const QString&)> finish);
-    // Whether an item frame still waits for its widgets or its look.
-    void setUnfinished(std::function<bool(QFrame*)> isUnfinished);
+    // The paths of the entries that still wait for their widgets or their look and whose rows
+    // meet the part of the list from top to bottom (pixels of the list), top down, at most limit.
+    using UnfinishedBetween = std::function<QStringList(int top, int bottom, int limit)>;
+    void setUnfinishedBetween(UnfinishedBetween unfinishedBetween);
 
     // How far ahead of and behind what the list shows entries are built, in pixels at factor.
     static int reachPixels(qreal factor);
@@ -53,9 +53,8 @@ private:
 
     QObject* m_receiver;
     QScrollArea* m_scrollArea;
-    QVBoxLayout* m_list;
     std::function<void(const QString&)> m_finish;
-    std::function<bool(QFrame*)> m_isUnfinished;
+    UnfinishedBetween m_unfinishedBetween;
     // One build-ahead event at a time is on its way.
     bool m_aheadPosted = false;
 };

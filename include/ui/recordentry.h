@@ -94,13 +94,16 @@ struct RecordEntryText {
     int height = 0;
 };
 
-// One listed record: its widgets and what its key is made of. The item frame and the spacer exist
-// from the start; the widgets inside the frame are built when the entry first comes near the part
-// of the list on screen (RecordView), so thousands of records cost two widgets each.
+// One listed record: its widgets and what its key is made of. The widgets exist only while the
+// entry is near the part of the list on screen (RecordView): every other entry is this data and
+// its row, so thousands of records cost no widgets at all.
 struct RecordEntryInfo {
     RecordEntryWidgets widgets;
     RecordEntryText text;
     bool hasContents() const { return widgets.nameStack != nullptr; }
+    bool hasWidgets() const { return widgets.frame != nullptr; }
+    // In the list's rows (the add-item handler took it), as opposed to prepared for it.
+    bool listed = false;
     QString packageName;
     int tarvikId = 0;
     // The step file the description named when it was listed: once the description has gone from
@@ -117,9 +120,17 @@ public:
     explicit RecordEntries(QFileSystemWatcher* watcher);
 
     // Names every widget after path (the spacer only when it has no name yet: after a rename it
-    // keeps the one it was born with) and registers the entry. A spacer may come later: addSpacer().
+    // keeps the one it was born with) and registers the entry. An entry may come without widgets,
+    // or with its frame alone: attach() and addSpacer() give it more later.
     void add(const QString& path, const RecordEntryInfo& entry);
     void addSpacer(const QString& path, QWidget* spacer);
+    // The item frame of an entry that had no widgets, named and registered.
+    void attach(const QString& path, QFrame* frame);
+    // Takes the entry's widgets out of every registry and out of the entry, which stays listed as
+    // data; returns them (all null when it had none).
+    RecordEntryWidgets release(const QString& path);
+    void setListed(const QString& path);
+    void setShownName(const QString& path, const QString& shownName);
     // The widgets inside the item frame, built later than the frame: named and registered like
     // those given to add().
     void addContents(const QString& path, const RecordEntryWidgets& contents);
@@ -133,7 +144,7 @@ public:
 
     bool contains(const QString& path) const { return m_entries.contains(path); }
     const RecordEntryInfo* find(const QString& path) const;
-    // Listed under the key "<package>#<path>#<id>#widget".
+    // Listed (in the list's rows) under the key "<package>#<path>#<id>#widget".
     bool isListed(const QString& path, const QString& packageName, int tarvikId) const;
     const QHash<QString, RecordEntryInfo>& entries() const { return m_entries; }
     // The watch of the listed descriptions: the watcher given to the constructor, and more of them
@@ -145,6 +156,7 @@ public:
     bool isWatched(const QString& path) const { return m_watch.isWatched(path); }
     void watchAgain(const QString& path) { m_watch.addPath(path); }
 
+    // The entries that have widgets, by path.
     const QMap<QString, QFrame*>& frameMap() const { return m_frameMap; }
     const QMap<QString, QPair<QLabel*, QLineEdit*>>& infoMap() const { return m_infoMap; }
     const QMap<QString, QLabel*>& listSetting() const { return m_listSetting; }

@@ -22,6 +22,7 @@
 
 #include "ui/recordentry.h"
 #include "ui/recordentrybuilder.h"
+#include "ui/recordrows.h"
 
 #include <functional>
 #include <memory>
@@ -35,8 +36,8 @@ class QPixmap;
 class QScrollArea;
 class QSize;
 class QStackedWidget;
-class QVBoxLayout;
 class RecordConfigDialog;
+class RecordListLayout;
 class TarvikPluginEvent;
 
 namespace RecordStore {
@@ -86,6 +87,12 @@ public:
     // The entry the keyboard acts on (description path); empty when none is.
     QString currentEntry() const;
     void setCurrentEntry(const QString& fileName);
+    // The description paths of the entries in the list, top down: every listed one, or only those
+    // the list shows (the app in front's). An entry far from the screen is listed without widgets.
+    QStringList listedEntries() const;
+    QStringList shownEntries() const;
+    // Scrolls the list until the entry is on screen, as a user would; false when it is not shown.
+    bool scrollToEntry(const QString& fileName);
 
 Q_SIGNALS:
     void sigStartRecord(const QString& recordName);
@@ -117,31 +124,50 @@ private:
     void decorate();
     void configuration();
 
-    // Entries.
-    // Builds the entry of a record and registers it under its description path.
+    // Entries (recordview_entries.cpp). An entry is data and a row (m_rows) from the moment it is
+    // listed; it has widgets only while it is within reach of the screen.
+    // Registers the record under its description path, without widgets.
+    void registerRecord(const RecordStore::RecordSummary& record, const QString& name);
+    // Registers the record and builds its item frame, for the add-item handler.
     QFrame* makeRecordItem(const RecordStore::RecordSummary& record, const QString& name);
     // The widgets inside a listed entry's frame; nothing when they exist already.
     void buildEntryContents(const QString& fileName);
-    // Builds the entries that are on screen or within reach of a scroll (EntryBuildScheduler);
-    // every other entry stays a bare frame until it comes near.
+    // The item frame and the spacer of a listed entry, at its row.
+    void buildEntryFrame(const QString& fileName);
+    // Builds the entries that are on screen or within reach of a scroll (EntryBuildScheduler) and
+    // lets go of the widgets of every other one.
     void buildEntriesNearView();
     void startBuildScheduler();
     // Builds the entry if need be and brings it up to the theme.
     void finishEntry(const QString& fileName);
     QFrame* prepareEntryFrame(const RecordStore::RecordSummary& record, const QString& shownName);
-    QWidget* makeSpacer(QFrame* frame);
+    QWidget* makeSpacer(const QString& fileName, QFrame* frame);
     void populate();
     // The filter: the entries of the app in front, all of them while no app is set.
     bool isShownFor(const QString& packageName) const;
     void applyFilter();
-    static void setEntriesVisible(const QVector<QWidget*>& toHide, const QVector<QWidget*>& toShow);
     void addItemWidget(QFrame* frame);
     // Ends a run of records added one after the other (a scan's new records), which the add-item
     // handler leaves unlaid-out while m_addingMany is set.
     void endAddingMany(bool added);
-    // Fits the list to its entries with a single layout pass.
+    // Fits the list to its rows with a single layout pass.
     void layOutOnce();
     void removeEntry(const QString& fileName);
+    // Where the rows are in the list and how tall they are, at the current factor.
+    RecordRows::Geometry rowGeometry() const;
+    // The paths of the entries whose rows meet top..bottom and that wait for widgets or a look.
+    QStringList unfinishedBetween(int top, int bottom, int limit) const;
+    bool isUnfinished(const QString& fileName) const;
+    // Puts every entry that has widgets at its row; inner is the list inside its margins.
+    void placeEntries(const QRect& inner);
+    void placeEntry(const QString& fileName, const QRect& inner);
+    // The entries out of reach of the screen, or not shown, give their widgets up; an entry whose
+    // name is being typed keeps them.
+    void releaseOutOfReach();
+    void releaseEntry(const QString& fileName);
+    bool keepsWidgets(const QString& fileName) const;
+    // Out of the list at once, deleted later: the caller may sit in one of the entry's handlers.
+    void discardWidgets(const RecordEntryWidgets& widgets);
     void moveEntry(const QString& fileName, const RecordStore::RenameResult& renamed);
 
     // Look. Columns of m_themeVariables; its rows are the theme codes.
@@ -185,8 +211,7 @@ private:
     bool dropsUnseenUpdate(QObject* watched) const;
 
     // Keyboard (recordview_keyboard.cpp).
-    QVector<QFrame*> shownFrames() const;
-    void setCurrentFrame(QFrame* frame);
+    void setCurrentPath(const QString& fileName);
     void moveCurrent(int step);
     void showFocusRing();
     void followPress(QObject* watched);
@@ -196,7 +221,7 @@ private:
     // arrive while the members after it are made (the watcher below is a child).
     std::unique_ptr<EntryBuildScheduler> m_buildScheduler;
     QWidget* m_frameView = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    RecordListLayout* m_listLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QString m_packageName;
     // 0 until the host names the app in front.
@@ -205,6 +230,8 @@ private:
     QFileSystemWatcher m_fileSysWatcher;
     // m_frameMap, m_infoMap, m_listSetting and m_widgetFrameMap, kept consistent by one unit.
     RecordEntries m_entries;
+    // The order of the listed entries and which of them show.
+    RecordRows m_rows;
     // Builds the entries' widgets and brings them up to the theme and the factor.
     RecordEntryBuilder m_entryBuilder;
     bool m_addingMany = false;
@@ -222,7 +249,8 @@ private:
     QVector<QList<QVariant>> m_themeVariables;
     // Guarded: a host that closes its main window must not leave the list posting to freed memory.
     QPointer<QWidget> m_mainWidget;
-    QPointer<QFrame> m_currentFrame;
+    // The entry the keyboard acts on, by description path: its widgets may come and go.
+    QString m_currentPath;
     QPointer<QWidget> m_focusRing;
 };
 

@@ -1,15 +1,11 @@
 #include "ui/entrybuildscheduler.h"
 
 #include "style/tarvikUIStyle.h"
-#include "ui/recordentry.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtWidgets/QFrame>
-#include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QVBoxLayout>
 
 #include <climits>
 
@@ -23,10 +19,9 @@ QEvent::Type buildAheadEvent()
 
 } // namespace
 
-EntryBuildScheduler::EntryBuildScheduler(QObject* receiver, QScrollArea* scrollArea, QVBoxLayout* list)
+EntryBuildScheduler::EntryBuildScheduler(QObject* receiver, QScrollArea* scrollArea)
     : m_receiver(receiver)
     , m_scrollArea(scrollArea)
-    , m_list(list)
 {
 }
 
@@ -35,9 +30,9 @@ void EntryBuildScheduler::setFinisher(std::function<void(const QString&)> finish
     m_finish = std::move(finish);
 }
 
-void EntryBuildScheduler::setUnfinished(std::function<bool(QFrame*)> isUnfinished)
+void EntryBuildScheduler::setUnfinishedBetween(UnfinishedBetween unfinishedBetween)
 {
-    m_isUnfinished = std::move(isUnfinished);
+    m_unfinishedBetween = std::move(unfinishedBetween);
 }
 
 int EntryBuildScheduler::reachPixels(qreal factor)
@@ -50,31 +45,10 @@ int EntryBuildScheduler::reachPixels(qreal factor)
 
 QStringList EntryBuildScheduler::entriesWithin(int margin, int limit) const
 {
+    if (!m_unfinishedBetween)
+        return QStringList();
     const int scrolled = m_scrollArea->verticalScrollBar()->value();
-    const int top = scrolled - margin;
-    const int bottom = scrolled + m_scrollArea->viewport()->height() + margin;
-
-    // Entries have fixed heights, so their places follow from the list's order alone: no layout
-    // pass is needed (nor waited for) to know which ones are near.
-    QStringList toFinish;
-    int y = m_list->contentsMargins().top();
-    for (int i = 0; i < m_list->count() && y <= bottom && toFinish.size() < limit; ++i) {
-        QLayout* entry = m_list->itemAt(i)->layout();
-        if (!entry)
-            continue;
-        for (int k = 0; k < entry->count(); ++k) {
-            QWidget* widget = entry->itemAt(k)->widget();
-            if (!widget || RecordEntry::isHiddenForGood(widget))
-                continue;
-            const int height = widget->minimumHeight();
-            auto* frame = qobject_cast<QFrame*>(widget);
-            const bool unfinished = frame && m_isUnfinished && m_isUnfinished(frame);
-            if (unfinished && y + height > top && y <= bottom)
-                toFinish.append(RecordEntry::parseName(frame->objectName()).path);
-            y += height;
-        }
-    }
-    return toFinish;
+    return m_unfinishedBetween(scrolled - margin, scrolled + m_scrollArea->viewport()->height() + margin, limit);
 }
 
 void EntryBuildScheduler::finishAll(const QStringList& paths) const

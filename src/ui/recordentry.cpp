@@ -174,7 +174,8 @@ void RecordEntries::add(const QString& path, const RecordEntryInfo& entry)
     nameWidgets(entry.widgets, path, entry.packageName, entry.tarvikId);
     m_entries.insert(path, entry);
     m_entries[path].widgets.spacer = nullptr;
-    m_frameMap.insert(path, entry.widgets.frame);
+    if (entry.widgets.frame)
+        m_frameMap.insert(path, entry.widgets.frame);
     registerContents(path, entry.widgets);
     m_watch.addPath(path);
     if (entry.widgets.spacer)
@@ -216,6 +217,44 @@ void RecordEntries::addSpacer(const QString& path, QWidget* spacer)
         spacer->setObjectName(key);
     it->widgets.spacer = spacer;
     m_widgetFrameMap.insert(key, spacer);
+}
+
+void RecordEntries::attach(const QString& path, QFrame* frame)
+{
+    auto it = m_entries.find(path);
+    if (it == m_entries.end() || !frame || it->widgets.frame)
+        return;
+    it->widgets.frame = frame;
+    frame->setObjectName(RecordEntry::objectName(WidgetRole::Frame, path, it->packageName, it->tarvikId));
+    m_frameMap.insert(path, frame);
+}
+
+RecordEntryWidgets RecordEntries::release(const QString& path)
+{
+    auto it = m_entries.find(path);
+    if (it == m_entries.end())
+        return RecordEntryWidgets();
+    const RecordEntryWidgets widgets = it->widgets;
+    it->widgets = RecordEntryWidgets();
+    m_widgetFrameMap.remove(RecordEntry::objectName(WidgetRole::Spacer, path, it->packageName, it->tarvikId));
+    m_frameMap.remove(path);
+    m_infoMap.remove(path);
+    m_listSetting.remove(path);
+    return widgets;
+}
+
+void RecordEntries::setListed(const QString& path)
+{
+    auto it = m_entries.find(path);
+    if (it != m_entries.end())
+        it->listed = true;
+}
+
+void RecordEntries::setShownName(const QString& path, const QString& shownName)
+{
+    auto it = m_entries.find(path);
+    if (it != m_entries.end())
+        it->text.shownName = shownName;
 }
 
 void RecordEntries::rekey(const QString& oldPath, const QString& newPath, const QString& packageName, int tarvikId,
@@ -262,9 +301,8 @@ const RecordEntryInfo* RecordEntries::find(const QString& path) const
 
 bool RecordEntries::isListed(const QString& path, const QString& packageName, int tarvikId) const
 {
-    // The same answer as looking for the spacer's key in m_widgetFrameMap, which holds exactly the
-    // entries with a spacer under their current package and id, without making the key.
+    // Whether the spacer's key would be in m_widgetFrameMap if every listed entry had its widgets,
+    // without making the key.
     const auto it = m_entries.constFind(path);
-    return it != m_entries.constEnd() && it->widgets.spacer && it->packageName == packageName
-        && it->tarvikId == tarvikId;
+    return it != m_entries.constEnd() && it->listed && it->packageName == packageName && it->tarvikId == tarvikId;
 }

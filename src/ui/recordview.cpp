@@ -105,9 +105,9 @@ void RecordView::init()
     m_frameView->setFixedWidth(scaled(428, f));
     m_frameView->setStyleSheet(
         QString::fromLatin1(entryStyleSheet).arg(RecordEntry::nameSuffix(RecordEntry::WidgetRole::Spacer)));
-    // Filled before it is set on the list: a layout in place asks for a relayout with every entry.
     m_listLayout = new RecordListLayout;
     m_listLayout->setSpacing(0);
+    m_listLayout->setPlacer([this](const QRect& inner) { placeEntries(inner); });
 
     m_scrollArea = new QScrollArea(this);
     TarvikStyle::setWhite(m_scrollArea, m_themeId);
@@ -147,22 +147,19 @@ void RecordView::init()
     // Before the list is painted at its new place: the entries scrolled to are whole by then.
     connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildEntriesNearView(); });
 
-    // Every stored record, newest first, then the stretch.
+    // Every stored record, newest first.
     populate();
-    m_listLayout->addStretch(0);
     m_frameView->setLayout(m_listLayout);
-    m_frameView->adjustSize();
+    layOutOnce();
     buildEntriesNearView();
 }
 
 void RecordView::startBuildScheduler()
 {
-    m_buildScheduler.reset(new EntryBuildScheduler(this, m_scrollArea, m_listLayout));
+    m_buildScheduler.reset(new EntryBuildScheduler(this, m_scrollArea));
     m_buildScheduler->setFinisher([this](const QString& fileName) { finishEntry(fileName); });
-    m_buildScheduler->setUnfinished([this](QFrame* frame) {
-        // A frame gets its grid with its widgets.
-        return !frame->layout() || m_awaitingRepolish.contains(frame);
-    });
+    m_buildScheduler->setUnfinishedBetween(
+        [this](int top, int bottom, int limit) { return unfinishedBetween(top, bottom, limit); });
 }
 
 void RecordView::decorate()
@@ -242,9 +239,10 @@ void RecordView::setThemeId(int themeId)
     for (QLabel* icon : m_entries.listSetting())
         m_entryBuilder.redrawSettingsIcon(icon);
 
-    // Every entry takes the theme's property and colours now; what the style sheet makes of them
-    // is worked out again (a re-polish, the costly part) for the entries near the screen, and for
-    // the others when they come near (m_awaitingRepolish).
+    // Every entry with widgets takes the theme's property and colours now; what the style sheet
+    // makes of them is worked out again (a re-polish, the costly part) for the entries on screen,
+    // and for the rest of the reach right after (m_awaitingRepolish). Entries built later are
+    // built in the new look.
     m_themeChanged = true;
     // Out of sight meanwhile: each entry given a palette on screen, in sight or scrolled away, is
     // kept for the next paint, which for every one of them looks through all the entries made
@@ -253,9 +251,10 @@ void RecordView::setThemeId(int themeId)
     const bool hideList = m_frameView->isVisible() && !isEditingName();
     if (hideList)
         m_frameView->hide();
-    for (const RecordEntryInfo& entry : m_entries.entries()) {
-        m_entryBuilder.restyle(entry.widgets);
-        m_awaitingRepolish.insert(entry.widgets.frame);
+    for (const QString& path : m_entries.frameMap().keys()) {
+        const RecordEntryInfo* entry = m_entries.find(path);
+        m_entryBuilder.restyle(entry->widgets);
+        m_awaitingRepolish.insert(entry->widgets.frame);
     }
     buildEntriesNearView();
     if (hideList)
@@ -288,11 +287,12 @@ void RecordView::resizeEvent(QResizeEvent* event)
     }
 
     const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
-    for (const RecordEntryInfo& entry : m_entries.entries())
-        m_entryBuilder.applySizes(entry.widgets, f);
+    for (auto it = m_entries.frameMap().constBegin(); it != m_entries.frameMap().constEnd(); ++it)
+        m_entryBuilder.applySizes(m_entries.find(it.key())->widgets, f);
 
     m_stackedWidget->setFixedWidth(TarvikStyle::scaled(428, f));
     fitListWidth();
+    layOutOnce();
     // The frames may have grown or shrunk with the factor: other entries are near now.
     buildEntriesNearView();
     QWidget::resizeEvent(event);

@@ -1,4 +1,5 @@
-// RecordView: the entries (building, adding, removing), refresh() and reading descriptions.
+// RecordView: the entries (rows, building near the screen, adding, removing), refresh() and
+// reading descriptions.
 #include "ui/recordview.h"
 
 #include "entrylook.h"
@@ -11,23 +12,18 @@
 
 #include <QtCore/QDebug>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 #include <QtGui/QPixmapCache>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QScrollBar>
 
 namespace {
 
 const int spacerHeight = 8;
-
-QVBoxLayout* entryLayout(QFrame* frame, QWidget* spacer)
-{
-    auto* entry = new RecordEntryLayout;
-    entry->addWidget(frame);
-    entry->addWidget(spacer);
-    return entry;
-}
 
 } // namespace
 
@@ -45,7 +41,7 @@ QPixmap RecordView::iconPixmap(const QString& path, const QSize& size)
     return scaledIcon;
 }
 
-QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, const QString& name)
+void RecordView::registerRecord(const RecordStore::RecordSummary& record, const QString& name)
 {
     const QString& fileName = record.descriptionPath;
     // A description listed under another key (its package or instance changed on disk, or a new
@@ -56,12 +52,7 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
         removeEntry(fileName);
     }
 
-    // The frame alone, at its full size, so the list is laid out as if every entry were whole;
-    // what it holds is built by buildEntryContents() once the entry comes near the screen.
-    QFrame* frame = m_entryBuilder.makeFrame(m_frameView, font());
-
     RecordEntryInfo entry;
-    entry.widgets.frame = frame;
     entry.text.shownName = name;
     entry.text.dateTime = record.dateTime;
     entry.text.width = record.width;
@@ -70,13 +61,22 @@ QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, con
     entry.tarvikId = record.tarvikId;
     entry.stepFilePath = record.stepFilePath;
     m_entries.add(fileName, entry);
+}
+
+QFrame* RecordView::makeRecordItem(const RecordStore::RecordSummary& record, const QString& name)
+{
+    registerRecord(record, name);
+    // The frame alone, at its full size; what it holds is built by buildEntryContents() once the
+    // entry is in the list and near the screen.
+    QFrame* frame = m_entryBuilder.makeFrame(m_frameView, font());
+    m_entries.attach(record.descriptionPath, frame);
     return frame;
 }
 
 void RecordView::buildEntryContents(const QString& fileName)
 {
     const RecordEntryInfo* listed = m_entries.find(fileName);
-    if (!listed || listed->hasContents())
+    if (!listed || !listed->hasWidgets() || listed->hasContents())
         return;
     QFrame* frame = listed->widgets.frame;
     const RecordEntryText text = listed->text;
@@ -90,16 +90,175 @@ void RecordView::buildEntryContents(const QString& fileName)
         RecordEntryBuilder::showBuilt(frame, w);
 }
 
+void RecordView::buildEntryFrame(const QString& fileName)
+{
+    const RecordRows::Shows shows = m_rows.showsOf(fileName);
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (!entry || shows == RecordRows::Shows::Nothing)
+        return;
+    if (!entry->hasWidgets()) {
+        QFrame* frame = m_entryBuilder.makeFrame(m_frameView, font());
+        TarvikStyle::setWhite(frame, m_themeId);
+        m_entries.attach(fileName, frame);
+    }
+    entry = m_entries.find(fileName);
+    QFrame* frame = entry->widgets.frame;
+    QWidget* spacer = entry->widgets.spacer ? entry->widgets.spacer : makeSpacer(fileName, frame);
+    placeEntry(fileName, m_listLayout->contentsRect());
+    // A record of another app handed over hidden keeps only its spacer in sight until the next
+    // filter. Widgets made inside a list on screen are shown here, not by Qt a moment later: each
+    // of them shown then would lay the list out again.
+    if (shows == RecordRows::Shows::SpacerOnly)
+        frame->hide();
+    if (!m_frameView->isVisible())
+        return;
+    if (shows == RecordRows::Shows::Whole && !RecordEntry::isHiddenForGood(frame))
+        frame->show();
+    if (!RecordEntry::isHiddenForGood(spacer))
+        spacer->show();
+}
+
 void RecordView::finishEntry(const QString& fileName)
 {
-    buildEntryContents(fileName);
+    buildEntryFrame(fileName);
+    if (m_rows.showsOf(fileName) == RecordRows::Shows::Whole)
+        buildEntryContents(fileName);
     const RecordEntryInfo* entry = m_entries.find(fileName);
-    if (entry && m_awaitingRepolish.remove(entry->widgets.frame))
+    if (entry && entry->hasWidgets() && m_awaitingRepolish.remove(entry->widgets.frame))
         m_entryBuilder.repolish(entry->widgets);
+}
+
+bool RecordView::isUnfinished(const QString& fileName) const
+{
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (!entry)
+        return false;
+    if (!entry->hasWidgets() || !entry->widgets.spacer || m_awaitingRepolish.contains(entry->widgets.frame))
+        return true;
+    return m_rows.showsOf(fileName) == RecordRows::Shows::Whole && !entry->hasContents();
+}
+
+RecordRows::Geometry RecordView::rowGeometry() const
+{
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    RecordRows::Geometry geometry;
+    geometry.top = m_listLayout->contentsMargins().top();
+    geometry.spacerHeight = spacerHeight;
+    geometry.wholeHeight = TarvikStyle::scaled(EntryLook::frameHeight, f) + spacerHeight;
+    return geometry;
+}
+
+QStringList RecordView::unfinishedBetween(int top, int bottom, int limit) const
+{
+    // Rows have fixed heights, so their places follow from the rows alone: no layout pass is
+    // needed (nor waited for) to know which ones are near.
+    QStringList unfinished;
+    const RecordRows::Geometry geometry = rowGeometry();
+    const int count = m_rows.shownCount();
+    for (int i = qMax(0, m_rows.shownIndexAt(top, geometry)); i < count && unfinished.size() < limit; ++i) {
+        const int y = m_rows.topOf(i, geometry);
+        if (y > bottom)
+            break;
+        if (y + m_rows.heightAt(i, geometry) <= top)
+            continue;
+        const QString path = m_rows.shownAt(i);
+        if (isUnfinished(path))
+            unfinished.append(path);
+    }
+    return unfinished;
+}
+
+void RecordView::placeEntries(const QRect& inner)
+{
+    for (auto it = m_entries.frameMap().constBegin(); it != m_entries.frameMap().constEnd(); ++it)
+        placeEntry(it.key(), inner);
+}
+
+void RecordView::placeEntry(const QString& fileName, const QRect& inner)
+{
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    const int row = m_rows.shownIndexOf(fileName);
+    if (!entry || !entry->hasWidgets() || row < 0)
+        return;
+    RecordRows::Geometry geometry = rowGeometry();
+    geometry.top = inner.top();
+    const int y = m_rows.topOf(row, geometry);
+    QFrame* frame = entry->widgets.frame;
+    if (frame->pos() != QPoint(inner.x(), y))
+        frame->move(inner.x(), y);
+    if (QWidget* spacer = entry->widgets.spacer) {
+        const bool spacerOnly = m_rows.showsOf(fileName) == RecordRows::Shows::SpacerOnly;
+        const QPoint below(inner.x(), spacerOnly ? y : y + frame->height());
+        if (spacer->pos() != below)
+            spacer->move(below);
+    }
+}
+
+bool RecordView::keepsWidgets(const QString& fileName) const
+{
+    // Letting go of an editor being typed into would lose what is typed.
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    return entry && isEditingName() && entry->widgets.nameEditor == m_openEditor.data();
+}
+
+void RecordView::releaseEntry(const QString& fileName)
+{
+    if (keepsWidgets(fileName))
+        return;
+    const RecordEntryWidgets widgets = m_entries.release(fileName);
+    if (!widgets.frame)
+        return;
+    m_awaitingRepolish.remove(widgets.frame);
+    discardWidgets(widgets);
+}
+
+void RecordView::releaseOutOfReach()
+{
+    // Kept a screen further than they are built, so scrolling to and fro at the edge of the reach
+    // does not build and let go of the same entries again and again.
+    const int viewportHeight = m_scrollArea->viewport()->height();
+    const int keep = EntryBuildScheduler::reachPixels(ComputerInfo::getPrimaryScreenPixelRatioEx()) + viewportHeight;
+    const int top = m_scrollArea->verticalScrollBar()->value() - keep;
+    const int bottom = m_scrollArea->verticalScrollBar()->value() + viewportHeight + keep;
+    const RecordRows::Geometry geometry = rowGeometry();
+    const QStringList built = m_entries.frameMap().keys();
+    for (const QString& path : built) {
+        const int row = m_rows.shownIndexOf(path);
+        const int y = row < 0 ? 0 : m_rows.topOf(row, geometry);
+        if (row < 0 || y > bottom || y + m_rows.heightAt(row, geometry) <= top)
+            releaseEntry(path);
+    }
+}
+
+void RecordView::discardWidgets(const RecordEntryWidgets& w)
+{
+    // Nameless, nothing of it is found again by name, nor acted on by the event filter, before it
+    // is deleted.
+    for (QWidget* named : {static_cast<QWidget*>(w.frame), w.spacer, static_cast<QWidget*>(w.nameStack), w.nameRow,
+                           static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor),
+                           static_cast<QWidget*>(w.renameIcon), static_cast<QWidget*>(w.date),
+                           static_cast<QWidget*>(w.resolution), static_cast<QWidget*>(w.play),
+                           static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
+                           static_cast<QWidget*>(w.settings)}) {
+        if (named)
+            named->setObjectName(QString());
+    }
+    // The focus goes to the list itself: hidden with the focus inside, the entry would hand it to
+    // the next entry in the chain, and the scroll area would scroll to that one.
+    QWidget* focus = QApplication::focusWidget();
+    if (w.frame && focus && w.frame->isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
+    for (QWidget* widget : {static_cast<QWidget*>(w.frame), w.spacer}) {
+        if (!widget)
+            continue;
+        widget->hide();
+        widget->deleteLater();
+    }
 }
 
 void RecordView::buildEntriesNearView()
 {
+    releaseOutOfReach();
     m_buildScheduler->buildNearView();
 }
 
@@ -111,30 +270,27 @@ QFrame* RecordView::prepareEntryFrame(const RecordStore::RecordSummary& record, 
     return frame;
 }
 
-QWidget* RecordView::makeSpacer(QFrame* frame)
+QWidget* RecordView::makeSpacer(const QString& fileName, QFrame* frame)
 {
     auto* spacer = new QWidget(m_frameView);
     spacer->setFixedWidth(frame->width());
     spacer->setFixedHeight(spacerHeight);
     TarvikStyle::setWhite(spacer, m_themeId);
-    m_entries.addSpacer(RecordEntry::parseName(frame->objectName()).path, spacer);
+    m_entries.addSpacer(fileName, spacer);
     return spacer;
 }
 
 void RecordView::populate()
 {
-    // Made oldest first and listed newest first. Qt looks, for every widget it repaints or moves
-    // on screen, at the siblings made after its own ancestor: the entries at the top of the list
-    // (and those added later, which go there too) come last, so that look stays short.
+    // Oldest first, each above the ones before: the newest ends up at the top. No widgets yet:
+    // the entries near the screen get theirs once the list is laid out.
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
-    QVector<QVBoxLayout*> entries(records.size());
     for (int i = records.size() - 1; i >= 0; --i) {
-        QFrame* frame = prepareEntryFrame(records.at(i), records.at(i).shownName());
-        QWidget* spacer = makeSpacer(frame);
-        entries[i] = entryLayout(frame, spacer);
+        const RecordStore::RecordSummary& record = records.at(i);
+        registerRecord(record, record.shownName());
+        m_entries.setListed(record.descriptionPath);
+        m_rows.insertTop(record.descriptionPath, RecordRows::Shows::Whole);
     }
-    for (QVBoxLayout* entry : qAsConst(entries))
-        m_listLayout->addLayout(entry);
 }
 
 void RecordView::addItemWidget(QFrame* frame)
@@ -142,25 +298,25 @@ void RecordView::addItemWidget(QFrame* frame)
     if (!frame)
         return;
     const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
+    const RecordEntryInfo* entry = m_entries.find(name.path);
+    if (!entry || entry->widgets.frame != frame) {
+        qCWarning(lcRecord).noquote() << "Not an entry prepared by this list:" << frame->objectName();
+        return;
+    }
     if (m_entries.isListed(name.path, name.packageName, name.tarvikId))
         return;
     qCDebug(lcRecord).noquote() << QStringLiteral("Add widget: ") + frame->objectName();
     m_stackedWidget->setCurrentWidget(m_scrollArea);
-    QWidget* spacer = makeSpacer(frame);
-    // Every entry below moves: that happens once. Qt would show the new entry a moment later by
-    // itself, and each of its two widgets shown in a list on screen lays the whole list out again;
-    // with the layout off while it goes in, the one pass of layOutOnce() places it.
-    m_listLayout->setEnabled(false);
-    m_listLayout->insertLayout(0, entryLayout(frame, spacer));
-    if (m_frameView->isVisible()) {
-        for (QWidget* widget : {static_cast<QWidget*>(frame), spacer}) {
-            if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                widget->show();
-        }
-    }
-    m_listLayout->setEnabled(true);
-    if (m_addingMany)
+    const bool hidden = RecordEntry::isHiddenForGood(frame);
+    m_rows.insertTop(name.path, hidden ? RecordRows::Shows::SpacerOnly : RecordRows::Shows::Whole);
+    m_entries.setListed(name.path);
+    if (m_addingMany) {
+        // Where the run's records end up is known once all of them are in: the ones that land
+        // near the screen are built then.
+        releaseEntry(name.path);
         return;
+    }
+    buildEntryFrame(name.path);
     layOutOnce();
     buildEntriesNearView();
 }
@@ -178,6 +334,9 @@ void RecordView::endAddingMany(bool added)
 
 void RecordView::layOutOnce()
 {
+    const qreal f = ComputerInfo::getPrimaryScreenPixelRatioEx();
+    const int entryWidth = m_rows.shownCount() > 0 ? TarvikStyle::scaled(EntryLook::frameWidth, f) : 0;
+    m_listLayout->setContentSize(entryWidth, m_rows.totalHeight(rowGeometry()));
     // The entries' places do not depend on the list's height: laid out first, they stay where
     // they are when adjustSize() then fits the list to them.
     m_listLayout->activate();
@@ -186,30 +345,16 @@ void RecordView::layOutOnce()
 
 void RecordView::removeEntry(const QString& fileName)
 {
-    const RecordEntryWidgets widgets = m_entries.forget(fileName);
-    QFrame* frame = widgets.frame;
-    if (!frame)
+    if (!m_entries.contains(fileName))
         return;
-    QWidget* spacer = widgets.spacer;
-    m_awaitingRepolish.remove(frame);
-
-    for (int i = 0; i < m_listLayout->count(); ++i) {
-        QLayout* entry = m_listLayout->itemAt(i)->layout();
-        if (entry && entry->indexOf(frame) >= 0) {
-            delete m_listLayout->takeAt(i);
-            break;
-        }
-    }
-    // Out of the list at once, deleted later: a refresh() before the deferred deletion must not
-    // show a removed entry again, and the caller may sit in one of the entry's own handlers.
-    for (QWidget* widget : {static_cast<QWidget*>(frame), spacer}) {
-        if (!widget)
-            continue;
-        widget->hide();
-        widget->setParent(nullptr);
-        widget->deleteLater();
+    const RecordEntryWidgets widgets = m_entries.forget(fileName);
+    m_rows.remove(fileName);
+    if (widgets.frame) {
+        m_awaitingRepolish.remove(widgets.frame);
+        discardWidgets(widgets);
     }
     // The entries below move up, some of them into reach.
+    layOutOnce();
     buildEntriesNearView();
 }
 
@@ -237,51 +382,42 @@ void RecordView::refresh()
 
 void RecordView::applyFilter()
 {
-    QVector<QWidget*> toShow;
-    QVector<QWidget*> toHide;
-    for (const RecordEntryInfo& entry : m_entries.entries()) {
-        const bool shown = isShownFor(entry.packageName);
-        for (QWidget* widget : {static_cast<QWidget*>(entry.widgets.frame), entry.widgets.spacer}) {
-            if (!widget)
-                continue;
-            if (shown) {
-                // Only what was hidden needs showing; every other entry shows with the list.
-                if (RecordEntry::isHiddenForGood(widget))
-                    toShow.append(widget);
-            } else {
-                qCDebug(lcRecord).noquote() << widget->objectName();
-                if (!RecordEntry::isHiddenForGood(widget))
-                    toHide.append(widget);
+    const bool changed = m_rows.setEachShows([this](const QString& path) {
+        const RecordEntryInfo* entry = m_entries.find(path);
+        return entry && isShownFor(entry->packageName) ? RecordRows::Shows::Whole : RecordRows::Shows::Nothing;
+    });
+    if (!changed)
+        return;
+    const QStringList built = m_entries.frameMap().keys();
+    for (const QString& path : built) {
+        const RecordEntryInfo* entry = m_entries.find(path);
+        if (!entry || !entry->hasWidgets())
+            continue;
+        QFrame* frame = entry->widgets.frame;
+        if (m_rows.showsOf(path) == RecordRows::Shows::Nothing) {
+            // Out of sight first: a name being typed there is committed by the focus-out, as
+            // when the entry was only hidden. The widgets go with the others out of reach.
+            for (QWidget* widget : {static_cast<QWidget*>(frame), entry->widgets.spacer}) {
+                if (widget)
+                    widget->hide();
             }
+            continue;
         }
+        if (RecordEntry::isHiddenForGood(frame) && m_frameView->isVisible())
+            frame->show();
     }
-    if (toShow.isEmpty() && toHide.isEmpty())
-        return;
-
-    // Hidden, the list would take the focus from a name being typed and commit it half typed:
-    // then the entries come and go in sight.
-    const bool listVisible = m_frameView->isVisible();
-    if (!listVisible || isEditingName()) {
-        setEntriesVisible(toHide, toShow);
-        buildEntriesNearView();
-        return;
-    }
-    // Each entry shown in a list on screen lays the whole list out again, which makes an app
-    // switch quadratic in the number of records: the list is out of sight while entries come and
-    // go, and is laid out once, still out of sight, before it shows again.
-    m_frameView->hide();
-    setEntriesVisible(toHide, toShow);
-    buildEntriesNearView();
     layOutOnce();
-    m_frameView->show();
+    buildEntriesNearView();
 }
 
-void RecordView::setEntriesVisible(const QVector<QWidget*>& toHide, const QVector<QWidget*>& toShow)
+QStringList RecordView::listedEntries() const
 {
-    for (QWidget* widget : toHide)
-        widget->hide();
-    for (QWidget* widget : toShow)
-        widget->show();
+    return m_rows.paths();
+}
+
+QStringList RecordView::shownEntries() const
+{
+    return m_rows.wholePaths();
 }
 
 QByteArray RecordView::readJson(const QString& path) const

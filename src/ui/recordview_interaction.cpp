@@ -318,6 +318,11 @@ void RecordView::moveEntry(const QString& fileName, const RecordStore::RenameRes
     const RecordEntryWidgets widgets = entry->widgets;
     // The rename rewrote the new description: the watch moves to the file that is there now.
     m_entries.rekey(fileName, newFileName, renamed.packageName, renamed.tarvikId, renamed.stepFilePath);
+    // Built again later (far from the screen, or after a filter), it shows the new name.
+    m_entries.setShownName(newFileName, renamed.baseName);
+    m_rows.rename(fileName, newFileName);
+    if (m_currentPath == fileName)
+        m_currentPath = newFileName;
     widgets.nameEditor->setText(renamed.baseName);
     TarvikStyle::setElidedName(widgets.nameLabel, renamed.baseName);
 

@@ -4,13 +4,13 @@
 // after a click) and Menu or Shift+F10 opens its replay settings.
 #include "ui/recordview.h"
 
+#include "entrylook.h"
 #include "record/recordstore.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
-#include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 
 using RecordEntry::WidgetRole;
@@ -49,50 +49,49 @@ protected:
 
 } // namespace
 
-QVector<QFrame*> RecordView::shownFrames() const
-{
-    QVector<QFrame*> frames;
-    for (int i = 0; i < m_listLayout->count(); ++i) {
-        QLayout* entry = m_listLayout->itemAt(i)->layout();
-        if (!entry || entry->count() == 0)
-            continue;
-        auto* frame = qobject_cast<QFrame*>(entry->itemAt(0)->widget());
-        if (frame && !RecordEntry::isHiddenForGood(frame))
-            frames << frame;
-    }
-    return frames;
-}
-
 QString RecordView::currentEntry() const
 {
-    QFrame* frame = m_currentFrame.data();
-    if (!frame || RecordEntry::isHiddenForGood(frame))
-        return QString();
-    return RecordEntry::parseName(frame->objectName()).path;
+    return m_rows.showsOf(m_currentPath) == RecordRows::Shows::Whole ? m_currentPath : QString();
 }
 
 void RecordView::setCurrentEntry(const QString& fileName)
 {
-    const RecordEntryInfo* entry = m_entries.find(fileName);
-    setCurrentFrame(entry ? entry->widgets.frame : nullptr);
+    setCurrentPath(m_entries.contains(fileName) ? fileName : QString());
 }
 
-void RecordView::setCurrentFrame(QFrame* frame)
+bool RecordView::scrollToEntry(const QString& fileName)
 {
-    m_currentFrame = frame;
-    showFocusRing();
-    if (!frame)
+    if (m_rows.showsOf(fileName) != RecordRows::Shows::Whole)
+        return false;
+    // Built where it belongs first, then scrolled to as any widget of the list would be; the
+    // scroll builds what comes near with it and lets go of what is left behind.
+    finishEntry(fileName);
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (!entry || !entry->hasWidgets())
+        return false;
+    m_scrollArea->ensureWidgetVisible(entry->widgets.frame, 0, 0);
+    return true;
+}
+
+void RecordView::setCurrentPath(const QString& fileName)
+{
+    m_currentPath = fileName;
+    if (!scrollToEntry(fileName)) {
+        showFocusRing();
         return;
-    m_scrollArea->ensureWidgetVisible(frame, 0, 0);
-    if (hasFocus()) {
-        QAccessibleEvent focus(frame, QAccessible::Focus);
+    }
+    showFocusRing();
+    const RecordEntryInfo* entry = m_entries.find(fileName);
+    if (hasFocus() && entry && entry->hasWidgets()) {
+        QAccessibleEvent focus(entry->widgets.frame, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
 }
 
 void RecordView::showFocusRing()
 {
-    QFrame* frame = m_currentFrame.data();
+    const RecordEntryInfo* entry = currentEntry().isEmpty() ? nullptr : m_entries.find(m_currentPath);
+    QFrame* frame = entry ? entry->widgets.frame : nullptr;
     const bool shows = frame && hasFocus() && !RecordEntry::isHiddenForGood(frame);
     if (!shows) {
         if (m_focusRing)
@@ -111,18 +110,18 @@ void RecordView::showFocusRing()
 
 void RecordView::moveCurrent(int step)
 {
-    const QVector<QFrame*> frames = shownFrames();
-    if (frames.isEmpty())
+    const QStringList entries = m_rows.wholePaths();
+    if (entries.isEmpty())
         return;
-    const int at = frames.indexOf(m_currentFrame.data());
+    const int at = currentEntry().isEmpty() ? -1 : entries.indexOf(m_currentPath);
     int next = 0;
     if (step == INT_MAX)
-        next = frames.size() - 1;
+        next = entries.size() - 1;
     else if (step == INT_MIN || at < 0)
         next = 0;
     else
-        next = qBound(0, at + step, frames.size() - 1);
-    setCurrentFrame(frames.at(next));
+        next = qBound(0, at + step, entries.size() - 1);
+    setCurrentPath(entries.at(next));
 }
 
 void RecordView::followPress(QObject* watched)
@@ -131,9 +130,10 @@ void RecordView::followPress(QObject* watched)
     if (!watched->isWidgetType() || !m_frameView->isAncestorOf(static_cast<QWidget*>(watched)))
         return;
     for (QWidget* w = static_cast<QWidget*>(watched); w && w != m_frameView; w = w->parentWidget()) {
-        if (RecordEntry::parseName(w->objectName()).role == WidgetRole::Frame) {
-            if (auto* frame = qobject_cast<QFrame*>(w))
-                setCurrentFrame(frame);
+        const RecordEntry::Name name = RecordEntry::parseName(w->objectName());
+        if (name.role == WidgetRole::Frame) {
+            if (m_entries.contains(name.path))
+                setCurrentPath(name.path);
             return;
         }
     }
@@ -157,8 +157,7 @@ void RecordView::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        const int rows = qMax(
-            1, m_scrollArea->viewport()->height() / qMax(1, m_currentFrame ? m_currentFrame->height() : 60));
+        const int rows = qMax(1, m_scrollArea->viewport()->height() / qMax(1, TarvikStyle::scaled(EntryLook::frameHeight, ComputerInfo::getPrimaryScreenPixelRatioEx())));
         moveCurrent(key == Qt::Key_PageUp ? -rows : rows);
         return;
     }
@@ -196,10 +195,18 @@ void RecordView::keyPressEvent(QKeyEvent* event)
 void RecordView::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (currentEntry().isEmpty())
+    if (currentEntry().isEmpty()) {
         moveCurrent(0);
-    else
-        setCurrentFrame(m_currentFrame.data());
+        return;
+    }
+    // Where the list is scrolled to stays: the focus may come back because the current entry
+    // scrolled away gave its widgets up, and that must not scroll the list back to it.
+    showFocusRing();
+    const RecordEntryInfo* entry = m_entries.find(m_currentPath);
+    if (entry && entry->hasWidgets()) {
+        QAccessibleEvent focus(entry->widgets.frame, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void RecordView::focusOutEvent(QFocusEvent* event)

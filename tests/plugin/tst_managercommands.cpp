@@ -56,15 +56,18 @@ private slots:
                      .isEmpty());
         HostHarness host;
         host.view->show();
-        QFrame* alpha = host.view->findChild<QFrame*>(QStringLiteral("com.a#") + dir + "Alpha.config#3");
-        QFrame* beta = host.view->findChild<QFrame*>(QStringLiteral("com.b#") + dir + "Beta.config#3");
-        QVERIFY(alpha && beta);
+        // An entry filtered out gives its widgets up: each is looked for again after a switch.
+        auto shown = [&](const QString& package, const QString& name) {
+            auto* frame = host.view->findChild<QFrame*>(package + "#" + dir + name + ".config#3");
+            return frame && frame->isVisible();
+        };
+        QVERIFY(shown("com.a", "Alpha") && shown("com.b", "Beta"));
         host.declare(QStringLiteral("com.a"));
-        QVERIFY(alpha->isVisible());
-        QVERIFY(!beta->isVisible());
+        QVERIFY(shown("com.a", "Alpha"));
+        QVERIFY(!shown("com.b", "Beta"));
         host.declare(QStringLiteral("com.b"));
-        QVERIFY(!alpha->isVisible());
-        QVERIFY(beta->isVisible());
+        QVERIFY(!shown("com.a", "Alpha"));
+        QVERIFY(shown("com.b", "Beta"));
     }
 
     void badInputIsRefused_data()

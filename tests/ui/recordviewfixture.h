@@ -1,5 +1,5 @@
 // Looking into a record list the way its tests need to: by the object names of its entries and by
-// the order of its list layout.
+// the order of its rows.
 #ifndef TARVIK_RECORDVIEWFIXTURE_H
 #define TARVIK_RECORDVIEWFIXTURE_H
 
@@ -14,7 +14,6 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 
 inline QString recordDir()
@@ -25,11 +24,6 @@ inline QString recordDir()
 inline QStringList recordFiles()
 {
     return QDir(recordDir()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-inline QLayout* listLayout(RecordView& view)
-{
-    return view.findChild<QScrollArea*>()->widget()->layout();
 }
 
 // The name label of an entry's frame.
@@ -43,27 +37,10 @@ inline QLabel* nameLabelOf(QWidget* frame)
     return nullptr;
 }
 
-// The names of the entries, top to bottom: what the name label shows, or for an entry whose
-// widgets are not built yet (hidden, or far from the screen) the base name of its record, which
-// is what its label will show.
-inline QStringList listedNames(RecordView& view)
-{
-    QStringList names;
-    QLayout* list = listLayout(view);
-    for (int i = 0; i < list->count(); ++i) {
-        QLayout* entry = list->itemAt(i)->layout();
-        if (!entry)
-            continue;
-        QWidget* frame = entry->itemAt(0)->widget();
-        if (auto* label = nameLabelOf(frame))
-            names << label->text();
-        else if (frame->findChildren<QWidget*>().isEmpty())
-            names << RecordStore::baseName(RecordEntry::parseName(frame->objectName()).path);
-        else
-            names << QStringLiteral("?");
-    }
-    return names;
-}
+// The names of the entries, top to bottom: what the name label shows, or for an entry that has no
+// widgets (hidden, or far from the screen) the base name of its record, which is what its label
+// will show.
+inline QStringList listedNames(RecordView& view);
 
 // Whether the entry's frame holds its widgets yet.
 inline bool isBuilt(QWidget* frame)
@@ -87,6 +64,17 @@ inline QFrame* frameOf(RecordView& view, const QString& path)
 inline QWidget* spacerOf(RecordView& view, QFrame* frame)
 {
     return view.findChild<QWidget*>(frame->objectName() + QStringLiteral("#widget"));
+}
+
+inline QStringList listedNames(RecordView& view)
+{
+    QStringList names;
+    for (const QString& path : view.listedEntries()) {
+        QFrame* frame = frameOf(view, path);
+        QLabel* label = frame ? nameLabelOf(frame) : nullptr;
+        names << (label ? label->text() : RecordStore::baseName(path));
+    }
+    return names;
 }
 
 // A resource image as an entry's label shows it, side x side logical pixels.

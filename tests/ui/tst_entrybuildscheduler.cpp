@@ -4,13 +4,12 @@
 
 #include "style/tarvikUIStyle.h"
 #include "ui/entrybuildscheduler.h"
-#include "ui/recordentry.h"
+#include "ui/recordrows.h"
 
 #include <QtCore/QSet>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QVBoxLayout>
 
 #include <climits>
 #include <memory>
@@ -60,39 +59,22 @@ public:
     }
 };
 
-// A list of bare entries (item frame and spacer at their fixed heights) in a scroll area.
+// A list of rows (entries of fixed heights, RecordRows) in a scroll area, as tall as its rows.
 struct List {
     std::unique_ptr<QScrollArea> area{new QScrollArea};
-    QVBoxLayout* layout = new QVBoxLayout;
-    QVector<QFrame*> frames;
-    QVector<QWidget*> spacers;
+    QWidget* content = new QWidget;
+    RecordRows rows;
+    RecordRows::Geometry geometry{0, entryHeight, spacerHeight};
     Receiver receiver;
     std::unique_ptr<EntryBuildScheduler> scheduler;
-    QSet<QFrame*> finished;
+    QSet<QString> finished;
     QStringList finishedOrder;
 
     explicit List(int entries)
     {
-        auto* content = new QWidget;
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        for (int i = 0; i < entries; ++i) {
-            auto* frame = new QFrame(content);
-            frame->setObjectName(RecordEntry::objectName(RecordEntry::WidgetRole::Frame, pathOf(i), "com.example", 0));
-            frame->setFixedSize(400, frameHeight);
-            auto* spacer = new QWidget(content);
-            spacer->setFixedSize(400, spacerHeight);
-            auto* entry = new QVBoxLayout;
-            entry->setContentsMargins(0, 0, 0, 0);
-            entry->setSpacing(0);
-            entry->addWidget(frame);
-            entry->addWidget(spacer);
-            layout->addLayout(entry);
-            frames << frame;
-            spacers << spacer;
-        }
-        layout->addStretch(0);
-        content->setLayout(layout);
+        for (int i = entries - 1; i >= 0; --i)
+            rows.insertTop(pathOf(i), RecordRows::Shows::Whole);
+        fitContent();
         area->setFrameShape(QFrame::NoFrame);
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -100,17 +82,25 @@ struct List {
         area->setWidget(content);
         area->resize(400, viewportHeight);
 
-        scheduler.reset(new EntryBuildScheduler(&receiver, area.get(), layout));
+        scheduler.reset(new EntryBuildScheduler(&receiver, area.get()));
         receiver.scheduler = scheduler.get();
-        scheduler->setUnfinished([this](QFrame* frame) { return !finished.contains(frame); });
+        // What the record list answers: the unfinished entries whose rows meet top..bottom.
+        scheduler->setUnfinishedBetween([this](int top, int bottom, int limit) {
+            QStringList unfinished;
+            for (int i = qMax(0, rows.shownIndexAt(top, geometry));
+                 i < rows.shownCount() && rows.topOf(i, geometry) <= bottom && unfinished.size() < limit; ++i) {
+                if (rows.topOf(i, geometry) + rows.heightAt(i, geometry) > top && !finished.contains(rows.shownAt(i)))
+                    unfinished << rows.shownAt(i);
+            }
+            return unfinished;
+        });
         scheduler->setFinisher([this](const QString& path) {
             finishedOrder << path;
-            for (QFrame* frame : qAsConst(frames)) {
-                if (RecordEntry::parseName(frame->objectName()).path == path)
-                    finished.insert(frame);
-            }
+            finished.insert(path);
         });
     }
+
+    void fitContent() { content->setMinimumHeight(rows.totalHeight(geometry)); }
 
     [[nodiscard]] bool show()
     {
@@ -120,8 +110,8 @@ struct List {
 
     void hideEntry(int index)
     {
-        frames.at(index)->hide();
-        spacers.at(index)->hide();
+        rows.setShows(pathOf(index), RecordRows::Shows::Nothing);
+        fitContent();
     }
 };
 
@@ -167,9 +157,9 @@ void TestEntryBuildScheduler::entriesWithinReach_data()
     QTest::addColumn<QList<int>>("finished");
     QTest::addColumn<QList<int>>("expected");
 
-    // Entries are 68 px apart, the viewport 300 px tall: entry i's frame spans 68i to 68i + 60.
+    // Entries are 68 px apart, the viewport 300 px tall: entry i's row spans 68i to 68i + 68.
     QTest::newRow("top: what is on screen") << 0 << 0 << INT_MAX << QList<int>{} << QList<int>{} << range(0, 4);
-    QTest::newRow("scrolled: a frame only partly above is in")
+    QTest::newRow("scrolled: a row only partly above is in")
         << 650 << 0 << INT_MAX << QList<int>{} << QList<int>{} << range(9, 13);
     QTest::newRow("margin ahead and behind") << 680 << 100 << INT_MAX << QList<int>{} << QList<int>{} << range(8, 15);
     QTest::newRow("limit stops early") << 0 << 0 << 2 << QList<int>{} << QList<int>{} << range(0, 1);
@@ -193,7 +183,7 @@ void TestEntryBuildScheduler::entriesWithinReach()
     for (int index : hidden)
         list.hideEntry(index);
     for (int index : finished)
-        list.finished.insert(list.frames.at(index));
+        list.finished.insert(pathOf(index));
     QVERIFY(list.show());
     list.area->verticalScrollBar()->setValue(scrolled);
     QCOMPARE(list.area->verticalScrollBar()->value(), scrolled);

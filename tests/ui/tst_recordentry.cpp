@@ -57,6 +57,7 @@ struct RegisteredEntry {
     {
         entries.add(path, built.info);
         entries.addSpacer(path, &spacer);
+        entries.setListed(path);
     }
 };
 

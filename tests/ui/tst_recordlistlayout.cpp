@@ -1,5 +1,6 @@
-// The record list's own layouts put entries exactly where QVBoxLayout puts them: the same lists
-// are laid out by both, side by side, and every widget's geometry and the layouts' sizes compared.
+// The record list's layout holds no items, yet sizes the list as QVBoxLayout sizes a list of
+// whole entries: the same margins from the style, the rows' height, the space below to give. The
+// entries are put in place by the list, inside the rectangle the layout hands over.
 #include "ui/recordlistlayout.h"
 
 #include <QtTest/QtTest>
@@ -8,56 +9,6 @@
 
 #include <memory>
 
-namespace {
-
-struct EntryShape {
-    QSize frame;
-    bool frameHidden;
-    bool spacerHidden;
-};
-
-// A list of entries (frame, 8 px spacer) and a stretch, in a container of the given size.
-struct List {
-    std::unique_ptr<QWidget> container;
-    QVBoxLayout* layout = nullptr;
-    QList<QWidget*> widgets;
-};
-
-List makeList(bool own, const QList<EntryShape>& entries, const QMargins& margins, int spacing, const QSize& size)
-{
-    List list;
-    list.container.reset(new QWidget);
-    list.layout = own ? new RecordListLayout : new QVBoxLayout;
-    list.layout->setContentsMargins(margins);
-    list.layout->setSpacing(spacing);
-    for (const EntryShape& shape : entries) {
-        auto* frame = new QWidget(list.container.get());
-        frame->setFixedSize(shape.frame);
-        auto* spacer = new QWidget(list.container.get());
-        spacer->setFixedSize(shape.frame.width(), 8);
-        QVBoxLayout* entry = own ? new RecordEntryLayout : new QVBoxLayout;
-        entry->setContentsMargins(0, 0, 0, 0);
-        entry->setSpacing(0);
-        entry->addWidget(frame);
-        entry->addWidget(spacer);
-        list.layout->addLayout(entry);
-        if (shape.frameHidden)
-            frame->hide();
-        if (shape.spacerHidden)
-            spacer->hide();
-        list.widgets << frame << spacer;
-    }
-    list.layout->addStretch(0);
-    list.container->setLayout(list.layout);
-    list.container->resize(size);
-    list.container->show();
-    list.layout->activate();
-    return list;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(EntryShape)
 Q_DECLARE_METATYPE(QMargins)
 
 class TestRecordListLayout : public QObject
@@ -65,83 +16,79 @@ class TestRecordListLayout : public QObject
     Q_OBJECT
 
 private slots:
-    void placesLikeABoxLayout_data();
-    void placesLikeABoxLayout();
-    void entryAddedAtTheTopMovesTheOthersDown();
+    void sizesLikeABoxOfWholeEntries_data();
+    void sizesLikeABoxOfWholeEntries();
+    void placerGetsTheRectInsideTheMargins();
 };
 
-void TestRecordListLayout::placesLikeABoxLayout_data()
+void TestRecordListLayout::sizesLikeABoxOfWholeEntries_data()
 {
-    QTest::addColumn<QList<EntryShape>>("entries");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("styleMargins");
     QTest::addColumn<QMargins>("margins");
-    QTest::addColumn<int>("spacing");
-    QTest::addColumn<QSize>("size");
-
-    const QSize frame(410, 60);
-    const QList<EntryShape> three = {{frame, false, false}, {frame, false, false}, {frame, false, false}};
-    QTest::newRow("entries fill the list") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 3 * 68 + 18);
-    QTest::newRow("list taller than its entries") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 900);
-    QTest::newRow("list shorter than its entries") << three << QMargins(9, 9, 9, 9) << 0 << QSize(428, 50);
-    QTest::newRow("hidden entries") << QList<EntryShape>{{frame, true, true},
-                                                         {frame, false, false},
-                                                         {frame, true, true},
-                                                         {frame, false, false}}
-                                    << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
-    QTest::newRow("spacer shown below a hidden frame") << QList<EntryShape>{{frame, true, false}, {frame, false, false}}
-                                                       << QMargins(9, 9, 9, 9) << 0 << QSize(428, 400);
-    QTest::newRow("side margins and spacing") << three << QMargins(3, 11, 5, 7) << 4 << QSize(428, 600);
-    QTest::newRow("scaled frames") << QList<EntryShape>{{QSize(615, 90), false, false}, {QSize(615, 90), false, false}}
-                                   << QMargins(13, 13, 13, 13) << 0 << QSize(642, 800);
-    QTest::newRow("no entries") << QList<EntryShape>{} << QMargins(9, 9, 9, 9) << 0 << QSize(428, 300);
+    QTest::newRow("style's margins") << 10 << true << QMargins();
+    QTest::newRow("side margins set") << 10 << false << QMargins(9, 11, 9, 11);
+    QTest::newRow("one entry") << 1 << true << QMargins();
+    QTest::newRow("empty") << 0 << true << QMargins();
 }
 
-void TestRecordListLayout::placesLikeABoxLayout()
+void TestRecordListLayout::sizesLikeABoxOfWholeEntries()
 {
-    QFETCH(QList<EntryShape>, entries);
+    QFETCH(int, entries);
+    QFETCH(bool, styleMargins);
     QFETCH(QMargins, margins);
-    QFETCH(int, spacing);
-    QFETCH(QSize, size);
+    const QSize entry(410, 60 + 8);
 
-    const List box = makeList(false, entries, margins, spacing, size);
-    const List own = makeList(true, entries, margins, spacing, size);
-    QCOMPARE(own.layout->sizeHint(), box.layout->sizeHint());
-    QCOMPARE(own.layout->minimumSize(), box.layout->minimumSize());
-    QCOMPARE(own.layout->expandingDirections(), box.layout->expandingDirections());
-    QCOMPARE(own.container->size(), box.container->size());
-    for (int i = 0; i < box.widgets.size(); ++i) {
-        if (box.widgets.at(i)->isHidden())
-            continue;
-        QCOMPARE(own.widgets.at(i)->geometry(), box.widgets.at(i)->geometry());
+    QWidget boxList;
+    auto* box = new QVBoxLayout;
+    box->setSpacing(0);
+    for (int i = 0; i < entries; ++i) {
+        auto* widget = new QWidget(&boxList);
+        widget->setFixedSize(entry);
+        box->addWidget(widget);
     }
-    for (int i = 0; i < box.layout->count(); ++i) {
-        if (QLayout* entry = box.layout->itemAt(i)->layout()) {
-            QCOMPARE(own.layout->itemAt(i)->layout()->sizeHint(), entry->sizeHint());
-            QCOMPARE(own.layout->itemAt(i)->layout()->maximumSize(), entry->maximumSize());
-        }
+    box->addStretch(0);
+    QWidget ownList;
+    auto* own = new RecordListLayout;
+    own->setSpacing(0);
+    if (!styleMargins) {
+        box->setContentsMargins(margins);
+        own->setContentsMargins(margins);
     }
+    boxList.setLayout(box);
+    ownList.setLayout(own);
+    own->setContentSize(entries > 0 ? entry.width() : 0, entries * entry.height());
+
+    QCOMPARE(own->contentsMargins(), box->contentsMargins());
+    QCOMPARE(own->sizeHint(), box->sizeHint());
+    QCOMPARE(own->minimumSize(), box->minimumSize());
+    QCOMPARE(own->expandingDirections() & Qt::Vertical, box->expandingDirections() & Qt::Vertical);
+    QCOMPARE(ownList.sizeHint(), boxList.sizeHint());
+    QCOMPARE(own->count(), 0);
 }
 
-void TestRecordListLayout::entryAddedAtTheTopMovesTheOthersDown()
+void TestRecordListLayout::placerGetsTheRectInsideTheMargins()
 {
-    const QSize frame(410, 60);
-    List list = makeList(true, {{frame, false, false}, {frame, false, false}}, QMargins(9, 9, 9, 9), 0,
-                         QSize(428, 300));
-    QWidget* formerTop = list.widgets.first();
-    QCOMPARE(formerTop->y(), 9);
+    QWidget list;
+    auto* layout = new RecordListLayout;
+    layout->setContentsMargins(5, 7, 5, 9);
+    QList<QRect> placed;
+    layout->setPlacer([&placed](const QRect& inner) { placed << inner; });
+    list.setLayout(layout);
+    layout->setContentSize(410, 680);
+    list.resize(420, 1000);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTRY_VERIFY_WITH_TIMEOUT(!placed.isEmpty(), 5000);
+    QCOMPARE(placed.last(), QRect(5, 7, 410, 1000 - 7 - 9));
 
-    auto* added = new QWidget(list.container.get());
-    added->setFixedSize(frame);
-    auto* entry = new RecordEntryLayout;
-    entry->addWidget(added);
-    list.layout->insertLayout(0, entry);
-    added->show();
-    list.layout->activate();
-    QCOMPARE(added->geometry(), QRect(9, 9, 410, 60));
-    QCOMPARE(formerTop->y(), 9 + 60);
-    // A list that only grows in height leaves every entry where it is.
-    list.container->resize(428, 900);
-    QCOMPARE(formerTop->y(), 9 + 60);
-    QCOMPARE(added->y(), 9);
+    // A new side margin places the entries again.
+    placed.clear();
+    layout->setContentsMargins(3, 7, 3, 9);
+    layout->activate();
+    QVERIFY(!placed.isEmpty());
+    QCOMPARE(placed.last().left(), 3);
+    QCOMPARE(placed.last().width(), 414);
 }
 
 QTEST_MAIN(TestRecordListLayout)

@@ -163,9 +163,8 @@ void TestRecordView::listsStoredRecordsNewestFirst()
 void TestRecordView::emptyDirectoryListsOnlyTheStretch()
 {
     m_view = makeView();
-    QLayout* list = listLayout(*m_view);
-    QCOMPARE(list->count(), 1);
-    QVERIFY(list->itemAt(0)->spacerItem());
+    QVERIFY(m_view->listedEntries().isEmpty());
+    QVERIFY(!m_view->findChild<QScrollArea*>()->widget()->findChild<QFrame*>());
 }
 
 void TestRecordView::buildsTheContainers()
@@ -181,11 +180,14 @@ void TestRecordView::buildsTheContainers()
     QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(area->styleSheet().contains(QLatin1String("QScrollBar::handle")));
     QVERIFY(area->widgetResizable());
-    // The entry, then the stretch.
-    QLayout* list = listLayout(*m_view);
-    QCOMPARE(list->count(), 2);
-    QVERIFY(list->itemAt(1)->spacerItem());
-    QCOMPARE(list->itemAt(0)->layout()->count(), 2);
+    // The entry: its item frame with the spacer right below it.
+    QCOMPARE(m_view->listedEntries().size(), 1);
+    QFrame* frame = frameOf(*m_view, m_view->listedEntries().first());
+    QVERIFY(frame);
+    QWidget* spacer = spacerOf(*m_view, frame);
+    QVERIFY(spacer);
+    QCOMPARE(spacer->geometry().top(), frame->geometry().bottom() + 1);
+    QCOMPARE(spacer->height(), 8);
 }
 
 void TestRecordView::entryShowsItsFileAndRecord()
@@ -325,7 +327,9 @@ void TestRecordView::entriesScrolledInAfterASwitchArePainted()
     m_view->setPackageName("com.b");
     m_view->refresh();
 
-    // The oldest record of com.b is at the bottom, out of sight until scrolled to.
+    // The oldest record of com.b is at the bottom, out of sight until scrolled to, and within the
+    // reach the list builds once the event loop turns.
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, paths.first()), 5000);
     QFrame* bottom = frameOf(*m_view, paths.first());
     QVERIFY(bottom->isVisible());
     QVERIFY(bottom->visibleRegion().isEmpty());
@@ -365,7 +369,11 @@ void TestRecordView::packageFilter()
     m_view->refresh();
     QStringList visible;
     for (const QString& base : QStringList{"a", "ab", "b", "pathhit zz.tool"}) {
+        // A hidden entry has no widgets to show: it is a row of the list until its app comes back.
         QFrame* frame = frameOf(*m_view, recordDir() + base + ".config");
+        QVERIFY(m_view->listedEntries().contains(recordDir() + base + ".config"));
+        if (!frame)
+            continue;
         QCOMPARE(spacerOf(*m_view, frame)->isVisible(), frame->isVisible());
         if (frame->isVisible())
             visible << QString(base).section(' ', 0, 0);
@@ -631,9 +639,9 @@ void TestRecordView::recordDirectoryThatCannotBeCreated()
     const QString blocker = QCoreApplication::applicationDirPath() + QStringLiteral("/config/record");
     QVERIFY(writeBytes(blocker, "in the way"));
     m_view = makeView();
-    QCOMPARE(listLayout(*m_view)->count(), 1);
+    QVERIFY(m_view->listedEntries().isEmpty());
     m_view->refresh();
-    QCOMPARE(listLayout(*m_view)->count(), 1);
+    QVERIFY(m_view->listedEntries().isEmpty());
 }
 
 void TestRecordView::readJsonFromFileReportsWhatItCannotRead()

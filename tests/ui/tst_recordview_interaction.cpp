@@ -504,7 +504,7 @@ void TestRecordViewInteraction::restylingKeepsTheEditorOpen()
         QTRY_COMPARE_WITH_TIMEOUT(m_view->property("white").toString(), QStringLiteral("false"), 5000);
     const bool refreshed = restyle.startsWith("refresh");
     if (refreshed)
-        QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, recordDir() + "Third.config"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->listedEntries().contains(recordDir() + "Third.config"), 5000);
 
     // Nothing was committed, and the editor is as the user left it.
     QCOMPARE(recordFiles(),
@@ -645,8 +645,7 @@ void TestRecordViewInteraction::renamedRecordFollowsThemeAndDeletesCleanly()
     m_view->slotDeleteRecord(renamed);
     QVERIFY(recordFiles().isEmpty());
     QVERIFY(!m_view->findChild<QLabel*>(renamed + "#play"));
-    QLayout* list = m_view->findChild<QScrollArea*>()->widget()->layout();
-    QCOMPARE(list->count(), 1);
+    QVERIFY(m_view->listedEntries().isEmpty());
     // Nothing of it is left registered: the same name can be listed again.
     QVERIFY(!writeRecord("Race").isEmpty());
     QSignalSpy added(m_view.get(), &RecordView::sigAddItemWidget);

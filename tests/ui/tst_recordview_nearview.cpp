@@ -1,6 +1,7 @@
-// A long record list: every entry takes its place at once, but only those near the screen hold
-// their widgets; an entry scrolled to, shown by an app switch or built after a theme change is
-// whole, in the current look, before it is painted.
+// A long record list: every entry is a row with its place at once, but only those near the screen
+// have widgets; an entry scrolled to, shown by an app switch or built after a theme change is
+// whole, in the current look, before it is painted, and an entry left far behind gives its
+// widgets up.
 #include "recordviewfixture.h"
 #include "testenv.h"
 #include "hostwindow.h"
@@ -15,6 +16,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
@@ -26,30 +28,35 @@ const int waitMs = 5000;
 // Far more than the list can show or build ahead (2000 px at factor 1 is about 30 entries).
 const int manyRecords = 160;
 
-// Notes, at a widget's first paint, whether its frame held its widgets by then.
+// Notes, at the first paint of the item frame of a record, whether it held its widgets by then;
+// the frame need not exist yet when this starts watching.
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QWidget* frame)
-        : m_frame(frame)
+    explicit FirstPaint(const QString& path)
+        : m_path(path)
     {
-        frame->installEventFilter(this);
+        qApp->installEventFilter(this);
     }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
     bool painted = false;
     bool wholeWhenPainted = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_frame && event->type() == QEvent::Paint && !painted) {
+        if (event->type() != QEvent::Paint || painted)
+            return false;
+        const RecordEntry::Name name = RecordEntry::parseName(watched->objectName());
+        if (name.role == RecordEntry::WidgetRole::Frame && name.path == m_path) {
             painted = true;
-            wholeWhenPainted = isBuilt(m_frame);
+            wholeWhenPainted = isBuilt(static_cast<QWidget*>(watched));
         }
         return false;
     }
 
 private:
-    QPointer<QWidget> m_frame;
+    QString m_path;
 };
 
 // Notes the text colour a label has at its first paint.
@@ -110,14 +117,14 @@ void postTheme(QObject* receiver, int themeId)
     QCoreApplication::sendPostedEvents(receiver);
 }
 
-// The item frames, top to bottom.
-QList<QWidget*> framesInOrder(RecordView& view)
+// The item frames that exist, by record.
+QHash<QString, QFrame*> framesByPath(RecordView& view)
 {
-    QList<QWidget*> frames;
-    QLayout* list = listLayout(view);
-    for (int i = 0; i < list->count(); ++i) {
-        if (QLayout* entry = list->itemAt(i)->layout())
-            frames << entry->itemAt(0)->widget();
+    QHash<QString, QFrame*> frames;
+    for (QFrame* frame : view.findChildren<QFrame*>()) {
+        const RecordEntry::Name name = RecordEntry::parseName(frame->objectName());
+        if (name.role == RecordEntry::WidgetRole::Frame)
+            frames.insert(name.path, frame);
     }
     return frames;
 }
@@ -132,12 +139,16 @@ private slots:
     void init();
     void cleanup();
 
-    void everyEntryTakesItsPlaceOnlyNearOnesAreBuilt();
+    void onlyEntriesNearTheScreenHaveWidgets();
     void entryScrolledToIsWholeWhenPainted();
-    void entriesWithinReachFollowThePaint();
+    void entriesWithinReachFollowTheScroll();
+    void scrollingThroughFiveThousandEntries();
     void entryBuiltAfterAThemeChangeHasTheNewLook();
     void entryFarFromTheScreenTakesTheThemeWhenItComesNear();
     void entriesOfTheAppBroughtToTheFrontAreBuilt();
+    void filterChangeAndAddWhileScrolled();
+    void editorOnAnEntryThatWasOutOfReach();
+    void entryBeingRenamedKeepsItsWidgetsWhenScrolledAway();
     void shortListIsBuiltWhole();
     void recordsNewToARefreshAreLaidOutOnce();
 
@@ -147,11 +158,27 @@ private:
     [[nodiscard]] bool writeRecords(int count, bool twoApps = false);
     [[nodiscard]] bool showView();
     QScrollBar* scrollBar() const { return m_view->findChild<QScrollArea*>()->verticalScrollBar(); }
+    QWidget* list() const { return m_view->findChild<QScrollArea*>()->widget(); }
+    // The list's first row starts below its top margin.
+    int listTop() const { return list()->layout()->contentsMargins().top(); }
+    // Every entry whose row is on screen has its widgets, at its row, showing its own record.
+    [[nodiscard]] bool onScreenEntriesAreRight(const QStringList& shown, QString* wrong) const;
 
     std::unique_ptr<RecordView> m_view;
     std::unique_ptr<HostWindow> m_host;
     QStringList m_paths;
 };
+
+namespace {
+
+const int entryHeight = 60 + 8;
+
+QString dateOf(int index)
+{
+    return QStringLiteral("2026-12-%1 10:%2").arg(1 + index % 28).arg(index % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 void TestRecordViewNearView::init()
 {
@@ -169,10 +196,10 @@ void TestRecordViewNearView::cleanup()
 
 bool TestRecordViewNearView::writeRecords(int count, bool twoApps)
 {
-    // Record 0 is the newest, so m_paths is in list order.
+    // Record 0 is the newest, so m_paths is in list order. Each has a date and a size of its own.
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i) {
-        QJsonObject extra;
+        QJsonObject extra{{keyDataTime, dateOf(i)}, {keyWidth, 700 + i}, {keyHeight, 1280}};
         if (twoApps)
             extra.insert(keyPackageName, i % 2 ? QStringLiteral("com.b") : QStringLiteral("com.a"));
         const QString path = writeRecordPair(recordDir(), QStringLiteral("R%1").arg(i), {{1, 30, 1, 0, 0}}, 1000,
@@ -196,42 +223,71 @@ bool TestRecordViewNearView::showView()
     return QTest::qWaitForWindowExposed(m_view.get());
 }
 
-void TestRecordViewNearView::everyEntryTakesItsPlaceOnlyNearOnesAreBuilt()
+bool TestRecordViewNearView::onScreenEntriesAreRight(const QStringList& shown, QString* wrong) const
+{
+    const QHash<QString, QFrame*> frames = framesByPath(*m_view);
+    const int viewportHeight = m_view->findChild<QScrollArea*>()->viewport()->height();
+    const int first = qMax(0, (scrollBar()->value() - listTop()) / entryHeight);
+    const int last = qMin(shown.size() - 1, (scrollBar()->value() + viewportHeight - 1 - listTop()) / entryHeight);
+    for (int row = first; row <= last; ++row) {
+        const QString& path = shown.at(row);
+        const int index = m_paths.indexOf(path);
+        QFrame* frame = frames.value(path);
+        auto* date = frame ? frame->findChild<QLabel*>(QStringLiteral("DateTime#") + path) : nullptr;
+        auto* resolution = frame ? frame->findChild<QLabel*>(QStringLiteral("Resolution#") + path) : nullptr;
+        auto* play = frame ? frame->findChild<QLabel*>(path + QStringLiteral("#play")) : nullptr;
+        auto* settings = frame ? frame->findChild<QLabel*>(path + QStringLiteral("#config")) : nullptr;
+        const bool right = frame && isBuilt(frame) && frame->isVisible()
+            && frame->y() == listTop() + row * entryHeight
+            && nameLabelOf(frame)->text() == QStringLiteral("R%1").arg(index) && date && date->text() == dateOf(index)
+            && resolution && resolution->text() == QStringLiteral("%1*1280").arg(700 + index) && play
+            && !play->pixmap(Qt::ReturnByValue).isNull() && settings && !settings->pixmap(Qt::ReturnByValue).isNull();
+        if (!right) {
+            *wrong = QStringLiteral("row %1 (%2) at scroll %3").arg(row).arg(path).arg(scrollBar()->value());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TestRecordViewNearView::onlyEntriesNearTheScreenHaveWidgets()
 {
     QVERIFY(writeRecords(manyRecords));
     QVERIFY(showView());
 
-    const QList<QWidget*> frames = framesInOrder(*m_view);
-    QCOMPARE(frames.size(), manyRecords);
-    // Stacked as whole entries would be: frame, 8 px spacer, next frame, down to the last.
-    for (int i = 1; i < frames.size(); ++i)
-        QCOMPARE(frames.at(i)->y() - frames.at(i - 1)->y(), 60 + 8);
-    for (QWidget* frame : frames) {
-        QVERIFY(frame->isVisible());
-        QCOMPARE(frame->size(), QSize(410, 60));
+    // Every record is listed and the list is as tall as all of them, whole.
+    QCOMPARE(m_view->listedEntries(), m_paths);
+    const QMargins margins = list()->layout()->contentsMargins();
+    QCOMPARE(list()->height(), margins.top() + manyRecords * entryHeight + margins.bottom());
+    // Widgets only within reach (2000 px at factor 1, about 30 entries, below what is shown).
+    QTRY_VERIFY_WITH_TIMEOUT(framesByPath(*m_view).contains(m_paths.at(30)), waitMs);
+    const QHash<QString, QFrame*> frames = framesByPath(*m_view);
+    QVERIFY2(frames.size() < 40, qPrintable(QString::number(frames.size())));
+    QVERIFY(!frames.contains(m_paths.last()));
+    for (auto it = frames.constBegin(); it != frames.constEnd(); ++it) {
+        const int row = m_paths.indexOf(it.key());
+        QCOMPARE(it.value()->pos(), QPoint(it.value()->x(), listTop() + row * entryHeight));
+        QCOMPARE(it.value()->size(), QSize(410, 60));
+        QWidget* spacer = spacerOf(*m_view, it.value());
+        QVERIFY(spacer);
+        QCOMPARE(spacer->geometry(), QRect(it.value()->x(), it.value()->geometry().bottom() + 1, 410, 8));
     }
-    QVERIFY(isBuilt(frames.first()));
-    QVERIFY(!isBuilt(frames.last()));
-    QVERIFY(frames.last()->findChildren<QWidget*>().isEmpty());
-    // Every entry on screen is whole.
-    for (QWidget* frame : frames) {
-        if (!frame->visibleRegion().isEmpty())
-            QVERIFY2(isBuilt(frame), qPrintable(frame->objectName()));
-    }
+    QString wrong;
+    QVERIFY2(onScreenEntriesAreRight(m_paths, &wrong), qPrintable(wrong));
 }
 
 void TestRecordViewNearView::entryScrolledToIsWholeWhenPainted()
 {
     QVERIFY(writeRecords(manyRecords));
     QVERIFY(showView());
-    QFrame* bottom = frameOf(*m_view, m_paths.last());
-    QVERIFY(bottom);
-    QVERIFY(!isBuilt(bottom));
-    FirstPaint paint(bottom);
+    QVERIFY(!frameOf(*m_view, m_paths.last()));
+    FirstPaint paint(m_paths.last());
 
     QTest::keyClick(scrollBar(), Qt::Key_End);
     QTRY_VERIFY_WITH_TIMEOUT(paint.painted, waitMs);
     QVERIFY(paint.wholeWhenPainted);
+    QFrame* bottom = frameOf(*m_view, m_paths.last());
+    QVERIFY(bottom);
     QCOMPARE(nameLabelOf(bottom)->text(), QStringLiteral("R%1").arg(manyRecords - 1));
 
     // Built late, it answers like any other entry.
@@ -242,31 +298,58 @@ void TestRecordViewNearView::entryScrolledToIsWholeWhenPainted()
     QCoreApplication::sendPostedEvents(m_host.get());
     QCOMPARE(m_host->count(CHECK_RESOLUTION_REQUEST), 1);
     QCOMPARE(m_host->events.last().text, m_paths.last());
+    // The top of the list is far behind now: its entries have no widgets left.
+    QVERIFY(!frameOf(*m_view, m_paths.first()));
 }
 
-void TestRecordViewNearView::entriesWithinReachFollowThePaint()
+void TestRecordViewNearView::entriesWithinReachFollowTheScroll()
 {
     QVERIFY(writeRecords(manyRecords));
     QVERIFY(showView());
-    const QList<QWidget*> frames = framesInOrder(*m_view);
-    const int entryHeight = 60 + 8;
     // The slider dragged to the middle of the list in one go, past entries never on screen.
     scrollBar()->setSliderPosition(80 * entryHeight);
     QCOMPARE(scrollBar()->value(), 80 * entryHeight);
     const int firstShown = scrollBar()->value() / entryHeight;
     const int lastShown = (scrollBar()->value() + scrollBar()->pageStep()) / entryHeight;
-    QVERIFY(isBuilt(frames.at(firstShown + 1)));
-    QVERIFY(isBuilt(frames.at(lastShown - 1)));
-    QWidget* below = frames.at(lastShown + 1500 / entryHeight);
-    QWidget* above = frames.at(firstShown - 1500 / entryHeight);
-    QVERIFY(!isBuilt(below));
-    QVERIFY(!isBuilt(above));
+    QVERIFY(isBuilt(frameOf(*m_view, m_paths.at(firstShown + 1))));
+    QVERIFY(isBuilt(frameOf(*m_view, m_paths.at(lastShown - 1))));
+    const QString below = m_paths.at(lastShown + 1500 / entryHeight);
+    const QString above = m_paths.at(firstShown - 1500 / entryHeight);
+    QVERIFY(!frameOf(*m_view, below));
+    QVERIFY(!frameOf(*m_view, above));
 
     // Within the list's tallest height below and above: built once the event loop turns.
-    QTRY_VERIFY_WITH_TIMEOUT(isBuilt(below) && isBuilt(above), waitMs);
-    // Farther than that: left as it is.
-    QVERIFY(!isBuilt(frames.at(lastShown + 2600 / entryHeight)));
-    QVERIFY(!isBuilt(frames.at(firstShown - 2600 / entryHeight)));
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, below) && isBuilt(frameOf(*m_view, below)), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, above) && isBuilt(frameOf(*m_view, above)), waitMs);
+    // Farther than that: only a row.
+    QVERIFY(!frameOf(*m_view, m_paths.at(lastShown + 2600 / entryHeight)));
+    QVERIFY(!frameOf(*m_view, m_paths.at(firstShown - 2600 / entryHeight)));
+    QVERIFY(!frameOf(*m_view, m_paths.first()));
+}
+
+void TestRecordViewNearView::scrollingThroughFiveThousandEntries()
+{
+    const int records = 5000;
+    QVERIFY(writeRecords(records));
+    QVERIFY(showView());
+    QCOMPARE(m_view->listedEntries().size(), records);
+    int mostFrames = 0;
+    QString wrong;
+    // Down a page at a time, as the Page Down key of the scroll bar does, then back up in jumps.
+    for (int page = 0; scrollBar()->value() < scrollBar()->maximum(); ++page) {
+        QTest::keyClick(scrollBar(), Qt::Key_PageDown);
+        if (page % 10 == 0)
+            QCoreApplication::processEvents();
+        QVERIFY2(onScreenEntriesAreRight(m_paths, &wrong), qPrintable(wrong));
+        mostFrames = qMax(mostFrames, framesByPath(*m_view).size());
+    }
+    for (int value = scrollBar()->maximum(); value > 0; value -= 4321) {
+        scrollBar()->setValue(value);
+        QVERIFY2(onScreenEntriesAreRight(m_paths, &wrong), qPrintable(wrong));
+        mostFrames = qMax(mostFrames, framesByPath(*m_view).size());
+    }
+    // However far it scrolled, only the entries near the screen ever had widgets at once.
+    QVERIFY2(mostFrames < 150, qPrintable(QString::number(mostFrames)));
 }
 
 void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
@@ -274,13 +357,13 @@ void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
     QVERIFY(writeRecords(manyRecords));
     QVERIFY(showView());
     QFrame* top = frameOf(*m_view, m_paths.first());
-    QFrame* bottom = frameOf(*m_view, m_paths.last());
-    QVERIFY(!isBuilt(bottom));
+    QVERIFY(!frameOf(*m_view, m_paths.last()));
 
     const int black = 0;
     postTheme(m_view.get(), black);
     QTest::keyClick(scrollBar(), Qt::Key_End);
-    QTRY_VERIFY_WITH_TIMEOUT(isBuilt(bottom), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, m_paths.last()) && isBuilt(frameOf(*m_view, m_paths.last())), waitMs);
+    QFrame* bottom = frameOf(*m_view, m_paths.last());
 
     // The same look as an entry that was whole when the theme changed.
     const QString suffixes[] = {QStringLiteral("#labelRecordName"), QStringLiteral("#lineEdit")};
@@ -289,38 +372,42 @@ void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
         QVERIFY(built);
         QCOMPARE(built->property("white").toString(), QStringLiteral("false"));
     }
-    auto* lateSettings = m_view->findChild<QLabel*>(m_paths.last() + QStringLiteral("#config"));
-    auto* earlySettings = m_view->findChild<QLabel*>(m_paths.first() + QStringLiteral("#config"));
-    QCOMPARE(lateSettings->pixmap(Qt::ReturnByValue).toImage(), earlySettings->pixmap(Qt::ReturnByValue).toImage());
-    auto* latePlay = m_view->findChild<QLabel*>(m_paths.last() + QStringLiteral("#play"));
-    auto* earlyPlay = m_view->findChild<QLabel*>(m_paths.first() + QStringLiteral("#play"));
+    // The top entry is released by now; one built at the top again shows the new look too.
+    QVERIFY(!frameOf(*m_view, m_paths.first()) || top->property("white").toString() == QLatin1String("false"));
+    QTest::keyClick(scrollBar(), Qt::Key_Home);
+    QVERIFY(frameOf(*m_view, m_paths.first()));
+    auto* lateSettings = m_view->findChild<QLabel*>(m_paths.first() + QStringLiteral("#config"));
+    auto* latePlay = m_view->findChild<QLabel*>(m_paths.first() + QStringLiteral("#play"));
+    QVERIFY(lateSettings && latePlay);
+    QCOMPARE(lateSettings->pixmap(Qt::ReturnByValue).toImage(), iconImage(QStringLiteral(":/setting_black@2x"), 25));
     QCOMPARE(latePlay->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FFFFFF")));
-    QCOMPARE(latePlay->palette().color(QPalette::WindowText), earlyPlay->palette().color(QPalette::WindowText));
+    QCOMPARE(frameOf(*m_view, m_paths.first())->property("white").toString(), QStringLiteral("false"));
     QCOMPARE(bottom->property("white").toString(), QStringLiteral("false"));
-    QCOMPARE(bottom->palette().color(QPalette::Window), top->palette().color(QPalette::Window));
+    QCOMPARE(frameOf(*m_view, m_paths.first())->palette().color(QPalette::Window),
+             bottom->palette().color(QPalette::Window));
 }
 
 void TestRecordViewNearView::entryFarFromTheScreenTakesTheThemeWhenItComesNear()
 {
     QVERIFY(writeRecords(manyRecords));
     QVERIFY(showView());
+    // Built within reach, below what is shown.
+    const QString nearBelow = m_paths.at(20);
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, nearBelow) && isBuilt(frameOf(*m_view, nearBelow)), waitMs);
     QLabel* topLabel = nameLabelOf(frameOf(*m_view, m_paths.first()));
-    QVERIFY(topLabel);
+    QLabel* nearLabel = nameLabelOf(frameOf(*m_view, nearBelow));
     // The white theme's text colour, which the style sheet puts into the label's palette.
     QCOMPARE(topLabel->palette().color(QPalette::WindowText), QColor(QStringLiteral("#1B1B1C")));
-    QTest::keyClick(scrollBar(), Qt::Key_End);
-    QLabel* bottomLabel = nameLabelOf(frameOf(*m_view, m_paths.last()));
-    QVERIFY(bottomLabel);
 
     const int black = 0;
     postTheme(m_view.get(), black);
     // On screen: the new look at once.
-    QCOMPARE(bottomLabel->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FFFFFF")));
-    // Far away: the theme's property now, its look by the time it is painted again.
-    QCOMPARE(topLabel->property("white").toString(), QStringLiteral("false"));
+    QCOMPARE(topLabel->palette().color(QPalette::WindowText), QColor(QStringLiteral("#FFFFFF")));
+    // Off screen: the theme's property now, its look by the time it is painted.
+    QCOMPARE(nearLabel->property("white").toString(), QStringLiteral("false"));
     QColor paintedWith;
-    LookAtPaint look(topLabel, &paintedWith);
-    QTest::keyClick(scrollBar(), Qt::Key_Home);
+    LookAtPaint look(nearLabel, &paintedWith);
+    m_view->scrollToEntry(nearBelow);
     QTRY_VERIFY_WITH_TIMEOUT(paintedWith.isValid(), waitMs);
     QCOMPARE(paintedWith, QColor(QStringLiteral("#FFFFFF")));
 }
@@ -331,27 +418,122 @@ void TestRecordViewNearView::entriesOfTheAppBroughtToTheFrontAreBuilt()
     QVERIFY(showView());
     m_view->setPackageName(QStringLiteral("com.a"));
     m_view->refresh();
-    // com.b's oldest records sat far down, unbuilt; com.a's half now fills the list.
-    QFrame* lateB = frameOf(*m_view, m_paths.at(manyRecords - 1));
-    QVERIFY(!isBuilt(lateB));
-    QVERIFY(lateB->isHidden());
+    // com.b's entries are rows that show nothing: none has widgets.
+    for (int i = 1; i < manyRecords; i += 2)
+        QVERIFY(!frameOf(*m_view, m_paths.at(i)));
+    QCOMPARE(m_view->shownEntries().size(), manyRecords / 2);
+    QCOMPARE(m_view->listedEntries().size(), manyRecords);
 
     m_view->setPackageName(QStringLiteral("com.b"));
     m_view->refresh();
-    int onScreen = 0;
-    for (QWidget* frame : framesInOrder(*m_view)) {
-        if (frame->isHidden() || frame->visibleRegion().isEmpty())
-            continue;
-        ++onScreen;
-        QVERIFY2(isBuilt(frame), qPrintable(frame->objectName()));
-        QVERIFY(frame->objectName().startsWith(QStringLiteral("com.b#")));
-    }
-    QVERIFY(onScreen >= 3);
+    const QStringList shown = m_view->shownEntries();
+    QCOMPARE(shown.size(), manyRecords / 2);
+    QString wrong;
+    QVERIFY2(onScreenEntriesAreRight(shown, &wrong), qPrintable(wrong));
+    for (QFrame* frame : framesByPath(*m_view))
+        QVERIFY2(frame->objectName().startsWith(QStringLiteral("com.b#")), qPrintable(frame->objectName()));
 
-    FirstPaint paint(lateB);
+    FirstPaint paint(m_paths.at(manyRecords - 1));
     QTest::keyClick(scrollBar(), Qt::Key_End);
     QTRY_VERIFY_WITH_TIMEOUT(paint.painted, waitMs);
     QVERIFY(paint.wholeWhenPainted);
+}
+
+void TestRecordViewNearView::filterChangeAndAddWhileScrolled()
+{
+    QVERIFY(writeRecords(400, true));
+    QVERIFY(showView());
+    scrollBar()->setValue(150 * entryHeight);
+    QString wrong;
+    QVERIFY2(onScreenEntriesAreRight(m_paths, &wrong), qPrintable(wrong));
+
+    // Another app to the front while scrolled: its entries fill what is shown, the scroll stays
+    // within the shorter list.
+    m_view->setPackageName(QStringLiteral("com.a"));
+    m_view->refresh();
+    const QStringList shown = m_view->shownEntries();
+    QCOMPARE(shown.size(), 200);
+    QVERIFY(scrollBar()->value() <= scrollBar()->maximum());
+    QVERIFY2(onScreenEntriesAreRight(shown, &wrong), qPrintable(wrong));
+    for (QFrame* frame : framesByPath(*m_view))
+        QVERIFY2(frame->objectName().startsWith(QStringLiteral("com.a#")), qPrintable(frame->objectName()));
+
+    // A finished capture while scrolled down: it goes to the top, a row far from the screen, and
+    // every entry on screen moves down a row.
+    scrollBar()->setValue(80 * entryHeight);
+    const QString onScreen = shown.at(81);
+    const int before = frameOf(*m_view, onScreen)->y();
+    const QString added = writeRecordPair(recordDir(), QStringLiteral("Added"), {{1, 30, 1, 0, 0}}, 1000,
+                                          {{keyPackageName, QStringLiteral("com.a")}});
+    QVERIFY(!added.isEmpty());
+    m_view->slotFinishedRecord(added);
+    QCOMPARE(m_view->shownEntries().first(), added);
+    QCOMPARE(m_view->listedEntries().first(), added);
+    QVERIFY(!frameOf(*m_view, added));
+    QCOMPARE(frameOf(*m_view, onScreen)->y(), before + entryHeight);
+    QVERIFY2(onScreenEntriesAreRight(m_view->shownEntries(), &wrong), qPrintable(wrong));
+    // Scrolled to, it is whole.
+    QVERIFY(m_view->scrollToEntry(added));
+    QVERIFY(isBuilt(frameOf(*m_view, added)));
+    QCOMPARE(frameOf(*m_view, added)->y(), listTop());
+}
+
+void TestRecordViewNearView::editorOnAnEntryThatWasOutOfReach()
+{
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
+    const QString last = m_paths.last();
+    QVERIFY(!frameOf(*m_view, last));
+
+    // From the keyboard: the last entry made current (scrolled to), its editor opened with F2.
+    m_view->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->hasFocus(), waitMs);
+    QTest::keyClick(m_view.get(), Qt::Key_End);
+    QCOMPARE(m_view->currentEntry(), last);
+    QTest::keyClick(m_view.get(), Qt::Key_F2);
+    auto* editor = m_view->findChild<QLineEdit*>(last + QStringLiteral("#lineEdit"));
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), waitMs);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Far"));
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    const QString renamed = recordDir() + QStringLiteral("Far.config");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(renamed), waitMs);
+    QCOMPARE(m_view->listedEntries().last(), renamed);
+    QCOMPARE(m_view->currentEntry(), renamed);
+    QCOMPARE(nameLabelOf(frameOf(*m_view, renamed))->text(), QStringLiteral("Far"));
+    // Left behind and built again, it shows the name it has now.
+    QTest::keyClick(scrollBar(), Qt::Key_Home);
+    QVERIFY(!frameOf(*m_view, renamed));
+    QVERIFY(m_view->scrollToEntry(renamed));
+    QCOMPARE(nameLabelOf(frameOf(*m_view, renamed))->text(), QStringLiteral("Far"));
+    QCOMPARE(m_view->findChild<QLineEdit*>(renamed + QStringLiteral("#lineEdit"))->text(), QStringLiteral("Far"));
+}
+
+void TestRecordViewNearView::entryBeingRenamedKeepsItsWidgetsWhenScrolledAway()
+{
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
+    const QString first = m_paths.first();
+    auto* renameIcon = m_view->findChild<QLabel*>(first + QStringLiteral("#editor"));
+    QVERIFY(renameIcon);
+    QTest::mouseClick(renameIcon, Qt::LeftButton);
+    auto* editor = m_view->findChild<QLineEdit*>(first + QStringLiteral("#lineEdit"));
+    QTRY_VERIFY_WITH_TIMEOUT(editor->hasFocus(), waitMs);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+
+    // Scrolled far away by the wheel's keys of the bar: what is typed stays, in the same editor.
+    scrollBar()->setValue(scrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->findChild<QLineEdit*>(first + QStringLiteral("#lineEdit")), editor);
+    QVERIFY(editor->text().endsWith(QLatin1Char('x')));
+    QVERIFY(QFile::exists(first));
+    // Once the name is committed, it is an entry like the others again.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::keyClick(scrollBar(), Qt::Key_Up);
+    QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, first), waitMs);
+    QVERIFY(QFile::exists(first));
 }
 
 void TestRecordViewNearView::shortListIsBuiltWhole()
@@ -359,8 +541,11 @@ void TestRecordViewNearView::shortListIsBuiltWhole()
     // No taller than the list can ever be: every entry is whole from the start, shown or not.
     QVERIFY(writeRecords(25));
     m_view.reset(new RecordView);
-    for (QWidget* frame : framesInOrder(*m_view))
-        QVERIFY2(isBuilt(frame), qPrintable(frame->objectName()));
+    QCOMPARE(m_view->listedEntries().size(), 25);
+    for (const QString& path : m_view->listedEntries()) {
+        QFrame* frame = frameOf(*m_view, path);
+        QVERIFY2(frame && isBuilt(frame), qPrintable(path));
+    }
 }
 
 void TestRecordViewNearView::recordsNewToARefreshAreLaidOutOnce()

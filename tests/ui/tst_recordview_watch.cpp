@@ -38,6 +38,7 @@ const int waitMs = 5000;
 }
 
 // Item frames of the record, built or not.
+// How often the list holds the record: its rows, and never more item frames than that.
 int timesListed(RecordView& view, const QString& path)
 {
     int frames = 0;
@@ -46,7 +47,8 @@ int timesListed(RecordView& view, const QString& path)
         if (name.role == RecordEntry::WidgetRole::Frame && name.path == path)
             ++frames;
     }
-    return frames;
+    const int rows = view.listedEntries().count(path);
+    return frames <= rows ? rows : -frames;
 }
 
 } // namespace
