@@ -338,13 +338,17 @@ void TestRecordViewNearView::scrollingThroughFiveThousandEntries()
     // Down a page at a time, as the Page Down key of the scroll bar does, then back up in jumps.
     for (int page = 0; scrollBar()->value() < scrollBar()->maximum(); ++page) {
         QTest::keyClick(scrollBar(), Qt::Key_PageDown);
+        // The event loop turns now and then, as between the key presses of a user; what was let
+        // go of is deleted.
         if (page % 10 == 0)
             QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY2(onScreenEntriesAreRight(m_paths, &wrong), qPrintable(wrong));
         mostFrames = qMax(mostFrames, framesByPath(*m_view).size());
     }
     for (int value = scrollBar()->maximum(); value > 0; value -= 4321) {
         scrollBar()->setValue(value);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY2(onScreenEntriesAreRight(m_paths, &wrong), qPrintable(wrong));
         mostFrames = qMax(mostFrames, framesByPath(*m_view).size());
     }
