@@ -32,15 +32,15 @@ public:
     using UnfinishedBetween = std::function<QStringList(int top, int bottom, int limit)>;
     void setUnfinishedBetween(UnfinishedBetween unfinishedBetween);
 
-    // How far ahead of and behind what the list shows entries are built, in pixels at factor.
+    // How far ahead of and behind what the shown list shows entries are built, in pixels at factor.
     static int reachPixels(qreal factor);
 
     // The paths of unfinished entries that lie within margin of what the list shows, top down, at
     // most limit of them.
     QStringList entriesWithin(int margin, int limit) const;
 
-    // Finishes the entries on screen now and the rest of the reach soon after; all of the reach
-    // at once while the list is not shown.
+    // Finishes the entries on screen now and the rest of the reach soon after; while the list is
+    // not shown, only what it would show as it stands.
     void buildNearView();
 
     // True, after building the next few entries of the reach, for the event this posted.

@@ -38,8 +38,8 @@ void EntryBuildScheduler::setUnfinishedBetween(UnfinishedBetween unfinishedBetwe
 int EntryBuildScheduler::reachPixels(qreal factor)
 {
     // As far ahead and behind as the list can ever be tall (the stacked widget's maximum height):
-    // a scroll of a whole page still lands on built entries, and a list no taller than that is
-    // built whole, shown or not.
+    // a scroll of a whole page still lands on built entries, and a shown list no taller than that
+    // is built whole.
     return TarvikStyle::scaled(2000, factor);
 }
 
@@ -61,10 +61,10 @@ void EntryBuildScheduler::finishAll(const QStringList& paths) const
 
 void EntryBuildScheduler::buildNearView()
 {
-    const int reach = reachPixels(ComputerInfo::getPrimaryScreenPixelRatioEx());
     if (!m_scrollArea->isVisible()) {
-        // Nothing is painted yet: the whole reach now, so the list shows whole when it comes up.
-        finishAll(entriesWithin(reach, INT_MAX));
+        // Nothing is painted yet: what the list shows as it stands. Showing it lays it out at its
+        // real size first, which asks again before the first paint; the reach follows then.
+        finishAll(entriesWithin(0, INT_MAX));
         return;
     }
     // What is on screen before the next paint; the rest of the reach right after it, a few

@@ -234,12 +234,11 @@ void RecordView::discardWidgets(const RecordEntryWidgets& w)
 {
     // Nameless, nothing of it is found again by name, nor acted on by the event filter, before it
     // is deleted.
-    for (QWidget* named : {static_cast<QWidget*>(w.frame), w.spacer, static_cast<QWidget*>(w.nameStack), w.nameRow,
-                           static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor),
-                           static_cast<QWidget*>(w.renameIcon), static_cast<QWidget*>(w.date),
-                           static_cast<QWidget*>(w.resolution), static_cast<QWidget*>(w.play),
-                           static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove),
-                           static_cast<QWidget*>(w.settings)}) {
+    for (QWidget* named :
+         {static_cast<QWidget*>(w.frame), w.spacer, static_cast<QWidget*>(w.nameStack), w.nameRow,
+          static_cast<QWidget*>(w.nameLabel), static_cast<QWidget*>(w.nameEditor), static_cast<QWidget*>(w.renameIcon),
+          static_cast<QWidget*>(w.date), static_cast<QWidget*>(w.resolution), static_cast<QWidget*>(w.play),
+          static_cast<QWidget*>(w.directory), static_cast<QWidget*>(w.remove), static_cast<QWidget*>(w.settings)}) {
         if (named)
             named->setObjectName(QString());
     }

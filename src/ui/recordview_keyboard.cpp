@@ -157,7 +157,10 @@ void RecordView::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        const int rows = qMax(1, m_scrollArea->viewport()->height() / qMax(1, TarvikStyle::scaled(EntryLook::frameHeight, ComputerInfo::getPrimaryScreenPixelRatioEx())));
+        const int rows = qMax(
+            1,
+            m_scrollArea->viewport()->height()
+                / qMax(1, TarvikStyle::scaled(EntryLook::frameHeight, ComputerInfo::getPrimaryScreenPixelRatioEx())));
         moveCurrent(key == Qt::Key_PageUp ? -rows : rows);
         return;
     }

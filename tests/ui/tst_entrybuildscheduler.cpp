@@ -127,7 +127,7 @@ private Q_SLOTS:
     void entriesWithinReach_data();
     void entriesWithinReach();
     void onScreenAtOnceTheRestByEvents();
-    void hiddenListIsBuiltWholeAtOnce();
+    void hiddenListBuildsWhatItShowsAsItStands();
 };
 
 void TestEntryBuildScheduler::reachFollowsTheFactor_data()
@@ -217,16 +217,22 @@ void TestEntryBuildScheduler::onScreenAtOnceTheRestByEvents()
     QCOMPARE(list.receiver.taken, (ahead + 7) / 8 + 1);
 }
 
-void TestEntryBuildScheduler::hiddenListIsBuiltWholeAtOnce()
+void TestEntryBuildScheduler::hiddenListBuildsWhatItShowsAsItStands()
 {
+    // Not shown yet: what its viewport would show at its size now, at once, and nothing posted;
+    // the reach comes once it is shown.
     List list(60);
-    const int reach = EntryBuildScheduler::reachPixels(ComputerInfo::getPrimaryScreenPixelRatioEx());
-    const int lastInReach = qMin(59, (list.area->viewport()->height() + reach) / entryHeight);
+    const int lastShown = qMin(59, (list.area->viewport()->height() - 1) / entryHeight);
 
     list.scheduler->buildNearView();
-    QCOMPARE(list.finishedOrder, pathsOf(range(0, lastInReach)));
+    QCOMPARE(list.finishedOrder, pathsOf(range(0, lastShown)));
     QCoreApplication::sendPostedEvents(&list.receiver);
     QCOMPARE(list.receiver.taken, 0);
+
+    QVERIFY(list.show());
+    list.scheduler->buildNearView();
+    const int reach = EntryBuildScheduler::reachPixels(ComputerInfo::getPrimaryScreenPixelRatioEx());
+    QTRY_COMPARE_WITH_TIMEOUT(list.finishedOrder.size(), qMin(60, (viewportHeight + reach) / entryHeight + 1), 5000);
 }
 
 TARVIK_TEST_MAIN(TestEntryBuildScheduler)

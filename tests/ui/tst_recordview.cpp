@@ -424,6 +424,8 @@ void TestRecordView::themeChangeTurnsEveryWhiteAndPalette()
     QCOMPARE(m_view->styleSheet(), viewSheet);
 
     for (const QString& path : {first, second}) {
+        // Entries below what the list shows as it stands are built when scrolled to.
+        QVERIFY(m_view->scrollToEntry(path));
         QFrame* frame = frameOf(*m_view, path);
         QCOMPARE(frame->property("white").toString(), QStringLiteral("false"));
         QCOMPARE(frame->palette().color(QPalette::Window), QColor("#1B1B1C"));

@@ -149,7 +149,7 @@ private slots:
     void filterChangeAndAddWhileScrolled();
     void editorOnAnEntryThatWasOutOfReach();
     void entryBeingRenamedKeepsItsWidgetsWhenScrolledAway();
-    void shortListIsBuiltWhole();
+    void shortListIsBuiltWholeOnceShown();
     void recordsNewToARefreshAreLaidOutOnce();
 
 private:
@@ -237,8 +237,7 @@ bool TestRecordViewNearView::onScreenEntriesAreRight(const QStringList& shown, Q
         auto* resolution = frame ? frame->findChild<QLabel*>(QStringLiteral("Resolution#") + path) : nullptr;
         auto* play = frame ? frame->findChild<QLabel*>(path + QStringLiteral("#play")) : nullptr;
         auto* settings = frame ? frame->findChild<QLabel*>(path + QStringLiteral("#config")) : nullptr;
-        const bool right = frame && isBuilt(frame) && frame->isVisible()
-            && frame->y() == listTop() + row * entryHeight
+        const bool right = frame && isBuilt(frame) && frame->isVisible() && frame->y() == listTop() + row * entryHeight
             && nameLabelOf(frame)->text() == QStringLiteral("R%1").arg(index) && date && date->text() == dateOf(index)
             && resolution && resolution->text() == QStringLiteral("%1*1280").arg(700 + index) && play
             && !play->pixmap(Qt::ReturnByValue).isNull() && settings && !settings->pixmap(Qt::ReturnByValue).isNull();
@@ -540,16 +539,18 @@ void TestRecordViewNearView::entryBeingRenamedKeepsItsWidgetsWhenScrolledAway()
     QVERIFY(QFile::exists(first));
 }
 
-void TestRecordViewNearView::shortListIsBuiltWhole()
+void TestRecordViewNearView::shortListIsBuiltWholeOnceShown()
 {
-    // No taller than the list can ever be: every entry is whole from the start, shown or not.
+    // No taller than the list can ever be: once shown, every entry is whole, those on screen
+    // before the first paint.
     QVERIFY(writeRecords(25));
-    m_view.reset(new RecordView);
+    FirstPaint paint(m_paths.first());
+    QVERIFY(showView());
+    QTRY_VERIFY_WITH_TIMEOUT(paint.painted, waitMs);
+    QVERIFY(paint.wholeWhenPainted);
     QCOMPARE(m_view->listedEntries().size(), 25);
-    for (const QString& path : m_view->listedEntries()) {
-        QFrame* frame = frameOf(*m_view, path);
-        QVERIFY2(frame && isBuilt(frame), qPrintable(path));
-    }
+    for (const QString& path : m_view->listedEntries())
+        QTRY_VERIFY2_WITH_TIMEOUT(frameOf(*m_view, path) && isBuilt(frameOf(*m_view, path)), qPrintable(path), waitMs);
 }
 
 void TestRecordViewNearView::recordsNewToARefreshAreLaidOutOnce()

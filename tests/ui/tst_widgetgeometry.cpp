@@ -252,6 +252,9 @@ void TestWidgetGeometryAtFactor::recordList()
                      .isEmpty());
         view.refresh();
     }
+    // Every entry within reach of the screen, which for this list is all of them, once shown.
+    view.show();
+    QTRY_COMPARE_WITH_TIMEOUT(view.findChildren<QLineEdit*>().size(), view.listedEntries().size(), 5000);
     const QStringList problems = problemsOf(&view);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 
