@@ -97,8 +97,14 @@ void RecordDirectoryWatch::reportGoneDescriptions(const QSet<QString>& descripti
     }
     m_reportedGone = goneNow;
     newlyGone.sort();
-    // The list drops entries as it hears of them: reported from a copy, not from the entries.
+    // The list drops entries as it hears of them: reported from a copy, not from the entries. Each
+    // is looked up once more right before: dropping thousands takes a while, and the list deletes
+    // what it is told has gone, which must not be a description put back meanwhile.
     for (const QString& path : qAsConst(newlyGone)) {
+        if (!m_entries->contains(path) || !isGoneFromDisk(path)) {
+            m_reportedGone.remove(path);
+            continue;
+        }
         qCDebug(lcRecord).noquote() << QStringLiteral("File deleted: ") + path;
         emit descriptionGone(path);
     }

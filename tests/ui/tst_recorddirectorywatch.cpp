@@ -1,6 +1,7 @@
 // The record list's watch of the disk alone: changes of the record directory coalesced into one
 // look, a stream of them still looked at, and a listed description the look no longer finds
 // reported gone, once.
+#include "recordfixture.h"
 #include "testenv.h"
 
 #include "record/recordfiles.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void fileCopiedInIsLookedAt();
     void listedGoneIsReportedOnce_data();
     void listedGoneIsReportedOnce();
+    void backMeanwhileIsNotReported();
     void directoryMadeAgainIsWatchedAgain();
 };
 
@@ -198,6 +200,32 @@ void TestRecordDirectoryWatch::listedGoneIsReportedOnce()
         QVERIFY(QFile::remove(path));
     w.watch.reportGoneDescriptions(listing);
     QCOMPARE(reported(), expected + expected);
+}
+
+void TestRecordDirectoryWatch::backMeanwhileIsNotReported()
+{
+    // The list deletes what it hears has gone: a description put back while it dropped another
+    // entry is not reported, and is still on disk afterwards.
+    const QString directory = RecordFiles::recordDirectory();
+    const QString first = directory + QStringLiteral("A.config");
+    const QString back = directory + QStringLiteral("B.config");
+    Watch w({100, 2000});
+    w.entries.add(first, RecordEntryInfo());
+    w.entries.add(back, RecordEntryInfo());
+    connect(&w.watch, &RecordDirectoryWatch::descriptionGone, this, [&](const QString& path) {
+        if (path == first)
+            QVERIFY(writeBytes(back, QByteArray("{}")));
+    });
+    w.watch.reportGoneDescriptions({});
+    QCOMPARE(w.gone.count(), 1);
+    QCOMPARE(w.gone.at(0).at(0).toString(), first);
+    QVERIFY(QFileInfo::exists(back));
+
+    // Gone again later, it is news.
+    QVERIFY(QFile::remove(back));
+    w.watch.reportGoneDescriptions({});
+    QCOMPARE(w.gone.count(), 2);
+    QCOMPARE(w.gone.at(1).at(0).toString(), back);
 }
 
 void TestRecordDirectoryWatch::directoryMadeAgainIsWatchedAgain()
