@@ -11,6 +11,7 @@
 #define TARVIK_RECORDSTORE_H
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QVector>
 
@@ -72,7 +73,10 @@ bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription);
 // Every listable record of the record directory, newest description first. The directory is
 // created when missing. Skipped: descriptions that cannot be read, hold no object or an empty one,
 // and those whose "fileName" is not an absolute path of an existing file.
-QVector<RecordSummary> scanRecordDirectory();
+// descriptionsOnDisk, when given, receives the path of every description the scan's listing saw,
+// listable or not: the list's watch tells from it, without a look at each file, which listed
+// descriptions went from disk.
+QVector<RecordSummary> scanRecordDirectory(QSet<QString>* descriptionsOnDisk = nullptr);
 
 struct ImportResult {
     enum Status {

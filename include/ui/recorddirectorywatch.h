@@ -1,12 +1,20 @@
-// What the record list learns from the disk: a listed description removed or replaced, and the
-// record directory changed by someone else (another host, a file manager, a backup). Changes of
-// the directory come in bursts while many pairs are copied; they are coalesced into one look,
-// taken once they pause, and at the latest after the longest wait.
+// What the record list learns from the disk: the record directory changed by someone else (another
+// host, a file manager, a backup), which may have brought records in or taken listed ones away.
+// Changes of the directory come in bursts while many pairs are copied or removed; they are
+// coalesced into one look, taken once they pause, and at the latest after the longest wait.
+//
+// Only the directory is watched, however many records it holds: a watch per description costs an
+// inotify instance for every few hundred of them, and closing each takes milliseconds when the
+// list goes. A description removed or renamed away changes the directory; the look that follows
+// lists it, and a listed description it no longer finds is reported gone. One replaced as a whole
+// (the settings panel and a rename write descriptions atomically) is still there at the look and
+// keeps its entry.
 #ifndef TARVIK_RECORDDIRECTORYWATCH_H
 #define TARVIK_RECORDDIRECTORYWATCH_H
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 
@@ -24,30 +32,34 @@ public:
         qint64 longestWaitMs = 2000;
     };
 
-    // watcher reports the directory and the first few hundred descriptions, entries the rest
-    // (and whether a description is listed and still watched).
+    // watcher watches the record directory; entries are the listed records.
     RecordDirectoryWatch(QFileSystemWatcher* watcher, RecordEntries* entries, Timing timing);
     RecordDirectoryWatch(QFileSystemWatcher* watcher, RecordEntries* entries);
 
-    // Starts watching the record directory and the listed descriptions.
+    // Starts watching the record directory.
     void start();
     // Nothing reported after this reaches the list (which is going away).
     void stop();
 
-    void handleFileChanged(const QString& path);
     void handleDirectoryChanged(const QString& path);
+    // After a look at the record directory that saw descriptionsOnDisk: every listed description
+    // that is neither among them nor on disk is reported gone, once. The listing alone decides for
+    // the thousands still there; only a listed one it did not see is looked up.
+    void reportGoneDescriptions(const QSet<QString>& descriptionsOnDisk);
     // Step files whose description went outside are looked at again once the directory has
     // settled.
     void lookAgainWhenSettled();
     bool isListingPending() const;
 
 Q_SIGNALS:
-    // The listed description at descriptionPath, or its step file, is gone from disk.
+    // The listed description at descriptionPath is gone from disk.
     void descriptionGone(const QString& descriptionPath);
-    // The record directory is worth a look for records not listed yet.
+    // The record directory is worth a look for records not listed yet, or gone.
     void listingDue();
 
 private:
+    void watchDirectory();
+
     QFileSystemWatcher* m_watcher;
     RecordEntries* m_entries;
     Timing m_timing;
@@ -55,6 +67,9 @@ private:
     QTimer m_directoryScan;
     QTimer m_settleScan;
     QElapsedTimer m_firstDirectoryChange;
+    // Listed descriptions reported gone that are still listed: a list that kept one (its removal
+    // failed) hears of it again only after it came back and went anew.
+    QSet<QString> m_reportedGone;
 };
 
 #endif // TARVIK_RECORDDIRECTORYWATCH_H

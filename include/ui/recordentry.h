@@ -13,9 +13,6 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 
-#include "ui/filewatcherpool.h"
-
-class QFileSystemWatcher;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -113,12 +110,10 @@ struct RecordEntryInfo {
 
 // The registries of the listed records. m_frameMap, m_infoMap and m_listSetting are keyed by the
 // description path, m_widgetFrameMap by the spacer's object name (which also tells whether a record
-// is listed under its current key); the watcher watches every listed description.
+// is listed under its current key).
 class RecordEntries
 {
 public:
-    explicit RecordEntries(QFileSystemWatcher* watcher);
-
     // Names every widget after path (the spacer only when it has no name yet: after a rename it
     // keeps the one it was born with) and registers the entry. An entry may come without widgets,
     // or with its frame alone: attach() and addSpacer() give it more later.
@@ -135,11 +130,10 @@ public:
     // those given to add().
     void addContents(const QString& path, const RecordEntryWidgets& contents);
     // Moves the entry from oldPath to newPath with the record's package and id as they are now:
-    // every registry, every widget name but the spacer's, and the watch.
+    // every registry and every widget name but the spacer's.
     void rekey(const QString& oldPath, const QString& newPath, const QString& packageName, int tarvikId,
                const QString& stepFilePath);
-    // Takes the entry out of every registry and the watch; returns its widgets (all null when the
-    // path was not listed).
+    // Takes the entry out of every registry; returns its widgets (all null when not listed).
     RecordEntryWidgets forget(const QString& path);
 
     bool contains(const QString& path) const { return m_entries.contains(path); }
@@ -147,14 +141,6 @@ public:
     // Listed (in the list's rows) under the key "<package>#<path>#<id>#widget".
     bool isListed(const QString& path, const QString& packageName, int tarvikId) const;
     const QHash<QString, RecordEntryInfo>& entries() const { return m_entries; }
-    // The watch of the listed descriptions: the watcher given to the constructor, and more of them
-    // once it holds a few hundred paths, which report to fileChanged.
-    void setWatchHandler(std::function<void(const QString&)> fileChanged)
-    {
-        m_watch.setHandler(std::move(fileChanged));
-    }
-    bool isWatched(const QString& path) const { return m_watch.isWatched(path); }
-    void watchAgain(const QString& path) { m_watch.addPath(path); }
 
     // The entries that have widgets, by path.
     const QMap<QString, QFrame*>& frameMap() const { return m_frameMap; }
@@ -172,7 +158,6 @@ private:
     QMap<QString, QLabel*> m_listSetting;
     QMap<QString, QWidget*> m_widgetFrameMap;
     QHash<QString, RecordEntryInfo> m_entries;
-    FileWatcherPool m_watch;
 };
 
 #endif // TARVIK_RECORDENTRY_H

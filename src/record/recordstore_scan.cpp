@@ -140,9 +140,11 @@ bool isTiedByAnother(const QString& stepFile, const QString& exceptDescription)
     return tieOf(stepFile, exceptDescription) != Tie::None;
 }
 
-QVector<RecordSummary> scanRecordDirectory()
+QVector<RecordSummary> scanRecordDirectory(QSet<QString>* descriptionsOnDisk)
 {
     QVector<RecordSummary> records;
+    if (descriptionsOnDisk)
+        descriptionsOnDisk->clear();
     if (!RecordFiles::ensureRecordDirectory())
         return records;
 
@@ -162,7 +164,11 @@ QVector<RecordSummary> scanRecordDirectory()
     QSet<QString> namedAgain;
     QSet<QByteArray> namedEntries;
     namedEntries.reserve(int(descriptions.size()));
+    if (descriptionsOnDisk)
+        descriptionsOnDisk->reserve(int(descriptions.size()));
     for (const RecordDirectoryListing::Description& listed : descriptions) {
+        if (descriptionsOnDisk)
+            descriptionsOnDisk->insert(directory + listed.name);
         const RecordSummaryCache::Entry* entry = currentEntry(directory, listing, listed, &cache, &read);
         if (!entry) {
             const QString stepFile = stepFileOfUnusable(directory, listed);

@@ -7,8 +7,27 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFileSystemWatcher>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace {
+
+// Only a name that is certainly not there counts: a directory that cannot be read (its permissions
+// taken away, say) hides its files but has not lost them.
+bool isGoneFromDisk(const QString& path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+} // namespace
 
 RecordDirectoryWatch::RecordDirectoryWatch(QFileSystemWatcher* watcher, RecordEntries* entries, Timing timing)
     : m_watcher(watcher)
@@ -29,56 +48,66 @@ RecordDirectoryWatch::RecordDirectoryWatch(QFileSystemWatcher* watcher, RecordEn
 
 void RecordDirectoryWatch::start()
 {
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &RecordDirectoryWatch::handleFileChanged);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &RecordDirectoryWatch::handleDirectoryChanged);
-    m_entries->setWatchHandler([this](const QString& path) { handleFileChanged(path); });
-    const QString directory = RecordFiles::recordDirectory();
-    if (QFileInfo(directory).isDir())
-        m_watcher->addPath(directory);
+    watchDirectory();
 }
 
 void RecordDirectoryWatch::stop()
 {
     m_watcher->disconnect(this);
-    m_entries->setWatchHandler(nullptr);
     m_directoryScan.stop();
     m_settleScan.stop();
 }
 
-void RecordDirectoryWatch::handleFileChanged(const QString& path)
+void RecordDirectoryWatch::watchDirectory()
 {
-    qCDebug(lcRecord).noquote() << path;
-    if (!QFileInfo::exists(path)) {
-        qCDebug(lcRecord).noquote() << QStringLiteral("File deleted: ") + path;
-        // Only a final ".record" is swapped: "a.record.config" is a description and stays itself.
-        emit descriptionGone(RecordFiles::descriptionOf(path));
-        return;
-    }
-    // Still there but no longer watched: it was replaced as a whole (the settings panel and a
-    // rename write descriptions atomically), and the watch went with the old file. Without a new
-    // one a later removal would go unseen.
-    if (m_entries->contains(path) && !m_entries->isWatched(path)) {
-        qCDebug(lcRecord).noquote() << "Watching again:" << path;
-        m_entries->watchAgain(path);
-    }
+    const QString directory = RecordFiles::recordDirectory();
+    if (QFileInfo(directory).isDir() && !m_watcher->directories().contains(directory))
+        m_watcher->addPath(directory);
 }
 
 void RecordDirectoryWatch::handleDirectoryChanged(const QString& path)
 {
-    if (QDir::cleanPath(path) == QDir::cleanPath(RecordFiles::recordDirectory())) {
-        // A pair copied in from outside is listed without waiting for the next app switch. Its
-        // files are not watched one by one: a step file that goes must not take its description
-        // along.
-        if (!m_directoryScan.isActive())
-            m_firstDirectoryChange.start();
-        if (m_firstDirectoryChange.elapsed() < m_timing.longestWaitMs || !m_directoryScan.isActive())
-            m_directoryScan.start();
+    // Only the record directory is watched; anything else put under watch is no business of the
+    // list.
+    if (QDir::cleanPath(path) != QDir::cleanPath(RecordFiles::recordDirectory()))
         return;
+    // A pair copied in from outside is listed, and a description removed is noticed, without
+    // waiting for the next app switch.
+    if (!m_directoryScan.isActive())
+        m_firstDirectoryChange.start();
+    if (m_firstDirectoryChange.elapsed() < m_timing.longestWaitMs || !m_directoryScan.isActive())
+        m_directoryScan.start();
+}
+
+void RecordDirectoryWatch::reportGoneDescriptions(const QSet<QString>& descriptionsOnDisk)
+{
+    // A record directory removed and made again by the scan is a new directory to the kernel.
+    watchDirectory();
+    QSet<QString> goneNow;
+    const QHash<QString, RecordEntryInfo>& listed = m_entries->entries();
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        if (!descriptionsOnDisk.contains(it.key()) && isGoneFromDisk(it.key()))
+            goneNow.insert(it.key());
     }
-    // Any other directory put under watch has its files watched like entries.
-    const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& file : files)
-        m_watcher->addPath(file.absoluteFilePath());
+    QStringList newlyGone;
+    for (const QString& path : qAsConst(goneNow)) {
+        if (!m_reportedGone.contains(path))
+            newlyGone << path;
+    }
+    m_reportedGone = goneNow;
+    newlyGone.sort();
+    // The list drops entries as it hears of them: reported from a copy, not from the entries. Each
+    // is looked up once more right before: dropping thousands takes a while, and the list deletes
+    // what it is told has gone, which must not be a description put back meanwhile.
+    for (const QString& path : qAsConst(newlyGone)) {
+        if (!m_entries->contains(path) || !isGoneFromDisk(path)) {
+            m_reportedGone.remove(path);
+            continue;
+        }
+        qCDebug(lcRecord).noquote() << QStringLiteral("File deleted: ") + path;
+        emit descriptionGone(path);
+    }
 }
 
 void RecordDirectoryWatch::lookAgainWhenSettled()

@@ -1,6 +1,5 @@
 #include "ui/recordentry.h"
 
-#include <QtCore/QFileSystemWatcher>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -140,11 +139,6 @@ bool isHiddenForGood(const QWidget* widget)
 
 using RecordEntry::WidgetRole;
 
-RecordEntries::RecordEntries(QFileSystemWatcher* watcher)
-    : m_watch(watcher)
-{
-}
-
 void RecordEntries::nameWidgets(const RecordEntryWidgets& w, const QString& path, const QString& packageName,
                                 int tarvikId)
 {
@@ -177,7 +171,6 @@ void RecordEntries::add(const QString& path, const RecordEntryInfo& entry)
     if (entry.widgets.frame)
         m_frameMap.insert(path, entry.widgets.frame);
     registerContents(path, entry.widgets);
-    m_watch.addPath(path);
     if (entry.widgets.spacer)
         addSpacer(path, entry.widgets.spacer);
 }
@@ -269,7 +262,6 @@ void RecordEntries::rekey(const QString& oldPath, const QString& newPath, const 
     m_frameMap.remove(oldPath);
     m_infoMap.remove(oldPath);
     m_listSetting.remove(oldPath);
-    m_watch.removePath(oldPath);
 
     entry.packageName = packageName;
     entry.tarvikId = tarvikId;
@@ -289,7 +281,6 @@ RecordEntryWidgets RecordEntries::forget(const QString& path)
     m_frameMap.remove(path);
     m_infoMap.remove(path);
     m_listSetting.remove(path);
-    m_watch.removePath(path);
     return entry.widgets;
 }
 

@@ -57,7 +57,6 @@ void restyle(QWidget* widget, int themeId)
 RecordView::RecordView(QWidget* parent)
     : QWidget(parent)
     , m_fileSysWatcher(this)
-    , m_entries(&m_fileSysWatcher)
     , m_entryBuilder(this, &RecordView::iconPixmap)
 {
     qRegisterMetaType<QFrame*>("QFrame*");

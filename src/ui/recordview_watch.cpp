@@ -15,7 +15,11 @@ void RecordView::listNewRecords()
 {
     qCDebug(lcRecord).noquote() << "Record directory changed, listing new records";
     // Own writes (captures, imports, renames, settings) are listed already under their key.
-    const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+    QSet<QString> descriptionsOnDisk;
+    const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory(&descriptionsOnDisk);
+    // Descriptions removed or renamed away outside go as a delete from the list would take them,
+    // their step files through the scans that follow; a renamed one is listed anew below.
+    m_directoryWatch->reportGoneDescriptions(descriptionsOnDisk);
     // Oldest first, each at the top: the newest ends up above, as finished captures do.
     m_addingMany = true;
     bool added = false;

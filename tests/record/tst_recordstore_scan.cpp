@@ -205,8 +205,11 @@ private slots:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(dir);
 
-        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
+        QSet<QString> onDisk{QStringLiteral("left from before")};
+        const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory(&onDisk);
         QDir::setCurrent(previous);
+        // Every description on disk is told, listable or not; no step file, no folder.
+        QCOMPARE(onDisk, (QSet<QString>{good, dir + "Bad.config"}));
         QStringList expected{good};
         if (besideTaken)
             expected.append(dir + "Bad.config");

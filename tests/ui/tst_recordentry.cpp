@@ -3,7 +3,6 @@
 
 #include "ui/recordentry.h"
 
-#include <QtCore/QFileSystemWatcher>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -48,8 +47,7 @@ struct BuiltEntry {
 
 // An entry built and registered with its spacer, as the list does it.
 struct RegisteredEntry {
-    QFileSystemWatcher watcher;
-    RecordEntries entries{&watcher};
+    RecordEntries entries;
     BuiltEntry built{QStringLiteral("com.example.notes"), 3};
     QWidget spacer;
 

@@ -4,6 +4,7 @@
 #include "record/stepfilesweep.h"
 #include "testenv.h"
 #include "hostwindow.h"
+#include "logcapture.h"
 #include "recordfixture.h"
 
 #include "interface.h"
@@ -54,16 +55,18 @@ void setAge(const QString& path, int secondsAgo)
     return true;
 }
 
-// The watcher that watches path, of all the list's watchers.
-QFileSystemWatcher* watcherOf(RecordView& view, const QString& path)
+// The list's one watcher, which watches the record directory alone however many records it
+// lists; null when the list has more watchers or it watches anything else.
+QFileSystemWatcher* directoryWatcherOf(RecordView& view)
 {
     const QList<QFileSystemWatcher*> watchers = view.findChildren<QFileSystemWatcher*>();
-    for (QFileSystemWatcher* watcher : watchers) {
-        if (watcher->files().contains(path))
-            return watcher;
-    }
-    return nullptr;
+    if (watchers.size() != 1 || !watchers.first()->files().isEmpty()
+        || watchers.first()->directories() != QStringList{recordDir()})
+        return nullptr;
+    return watchers.first();
 }
+
+const QString scanLine = QStringLiteral("Record directory changed, listing new records");
 
 QJsonObject package(const QString& name)
 {
@@ -493,13 +496,12 @@ void TestRecordView::startsInTheThemeOfTheSettingFile()
     QCOMPARE(frame->findChild<QLabel*>(path + "#config")->pixmap(Qt::ReturnByValue).toImage(), iconImage(icon, 25));
 }
 
-// Older records are listed, and watched, before the newer ones: with a few hundred of them the
-// newest record's description is watched by another watcher than the first.
+// One watch of the directory sees a removal among a few hundred records as among two.
 void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry_data()
 {
     QTest::addColumn<int>("olderRecords");
     QTest::newRow("two records") << 0;
-    QTest::newRow("watched beyond the first watcher") << 300;
+    QTest::newRow("among 300 older records") << 300;
 }
 
 void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry()
@@ -511,8 +513,7 @@ void TestRecordView::descriptionRemovedFromOutsideRemovesItsEntry()
     const QString gone = writeRecord(QStringLiteral("Gone"), 10);
     QVERIFY(!gone.isEmpty());
     m_view = makeView();
-    QVERIFY(watcherOf(*m_view, gone));
-    QCOMPARE(watcherOf(*m_view, gone) == m_view->findChild<QFileSystemWatcher*>(), olderRecords == 0);
+    QVERIFY(directoryWatcherOf(*m_view));
     QVERIFY(QFile::remove(gone));
     QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, gone), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(recordDir() + QStringLiteral("Gone.record")), 5000);
@@ -545,17 +546,19 @@ void TestRecordView::changedDescriptionKeepsItsEntry()
     const QString path = writeRecord(QStringLiteral("Game"), 10);
     QVERIFY(!path.isEmpty());
     m_view = makeView();
-    auto* watcher = m_view->findChild<QFileSystemWatcher*>();
+    QFileSystemWatcher* watcher = directoryWatcherOf(*m_view);
     QVERIFY(watcher);
-    QVERIFY(watcher->files().contains(path));
-    QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+    QSignalSpy changed(watcher, &QFileSystemWatcher::directoryChanged);
+    LogCapture log;
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));
         file.write("\n");
     }
+    // A write in place leaves the directory as it was: something else changes it for a look.
+    QVERIFY(writeBytes(recordDir() + QStringLiteral("notes.txt"), QByteArray("note")));
     QVERIFY(changed.wait(5000));
-    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines().count(scanLine) >= 1, 5000);
     QVERIFY(frameOf(*m_view, path));
     QVERIFY(QFileInfo::exists(recordDir() + QStringLiteral("Game.record")));
 }
@@ -572,15 +575,18 @@ void TestRecordView::descriptionRewrittenBySettingsStaysWatched()
     const QString path = writeRecord(QStringLiteral("Game"), 10);
     QVERIFY(!path.isEmpty());
     m_view = makeView();
-    QFileSystemWatcher* watcher = watcherOf(*m_view, path);
+    QFileSystemWatcher* watcher = directoryWatcherOf(*m_view);
     QVERIFY(watcher);
-    QSignalSpy changed(watcher, &QFileSystemWatcher::fileChanged);
+    QSignalSpy changed(watcher, &QFileSystemWatcher::directoryChanged);
+    LogCapture log;
 
-    // The panel replaces the file as a whole; the watch on the old file goes with it.
+    // The panel replaces the file as a whole, which changes the directory: the look that follows
+    // finds the description still there.
     m_view->applySettings(path);
     QVERIFY(changed.wait(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(watcherOf(*m_view, path), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.lines().count(scanLine) >= 1, 5000);
     QVERIFY(frameOf(*m_view, path));
+    QVERIFY(directoryWatcherOf(*m_view));
 
     QVERIFY(QFile::remove(path));
     QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, path), 5000);

@@ -320,9 +320,10 @@ void TestRecordViewInteraction::renameThroughReturn()
     for (const QString& name : entryNames(m_game))
         QVERIFY2(!m_view->findChild<QWidget*>(name), qPrintable(name));
     QCOMPARE(icon(renamed, "#play")->parentWidget()->objectName(), "com.example.notes#" + renamed + "#3");
+    // The watch is the record directory's alone, whatever its records are called.
     auto* watcher = m_view->findChild<QFileSystemWatcher*>();
-    QVERIFY(watcher->files().contains(renamed));
-    QVERIFY(!watcher->files().contains(m_game));
+    QCOMPARE(watcher->directories(), QStringList{recordDir()});
+    QVERIFY(watcher->files().isEmpty());
     // Listed under its new key: a refresh adds nothing.
     m_view->refresh();
     QCOMPARE(added.count(), 0);
