@@ -170,7 +170,7 @@ void RecordView::applySettings(const QString& fileName)
     TARVIK_REFUSE_UNLESS(fileInfo.exists(), "fileInfo.exists ()");
     RecordConfigDialog* configView = getConfigView(fileInfo.absoluteFilePath());
     TARVIK_REFUSE_UNLESS(nullptr != configView, "nullptr != configView");
-    // The panel replaces the description as a whole; the file handler then watches the new file.
+    // The panel replaces the description as a whole, under the same path: the entry stays as it is.
     configView->applySettings();
 }
 

@@ -316,7 +316,7 @@ void RecordView::moveEntry(const QString& fileName, const RecordStore::RenameRes
     if (!entry)
         return;
     const RecordEntryWidgets widgets = entry->widgets;
-    // The rename rewrote the new description: the watch moves to the file that is there now.
+    // The entry moves to the new path with the record's key as the rename left it.
     m_entries.rekey(fileName, newFileName, renamed.packageName, renamed.tarvikId, renamed.stepFilePath);
     // Built again later (far from the screen, or after a filter), it shows the new name.
     m_entries.setShownName(newFileName, renamed.baseName);

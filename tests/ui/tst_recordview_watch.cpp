@@ -371,7 +371,7 @@ void TestRecordViewWatch::oneWatchHoweverManyRecords()
     // The one watch sees the oldest record go as well as the newest.
     const QString oldest = recordDir() + QStringLiteral("Many0000.config");
     QVERIFY(QFile::remove(oldest));
-    QTRY_VERIFY_WITH_TIMEOUT(!frameOf(*m_view, oldest), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->listedEntries().contains(oldest), waitMs);
     QCOMPARE(listedNames(*m_view).size(), records);
 }
 
