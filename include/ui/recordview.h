@@ -147,9 +147,9 @@ private:
     bool isShownFor(const QString& packageName) const;
     void applyFilter();
     void addItemWidget(QFrame* frame);
-    // Ends a run of records added one after the other (a scan's new records), which the add-item
-    // handler leaves unlaid-out while m_addingMany is set.
-    void endAddingMany(bool added);
+    // Ends a run of records added or removed one after the other (a scan's new and gone records),
+    // which the add-item handler and removeEntry() leave unlaid-out while m_changingMany is set.
+    void endChangingMany(bool changed);
     // Fits the list to its rows with a single layout pass.
     void layOutOnce();
     void removeEntry(const QString& fileName);
@@ -234,7 +234,7 @@ private:
     RecordRows m_rows;
     // Builds the entries' widgets and brings them up to the theme and the factor.
     RecordEntryBuilder m_entryBuilder;
-    bool m_addingMany = false;
+    bool m_changingMany = false;
     // Item frames whose entry has the theme's property but not yet its look (a re-polish).
     QSet<QFrame*> m_awaitingRepolish;
     // The record directory and the listed descriptions on disk.

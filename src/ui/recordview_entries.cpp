@@ -309,7 +309,7 @@ void RecordView::addItemWidget(QFrame* frame)
     const bool hidden = RecordEntry::isHiddenForGood(frame);
     m_rows.insertTop(name.path, hidden ? RecordRows::Shows::SpacerOnly : RecordRows::Shows::Whole);
     m_entries.setListed(name.path);
-    if (m_addingMany) {
+    if (m_changingMany) {
         // Where the run's records end up is known once all of them are in: the ones that land
         // near the screen are built then.
         releaseEntry(name.path);
@@ -320,12 +320,12 @@ void RecordView::addItemWidget(QFrame* frame)
     buildEntriesNearView();
 }
 
-void RecordView::endAddingMany(bool added)
+void RecordView::endChangingMany(bool changed)
 {
-    // One layout pass for all the records just added: a pass each would move every entry below
-    // each of them.
-    m_addingMany = false;
-    if (!added)
+    // One layout pass for all the records just added or removed: a pass each would move every
+    // entry below each of them.
+    m_changingMany = false;
+    if (!changed)
         return;
     layOutOnce();
     buildEntriesNearView();
@@ -352,6 +352,8 @@ void RecordView::removeEntry(const QString& fileName)
         m_awaitingRepolish.remove(widgets.frame);
         discardWidgets(widgets);
     }
+    if (m_changingMany)
+        return;
     // The entries below move up, some of them into reach.
     layOutOnce();
     buildEntriesNearView();
@@ -367,7 +369,7 @@ bool RecordView::isShownFor(const QString& packageName) const
 void RecordView::refresh()
 {
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory();
-    m_addingMany = true;
+    m_changingMany = true;
     bool added = false;
     for (const RecordStore::RecordSummary& record : records) {
         if (m_entries.isListed(record.descriptionPath, record.packageName, record.tarvikId))
@@ -375,7 +377,7 @@ void RecordView::refresh()
         emit sigAddItemWidget(prepareEntryFrame(record, record.shownName()));
         added = true;
     }
-    endAddingMany(added);
+    endChangingMany(added);
     applyFilter();
 }
 

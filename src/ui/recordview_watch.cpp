@@ -18,11 +18,13 @@ void RecordView::listNewRecords()
     QSet<QString> descriptionsOnDisk;
     const QVector<RecordStore::RecordSummary> records = RecordStore::scanRecordDirectory(&descriptionsOnDisk);
     // Descriptions removed or renamed away outside go as a delete from the list would take them,
-    // their step files through the scans that follow; a renamed one is listed anew below.
+    // their step files through the scans that follow; a renamed one is listed anew below. The
+    // list is laid out once for all of them and the records added.
+    m_changingMany = true;
+    const int listedBefore = m_rows.count();
     m_directoryWatch->reportGoneDescriptions(descriptionsOnDisk);
     // Oldest first, each at the top: the newest ends up above, as finished captures do.
-    m_addingMany = true;
-    bool added = false;
+    bool changed = m_rows.count() != listedBefore;
     for (int i = records.size() - 1; i >= 0; --i) {
         const RecordStore::RecordSummary& record = records.at(i);
         if (m_entries.isListed(record.descriptionPath, record.packageName, record.tarvikId))
@@ -31,8 +33,8 @@ void RecordView::listNewRecords()
         if (!isShownFor(record.packageName))
             frame->hide();
         emit sigAddItemWidget(frame);
-        added = true;
+        changed = true;
     }
-    endAddingMany(added);
+    endChangingMany(changed);
     m_directoryWatch->lookAgainWhenSettled();
 }
