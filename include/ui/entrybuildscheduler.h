@@ -45,6 +45,10 @@ public:
 
     // True, after building the next few entries of the reach, for the event this posted.
     bool takeEvent(QEvent* event);
+    // The list has been painted: the reach is built from now on. Until its first paint only
+    // what is on screen is: the window system's expose comes after the posted events, and every
+    // entry built ahead of it would hold the first paint back.
+    void notePainted();
 
 private:
     void scheduleAhead();
@@ -57,6 +61,9 @@ private:
     UnfinishedBetween m_unfinishedBetween;
     // One build-ahead event at a time is on its way.
     bool m_aheadPosted = false;
+    bool m_painted = false;
+    // The reach waits for the first paint.
+    bool m_aheadWanted = false;
 };
 
 #endif // TARVIK_ENTRYBUILDSCHEDULER_H

@@ -83,14 +83,28 @@ void EntryBuildScheduler::buildAhead()
         scheduleAhead();
 }
 
+void EntryBuildScheduler::notePainted()
+{
+    if (m_painted)
+        return;
+    m_painted = true;
+    if (m_aheadWanted)
+        scheduleAhead();
+}
+
 void EntryBuildScheduler::scheduleAhead()
 {
+    if (!m_painted) {
+        m_aheadWanted = true;
+        return;
+    }
     if (m_aheadPosted)
         return;
     m_aheadPosted = true;
-    // At the priority Qt asks for a repaint with, so the paint that is due comes first; input
+    // Below the priority Qt asks for a repaint with: a paint asked for after this was posted
+    // still comes first (at the same priority it would wait behind a turn of building). Input
     // that arrives meanwhile is handled between two turns.
-    QCoreApplication::postEvent(m_receiver, new QEvent(buildAheadEvent()), Qt::LowEventPriority);
+    QCoreApplication::postEvent(m_receiver, new QEvent(buildAheadEvent()), Qt::LowEventPriority - 1);
 }
 
 bool EntryBuildScheduler::takeEvent(QEvent* event)

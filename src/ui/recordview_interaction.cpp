@@ -12,6 +12,7 @@
 #include "record/recordstore.h"
 #include "style/tarvikUIStyle.h"
 #include "TarvikRecordPlugin_global.h"
+#include "ui/entrybuildscheduler.h"
 #include "ui/recordconfigdialog.h"
 #include "ui/viewmap.h"
 
@@ -82,6 +83,10 @@ bool RecordView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::UpdateLater:
         if (dropsUnseenUpdate(watched))
             return true;
+        break;
+    case QEvent::Paint:
+        if (watched == m_frameView)
+            m_buildScheduler->notePainted();
         break;
     default:
         break;

@@ -102,10 +102,13 @@ struct List {
 
     void fitContent() { content->setMinimumHeight(rows.totalHeight(geometry)); }
 
+    // Shown and painted, as the record list tells its scheduler at its first paint.
     [[nodiscard]] bool show()
     {
         area->show();
-        return QTest::qWaitForWindowExposed(area.get()) && area->viewport()->height() == viewportHeight;
+        const bool shown = QTest::qWaitForWindowExposed(area.get()) && area->viewport()->height() == viewportHeight;
+        scheduler->notePainted();
+        return shown;
     }
 
     void hideEntry(int index)
@@ -127,6 +130,7 @@ private Q_SLOTS:
     void entriesWithinReach_data();
     void entriesWithinReach();
     void onScreenAtOnceTheRestByEvents();
+    void reachWaitsForTheFirstPaint();
     void hiddenListBuildsWhatItShowsAsItStands();
 };
 
@@ -215,6 +219,22 @@ void TestEntryBuildScheduler::onScreenAtOnceTheRestByEvents()
     QCoreApplication::sendPostedEvents(&list.receiver);
     QCOMPARE(list.finishedOrder.size(), lastInReach + 1);
     QCOMPARE(list.receiver.taken, (ahead + 7) / 8 + 1);
+}
+
+void TestEntryBuildScheduler::reachWaitsForTheFirstPaint()
+{
+    List list(60);
+    list.area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(list.area.get()));
+    // Shown, not painted yet: what is on screen, and nothing ahead of the first paint.
+    list.scheduler->buildNearView();
+    QCOMPARE(list.finishedOrder, pathsOf(range(0, 4)));
+    QCoreApplication::sendPostedEvents(&list.receiver);
+    QCOMPARE(list.receiver.taken, 0);
+    // The paint lets the reach follow.
+    list.scheduler->notePainted();
+    QTRY_VERIFY_WITH_TIMEOUT(list.finishedOrder.size() > 5, 5000);
+    QVERIFY(list.receiver.taken > 0);
 }
 
 void TestEntryBuildScheduler::hiddenListBuildsWhatItShowsAsItStands()

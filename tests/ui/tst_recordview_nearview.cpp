@@ -557,6 +557,8 @@ void TestRecordViewNearView::recordsNewToARefreshAreLaidOutOnce()
 {
     QVERIFY(writeRecords(10));
     QVERIFY(showView());
+    // Below what is shown: built within reach once the list has been painted.
+    QTRY_VERIFY_WITH_TIMEOUT(frameOf(*m_view, m_paths.last()), waitMs);
     QWidget* oldest = frameOf(*m_view, m_paths.last());
     const int top = oldest->y();
     int moves = 0;
