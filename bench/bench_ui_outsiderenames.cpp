@@ -40,14 +40,12 @@ int count(const QString& filter)
     return QDir(recordDirectory()).entryList({filter}, QDir::Files).size();
 }
 
-// Entries listed under a renamed description's name.
+// Entries listed under a renamed description's name (rows of the list, with widgets or not).
 int entriesUnderNewNames(const RecordView& view)
 {
     int entries = 0;
-    for (const QFrame* frame : view.findChildren<QFrame*>()) {
-        if (frame->objectName().contains(QStringLiteral("Moved"))
-            && !frame->objectName().endsWith(QStringLiteral("#widget"))
-            && frame->objectName().count(QLatin1Char('#')) == 2)
+    for (const QString& path : view.listedEntries()) {
+        if (path.contains(QStringLiteral("Moved")))
             ++entries;
     }
     return entries;
