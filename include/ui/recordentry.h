@@ -108,9 +108,9 @@ struct RecordEntryInfo {
     QString stepFilePath;
 };
 
-// The registries of the listed records. m_frameMap, m_infoMap and m_listSetting are keyed by the
-// description path, m_widgetFrameMap by the spacer's object name (which also tells whether a record
-// is listed under its current key).
+// The registries of the listed records: every one's data, keyed by its description path, and the
+// widgets of the entries that have them: m_frameMap, m_infoMap and m_listSetting keyed by the
+// description path, m_widgetFrameMap by the spacer's object name.
 class RecordEntries
 {
 public:
