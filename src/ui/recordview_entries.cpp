@@ -126,6 +126,9 @@ void RecordView::finishEntry(const QString& fileName)
     const RecordEntryInfo* entry = m_entries.find(fileName);
     if (entry && entry->hasWidgets() && m_awaitingRepolish.remove(entry->widgets.frame))
         m_entryBuilder.repolish(entry->widgets);
+    // The current entry built again after it was scrolled away gets its focus frame back.
+    if (fileName == m_currentPath)
+        showFocusRing();
 }
 
 bool RecordView::isUnfinished(const QString& fileName) const

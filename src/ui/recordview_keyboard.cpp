@@ -76,13 +76,10 @@ bool RecordView::scrollToEntry(const QString& fileName)
 void RecordView::setCurrentPath(const QString& fileName)
 {
     m_currentPath = fileName;
-    if (!scrollToEntry(fileName)) {
-        showFocusRing();
-        return;
-    }
+    const bool scrolled = scrollToEntry(fileName);
     showFocusRing();
     const RecordEntryInfo* entry = m_entries.find(fileName);
-    if (hasFocus() && entry && entry->hasWidgets()) {
+    if (scrolled && hasFocus() && entry && entry->hasWidgets()) {
         QAccessibleEvent focus(entry->widgets.frame, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }

@@ -148,6 +148,7 @@ private slots:
     void entriesOfTheAppBroughtToTheFrontAreBuilt();
     void filterChangeAndAddWhileScrolled();
     void editorOnAnEntryThatWasOutOfReach();
+    void focusFrameComesBackWithTheCurrentEntry();
     void entryBeingRenamedKeepsItsWidgetsWhenScrolledAway();
     void shortListIsBuiltWholeOnceShown();
     void recordsNewToARefreshAreLaidOutOnce();
@@ -512,6 +513,36 @@ void TestRecordViewNearView::editorOnAnEntryThatWasOutOfReach()
     QVERIFY(m_view->scrollToEntry(renamed));
     QCOMPARE(nameLabelOf(frameOf(*m_view, renamed))->text(), QStringLiteral("Far"));
     QCOMPARE(m_view->findChild<QLineEdit*>(renamed + QStringLiteral("#lineEdit"))->text(), QStringLiteral("Far"));
+}
+
+void TestRecordViewNearView::focusFrameComesBackWithTheCurrentEntry()
+{
+    QVERIFY(writeRecords(manyRecords));
+    QVERIFY(showView());
+    m_view->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->hasFocus(), waitMs);
+    QTest::keyClick(m_view.get(), Qt::Key_End);
+    const QString last = m_paths.last();
+    QCOMPARE(m_view->currentEntry(), last);
+    auto ringOf = [this](const QString& path) -> QWidget* {
+        QFrame* frame = frameOf(*m_view, path);
+        QWidget* ring = frame ? frame->findChild<QWidget*>(QStringLiteral("RecordListFocusFrame")) : nullptr;
+        return ring && ring->isVisible() ? ring : nullptr;
+    };
+    QVERIFY(ringOf(last));
+
+    // Scrolled away, the entry gives its widgets up and stays the current one; scrolled back, it
+    // is built again with its focus frame, and the keys still act on it.
+    scrollBar()->setValue(0);
+    QVERIFY(!frameOf(*m_view, last));
+    QCOMPARE(m_view->currentEntry(), last);
+    QVERIFY(m_view->hasFocus());
+    scrollBar()->setValue(scrollBar()->maximum());
+    QVERIFY(ringOf(last));
+    QCOMPARE(ringOf(last)->geometry(), frameOf(*m_view, last)->rect());
+    QTest::keyClick(m_view.get(), Qt::Key_Up);
+    QCOMPARE(m_view->currentEntry(), m_paths.at(manyRecords - 2));
+    QVERIFY(ringOf(m_paths.at(manyRecords - 2)));
 }
 
 void TestRecordViewNearView::entryBeingRenamedKeepsItsWidgetsWhenScrolledAway()
