@@ -28,7 +28,7 @@
 // the same record: the lateness of the last instance (last_*) against the single replay's
 // (single_*), their p99 ratio, and the skew of one step across the instances, first to last (skew_*).
 //
-//   bench_replay [--sparse-seconds N] [--only RECORD]
+//   bench_replay [--sparse-seconds N] [--starts N] [--only RECORD]
 #include "benchfigures.h"
 #include "interface.h"
 #include "pushchannel.h"
@@ -147,6 +147,7 @@ struct Log {
     std::vector<qint64> pushNs;
     std::atomic<int> count{0};
     qint64 commandNs = 0;
+    std::atomic<qint64> runningNs{0}; // the replaying thread's first moment of its own
     std::atomic<qint64> startNs{0};
     std::atomic<qint64> endNs{0};
     std::atomic<double> cpuAtStart{0};
@@ -156,6 +157,7 @@ struct Log {
     {
         pushNs.assign(expected, 0);
         count = 0;
+        runningNs = 0;
         startNs = 0;
         endNs = 0;
     }
@@ -166,6 +168,7 @@ struct Log {
         if (i < int(pushNs.size()))
             pushNs[size_t(i)] = at;
     }
+    void running() { runningNs = nowNs(); }
     void started()
     {
         cpuAtStart = threadCpuSeconds();
@@ -187,11 +190,13 @@ void* pushToOurs(int, int, int, int)
     return nullptr;
 }
 
-// The replay thread logs on its own thread right before it starts its clock and as it ends, so
+// The replay thread logs on its own thread as it begins, right before it starts its clock and as it ends, so
 // the handler reads that thread's clock and CPU time at both moments.
 void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (message == QLatin1String("Start play recording"))
+    if (message == QLatin1String("Play record thread started"))
+        g_ours.running();
+    else if (message == QLatin1String("Start play recording"))
         g_ours.started();
     else if (message == QLatin1String("End of play reocrd"))
         g_ours.ended();
@@ -246,6 +251,7 @@ void sleepUntilNs(qint64 ns)
 
 void busyLoop(const QString& stepFile, const Record& record, Log* log)
 {
+    log->running();
     const Plan plan = planFor(stepFile, record);
     log->started();
     const qint64 start = log->startNs;
@@ -261,6 +267,7 @@ void busyLoop(const QString& stepFile, const Record& record, Log* log)
 
 void sleepGapLoop(const QString& stepFile, const Record& record, Log* log)
 {
+    log->running();
     const Plan plan = planFor(stepFile, record);
     log->started();
     qint64 previous = 0;
@@ -275,6 +282,7 @@ void sleepGapLoop(const QString& stepFile, const Record& record, Log* log)
 
 void deadlineLoop(const QString& stepFile, const Record& record, Log* log)
 {
+    log->running();
     const Plan plan = planFor(stepFile, record);
     log->started();
     const qint64 start = log->startNs;
@@ -290,6 +298,7 @@ void deadlineLoop(const QString& stepFile, const Record& record, Log* log)
 // what is left, so no sleeping scheduler can do much better.
 void floorLoop(const QString& stepFile, const Record& record, Log* log)
 {
+    log->running();
     const qint64 spinNs = 60000;
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const Plan plan = planFor(stepFile, record);
@@ -379,6 +388,8 @@ void summarize(const Record& record, const std::vector<qint64>& dueUs, const QSt
 
     std::map<QString, double>& s = *summary;
     s[QStringLiteral("start_delay")] = double(log.startNs - log.commandNs) / 1000.0;
+    s[QStringLiteral("start_spawn")] = double(log.runningNs - log.commandNs) / 1000.0;
+    s[QStringLiteral("start_load")] = double(log.startNs - log.runningNs) / 1000.0;
     s[QStringLiteral("cmd_p50")] = percentile(fromCommand, 0.5);
     s[QStringLiteral("cmd_p99")] = percentile(fromCommand, 0.99);
     s[QStringLiteral("cmd_p999")] = percentile(fromCommand, 0.999);
@@ -401,7 +412,7 @@ void printSummaries(const Record& record, const std::vector<std::pair<QString, s
 {
     const char* const lateness[] = {"cmd_p50", "cmd_p99", "cmd_p999", "cmd_max",
                                     "own_p50", "own_p99", "own_p999", "own_max"};
-    const char* const timing[] = {"pushed", "start_delay", "drift", "end", "cpu"};
+    const char* const timing[] = {"pushed", "start_delay", "start_spawn", "start_load", "drift", "end", "cpu"};
     const char* const ratios[] = {"cpu", "own_p99", "own_max", "cmd_p99", "end"};
     for (const auto& row : rows) {
         std::map<QString, double> s = row.second;
@@ -493,6 +504,103 @@ void benchRecord(const Record& record, const QString& directory, OurReplay* ours
         summarize(record, dueUs, s->name, s->log, &rows.back().second);
     }
     printSummaries(record, rows);
+}
+
+// --- the start ------------------------------------------------------------------------------
+
+// The "start" record: the even record's 2,000 steps (the same step file size), all due within its
+// first millisecond, so that a replay of it is over at once and can be started many times.
+Record startRecord()
+{
+    Record r;
+    r.name = QStringLiteral("start");
+    for (uint32_t i = 0; i < 2000; ++i)
+        r.steps.push_back({3, 57, i, i / 2, 1});
+    r.durationUs = 1000;
+    return r;
+}
+
+// The command-to-clock times of one scheduler's starts, in µs, and their figures.
+struct StartTimes {
+    std::vector<double> spawn, load, total;
+
+    void add(const Log& log)
+    {
+        spawn.push_back(double(log.runningNs - log.commandNs) / 1000.0);
+        load.push_back(double(log.startNs - log.runningNs) / 1000.0);
+        total.push_back(double(log.startNs - log.commandNs) / 1000.0);
+    }
+    static double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return percentile(values, 0.5);
+    }
+    void print(const QString& row) const
+    {
+        std::vector<double> sorted = total;
+        std::sort(sorted.begin(), sorted.end());
+        figure(QStringLiteral("replay.start.%1.spawn_p50").arg(row), median(spawn), "us");
+        figure(QStringLiteral("replay.start.%1.load_p50").arg(row), median(load), "us");
+        figure(QStringLiteral("replay.start.%1.total_p50").arg(row), median(total), "us");
+        figure(QStringLiteral("replay.start.%1.total_p90").arg(row), percentile(sorted, 0.9), "us");
+    }
+};
+
+// Table replay.start: from the host's command until the replay clock runs, started many times,
+// each of our starts beside (before or after, at random) a thread started the plain way
+// (std::thread) that reads the same step file before its clock, as the reference loops do. spawn
+// is the command until the thread runs code of its own ("Play record thread started" for ours),
+// load from there until the clock; the ratios are of the medians.
+void benchStart(const QString& directory, OurReplay* ours, int starts, std::mt19937* random)
+{
+    const Record record = startRecord();
+    const QString description = writeRecordPair(directory, record.name, record.steps, record.durationUs,
+                                                {{keyRepeatTimes, 1}, {keySecond, 0}, {keyMinute, 0}, {keyHours, 0}});
+    exitUnlessWritten(!description.isEmpty(), record.name);
+    const QString stepFile = directory + record.name + QStringLiteral(".record");
+    const size_t steps = record.dueTimesUs().size();
+    StartTimes ourTimes, plainTimes;
+    auto plainStart = [&] {
+        Log log;
+        log.reset(steps);
+        log.commandNs = nowNs();
+        std::thread thread([&] {
+            log.running();
+            const Plan plan = planFor(stepFile, record);
+            log.started();
+            if (plan.dueUs.size() != steps)
+                std::fprintf(stderr, "the plain start read %d of %d steps\n", int(plan.dueUs.size()), int(steps));
+        });
+        thread.join();
+        plainTimes.add(log);
+    };
+    auto ourStart = [&] {
+        g_ours.reset(steps);
+        ours->start(description);
+        if (!ours->waitForEnd(10000) || g_ours.startNs == 0)
+            std::fprintf(stderr, "our replay of %s did not end\n", qPrintable(record.name));
+        else
+            ourTimes.add(g_ours);
+    };
+    for (int i = 0; i < starts; ++i) {
+        if ((*random)() % 2) {
+            ourStart();
+            plainStart();
+        } else {
+            plainStart();
+            ourStart();
+        }
+    }
+    figure(QStringLiteral("replay.records.start.starts"), double(starts), "runs");
+    ourTimes.print(QStringLiteral("ours"));
+    plainTimes.print(QStringLiteral("plain"));
+    const std::pair<const char*, double> ratios[] = {
+        {"total_p50", StartTimes::median(ourTimes.total) / StartTimes::median(plainTimes.total)},
+        {"spawn_p50", StartTimes::median(ourTimes.spawn) / StartTimes::median(plainTimes.spawn)},
+        {"load_p50", StartTimes::median(ourTimes.load) / StartTimes::median(plainTimes.load)}};
+    for (const auto& ratio : ratios)
+        figure(QStringLiteral("replay.start.ratio.ours_per_plain.%1").arg(QLatin1String(ratio.first)), ratio.second,
+               "x");
 }
 
 // --- several instances ----------------------------------------------------------------------
@@ -632,11 +740,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     qInstallMessageHandler(messageHandler);
     int sparseSeconds = 600;
+    int starts = 41;
     QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--sparse-seconds"))
             sparseSeconds = std::max(1, args.at(i + 1).toInt());
+        else if (args.at(i) == QLatin1String("--starts"))
+            starts = std::max(1, args.at(i + 1).toInt());
         else if (args.at(i) == QLatin1String("--only"))
             only = args.at(i + 1);
     }
@@ -666,6 +777,8 @@ int main(int argc, char** argv)
         if (only.isEmpty() || only == entry.first.name)
             benchRecord(entry.first, directory, &ours, entry.second, &random);
     }
+    if (only.isEmpty() || only == QLatin1String("start"))
+        benchStart(directory, &ours, starts, &random);
     if (only.isEmpty() || only == QLatin1String("instances"))
         benchInstances(plugin, directory);
     plugin->stop();

@@ -29,6 +29,7 @@ HEADLINES = [
     ('Replay lateness p99 from own start, 2 ms steps', 'replay.even.lateness.ours.own_p99', 'replay.even.lateness.floor.own_p99', 'floor'),
     ('Replay lateness p99 from the host command, 2 ms steps', 'replay.even.lateness.ours.cmd_p99', 'replay.even.lateness.floor.cmd_p99', 'floor'),
     ('Replay start: host command to own clock', 'replay.even.timing.ours.start_delay', 'replay.even.timing.floor.start_delay', 'floor'),
+    ('Replay start: host command to own clock, median of many starts', 'replay.start.ours.total_p50', 'replay.start.plain.total_p50', 'plain thread'),
     ('Replay lateness p99 from own start, bursts', 'replay.bursts.lateness.ours.own_p99', 'replay.bursts.lateness.floor.own_p99', 'floor'),
     ('Replay lateness p99 from own start, sparse record', 'replay.sparse.lateness.ours.own_p99', 'replay.sparse.lateness.deadline.own_p99', 'deadline loop'),
     ('Replay end against the recorded end, 3 rounds', 'replay.rounds.timing.ours.end', 'replay.rounds.timing.deadline.end', 'deadline loop'),

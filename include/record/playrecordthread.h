@@ -35,7 +35,8 @@ public:
     // Hides QThread::start (not virtual): the pause and stop state of a run is set up here, on the
     // owner's thread, before the replay thread exists, so a pause or stop that arrives while the
     // record loads is kept (the pause takes effect when the loop starts) instead of being cleared
-    // by the run. Does nothing while a replay runs.
+    // by the run. Does nothing while a replay runs. The replay thread never runs an event loop, so
+    // it gets a dispatcher that does nothing instead of the one Qt would make as it starts.
     void start(Priority priority = InheritPriority);
 
     void pushEvent(int type, int code, int value, int eventType);

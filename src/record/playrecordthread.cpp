@@ -1,5 +1,6 @@
 #include "record/playrecordthread.h"
 #include "playrecordthread_p.h"
+#include "replayeventdispatcher.h"
 
 #include "interface.h"
 #include "record/logging.h"
@@ -132,7 +133,8 @@ void PlayRecordThread::setTargets(const std::vector<ReplayTarget>& targets)
 
 void PlayRecordThread::start(Priority priority)
 {
-    if (!isRunning()) {
+    const bool starts = !isRunning();
+    if (starts) {
         std::lock_guard<std::mutex> lock(d->m_mutex);
         d->m_phase = Private::Phase::Starting;
         d->m_pausePlay = false;
@@ -143,6 +145,9 @@ void PlayRecordThread::start(Priority priority)
         d->m_pauseReportPending = false;
         d->m_latestRound = 1;
     }
+    // Qt deletes a thread's dispatcher as the thread ends, so every run gets a new one.
+    if (starts && !eventDispatcher())
+        setEventDispatcher(new ReplayEventDispatcher);
     QThread::start(priority);
 }
 

@@ -12,20 +12,24 @@ public:
     // The spin never runs longer than this: a waiting replay must not burn a core.
     static constexpr qint64 longestSpinNs = 50000;
 
-    // Follows the median of the delays seen so far by a fixed step per wake-up: aiming at the
-    // median spins on about half the wake-ups and only by what that wake-up was early, which keeps
-    // the spin's CPU a fraction of what the wake-ups themselves cost, while the lateness of every
-    // step drops by the margin.
+    // Follows the delay that three wake-ups in four stay within: up by three steps after a
+    // wake-up later than the margin, down by one after one within it, so the margin settles
+    // where that happens three times as often. Every step a wake-up is early by less than the
+    // margin is a step it need not be late by; the spin that waits out the rest costs what the
+    // wake-up was early, which for most wake-ups is a few µs, a fraction of what the wake-ups
+    // themselves cost. (Aiming at the median spins half as often but leaves the slower half of
+    // the wake-ups as late as they come.)
     void observe(qint64 delayNs)
     {
-        m_marginNs += delayNs > m_marginNs ? stepNs : -stepNs;
+        m_marginNs += delayNs > m_marginNs ? lateStepNs : -earlyStepNs;
         m_marginNs = qBound(qint64(0), m_marginNs, longestSpinNs);
     }
 
     qint64 marginNs() const { return m_marginNs; }
 
 private:
-    static constexpr qint64 stepNs = 500;
+    static constexpr qint64 earlyStepNs = 500;
+    static constexpr qint64 lateStepNs = 3 * earlyStepNs;
     // Where wake-ups on an idle machine end up; the estimate moves from here within a few dozen
     // steps.
     qint64 m_marginNs = 10000;

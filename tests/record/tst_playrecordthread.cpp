@@ -10,6 +10,7 @@
 #include "replaytestclock.h"
 #include "testenv.h"
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtTest/QSignalSpy>
@@ -955,6 +956,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(replay.window.types().size(), 2 - int(second != "valid"), 5000);
         QTEST(replay.window.types(), "events");
         QCOMPARE(replay.endFileNames(), (QStringList{first, next}));
+    }
+
+    // The replay thread runs no event loop: every run, the second one on the same thread too,
+    // starts with a dispatcher that does nothing instead of the full one Qt would make for it on
+    // the way to the replay clock, and its signals and events still reach the owner.
+    void everyRunStartsWithAnIdleDispatcher()
+    {
+        const QString path = writeRecordPair(recordDir(), QStringLiteral("idle"), stepsAt({0, 50}), 100000);
+        QVERIFY(!path.isEmpty());
+        Replay replay(path, true, On::TestClock);
+        for (int run = 1; run <= 2; ++run) {
+            replay.start();
+            QVERIFY(replay.clock->settle());
+            const QAbstractEventDispatcher* dispatcher = replay.thread.eventDispatcher();
+            QVERIFY(dispatcher);
+            QVERIFY(!dispatcher->inherits("QEventDispatcherUNIX"));
+            QVERIFY(!dispatcher->inherits("QEventDispatcherGlib"));
+            QVERIFY(replay.clock->runToEnd(replay.clock->now() + 10000 * usPerMs));
+            QTRY_COMPARE_WITH_TIMEOUT(replay.ends().size(), run, 5000);
+        }
+        QCOMPARE(replay.repeatTimes().size(), 2);
+        QCOMPARE(replay.clock->pushes().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(replay.window.types(),
+                                  (QList<int>{START_WORKING, STOP_PLAYRECORDING, START_WORKING, STOP_PLAYRECORDING}),
+                                  5000);
+        for (const QString& line : LogCapture::instance().lines())
+            QVERIFY2(!line.contains(QLatin1String("EventDispatcher")), qPrintable(line));
     }
 
     void runsWithoutCallbackOrWindow()
