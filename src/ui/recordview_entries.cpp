@@ -407,7 +407,9 @@ void RecordView::applyFilter()
             }
             continue;
         }
-        if (RecordEntry::isHiddenForGood(frame) && m_frameView->isVisible())
+        // Handed over hidden (another app's), it shows with its app; in a list not shown yet it
+        // shows with the list.
+        if (RecordEntry::isHiddenForGood(frame))
             frame->show();
     }
     layOutOnce();

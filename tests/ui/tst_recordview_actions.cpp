@@ -116,6 +116,7 @@ private slots:
     void importFailures_data();
     void importFailures();
     void importOfAnotherAppIsHidden();
+    void recordOfAnotherAppShowsWithItsAppBeforeTheListShows();
     void deleteRequestChangesNothing();
     void deleteRemovesPairAndEntryOnce();
     void deleteWithStepFileGone();
@@ -369,6 +370,25 @@ void TestRecordViewActions::importOfAnotherAppIsHidden()
     m_view->refresh();
     QVERIFY(!spacer->isVisible());
     QVERIFY(frameOf(*m_view, recordDir() + "Listed.config")->isVisible());
+}
+
+void TestRecordViewActions::recordOfAnotherAppShowsWithItsAppBeforeTheListShows()
+{
+    QVERIFY(!writeRecord("Listed").isEmpty());
+    makeView();
+    const QString other = writeRecord("Other", {{keyPackageName, "com.other"}});
+    QVERIFY(!other.isEmpty());
+    m_view->slotFinishedRecord(other);
+    QVERIFY(frameOf(*m_view, other)->isHidden());
+    // Its app comes to the front while the list is not on screen yet: it shows with the list.
+    m_view->setPackageName(QStringLiteral("com.other"));
+    m_view->refresh();
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QVERIFY(frameOf(*m_view, other));
+    QVERIFY(frameOf(*m_view, other)->isVisible());
+    QVERIFY(!frameOf(*m_view, recordDir() + "Listed.config"));
+    QCOMPARE(m_view->shownEntries(), QStringList{other});
 }
 
 void TestRecordViewActions::deleteRequestChangesNothing()
