@@ -98,6 +98,9 @@ Q_SIGNALS:
     void sigStartRecord(const QString& recordName);
     void sigCtrlFrameItemName(const QString& recordName, bool enabled = true);
     void sigRecordNameChanged(const QString& recordName, const QString& name);
+    // A record handed to the list, with the item frame prepared for it. The frame is the entry's
+    // only while the entry is near what the list shows: the list deletes it later when the
+    // record lands out of reach (far down, or of another app), so a receiver keeps it guarded.
     void sigAddItemWidget(QFrame* frameItem);
     void sigThemeChanged(int themeId);
 
