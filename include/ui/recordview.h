@@ -100,7 +100,7 @@ Q_SIGNALS:
     void sigRecordNameChanged(const QString& recordName, const QString& name);
     // A record handed to the list, with the item frame prepared for it. The frame is the entry's
     // only while the entry is near what the list shows: the list deletes it later when the
-    // record lands out of reach (far down, or of another app), so a receiver keeps it guarded.
+    // record lands out of reach or is filtered out, so a receiver keeps it guarded.
     void sigAddItemWidget(QFrame* frameItem);
     void sigThemeChanged(int themeId);
 
