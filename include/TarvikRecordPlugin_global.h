@@ -171,8 +171,8 @@ enum API_SCHEMA {
     // "elapsedMs" (since the start, paused time excluded); a replay's map also holds "instances",
     // the list of its target instance ids (one for PLAY_RECORD).
     GET_RUNS = 31,
-    // One record replayed into several instances at once (docs/multi-instance.md). A host that
-    // never sends these two codes sees every other code behave as before.
+    // One record replayed into several instances at once (docs/multi-instance.md). Every other
+    // code works the same whether or not a host sends these two.
     //
     // REGISTER_INSTANCE_PUSHCALLBACK: [0] callback (void*, a PushEventCallback, as for
     // REGISTER_PUSHCALLBACK), [1] description path (QString), [2] instance id (int).

@@ -60,6 +60,8 @@ public:
     int topOf(int index, const Geometry& geometry) const;
     int heightAt(int index, const Geometry& geometry) const;
     int totalHeight(const Geometry& geometry) const;
+    // Whether the shown row at index covers any of top..bottom.
+    bool meets(int index, int top, int bottom, const Geometry& geometry) const;
     // The shown row at y (the first one above y = top, the last one below the end); -1 when no row
     // shows.
     int shownIndexAt(int y, const Geometry& geometry) const;

@@ -176,6 +176,12 @@ int RecordRows::totalHeight(const Geometry& geometry) const
     return topOf(shownCount(), geometry) - geometry.top;
 }
 
+bool RecordRows::meets(int index, int top, int bottom, const Geometry& geometry) const
+{
+    const int y = topOf(index, geometry);
+    return y <= bottom && y + heightAt(index, geometry) > top;
+}
+
 int RecordRows::shownIndexAt(int y, const Geometry& geometry) const
 {
     const int count = shownCount();

@@ -159,10 +159,9 @@ QStringList RecordView::unfinishedBetween(int top, int bottom, int limit) const
     const RecordRows::Geometry geometry = rowGeometry();
     const int count = m_rows.shownCount();
     for (int i = qMax(0, m_rows.shownIndexAt(top, geometry)); i < count && unfinished.size() < limit; ++i) {
-        const int y = m_rows.topOf(i, geometry);
-        if (y > bottom)
+        if (m_rows.topOf(i, geometry) > bottom)
             break;
-        if (y + m_rows.heightAt(i, geometry) <= top)
+        if (!m_rows.meets(i, top, bottom, geometry))
             continue;
         const QString path = m_rows.shownAt(i);
         if (isUnfinished(path))
@@ -227,8 +226,7 @@ void RecordView::releaseOutOfReach()
     const QStringList built = m_entries.frameMap().keys();
     for (const QString& path : built) {
         const int row = m_rows.shownIndexOf(path);
-        const int y = row < 0 ? 0 : m_rows.topOf(row, geometry);
-        if (row < 0 || y > bottom || y + m_rows.heightAt(row, geometry) <= top)
+        if (row < 0 || !m_rows.meets(row, top, bottom, geometry))
             releaseEntry(path);
     }
 }

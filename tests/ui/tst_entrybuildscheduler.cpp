@@ -89,7 +89,7 @@ struct List {
             QStringList unfinished;
             for (int i = qMax(0, rows.shownIndexAt(top, geometry));
                  i < rows.shownCount() && rows.topOf(i, geometry) <= bottom && unfinished.size() < limit; ++i) {
-                if (rows.topOf(i, geometry) + rows.heightAt(i, geometry) > top && !finished.contains(rows.shownAt(i)))
+                if (rows.meets(i, top, bottom, geometry) && !finished.contains(rows.shownAt(i)))
                     unfinished << rows.shownAt(i);
             }
             return unfinished;

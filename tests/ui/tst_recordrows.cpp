@@ -108,6 +108,11 @@ void TestRecordRows::placesOfShownRows()
         QCOMPARE(rows.shownIndexAt(tops.at(i), geometry), i);
         QCOMPARE(rows.shownIndexAt(tops.at(i) + height - 1, geometry), i);
         QCOMPARE(rows.shownIndexOf(rows.shownAt(i)), i);
+        // A row meets a range that touches any of its pixels, and none that ends above or starts below.
+        QVERIFY(rows.meets(i, tops.at(i) + height - 1, tops.at(i) + height + 500, geometry));
+        QVERIFY(rows.meets(i, tops.at(i) - 500, tops.at(i), geometry));
+        QVERIFY(!rows.meets(i, tops.at(i) + height, tops.at(i) + height + 500, geometry));
+        QVERIFY(!rows.meets(i, tops.at(i) - 500, tops.at(i) - 1, geometry));
     }
     for (int i : nothing)
         QCOMPARE(rows.shownIndexOf(pathOf(i)), -1);

@@ -266,7 +266,7 @@ void TestRecordViewNearView::onlyEntriesNearTheScreenHaveWidgets()
     QVERIFY(!frames.contains(m_paths.last()));
     for (auto it = frames.constBegin(); it != frames.constEnd(); ++it) {
         const int row = m_paths.indexOf(it.key());
-        QCOMPARE(it.value()->pos(), QPoint(it.value()->x(), listTop() + row * entryHeight));
+        QCOMPARE(it.value()->y(), listTop() + row * entryHeight);
         QCOMPARE(it.value()->size(), QSize(410, 60));
         QWidget* spacer = spacerOf(*m_view, it.value());
         QVERIFY(spacer);
@@ -360,7 +360,6 @@ void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
 {
     QVERIFY(writeRecords(manyRecords));
     QVERIFY(showView());
-    QFrame* top = frameOf(*m_view, m_paths.first());
     QVERIFY(!frameOf(*m_view, m_paths.last()));
 
     const int black = 0;
@@ -376,8 +375,9 @@ void TestRecordViewNearView::entryBuiltAfterAThemeChangeHasTheNewLook()
         QVERIFY(built);
         QCOMPARE(built->property("white").toString(), QStringLiteral("false"));
     }
-    // The top entry is released by now; one built at the top again shows the new look too.
-    QVERIFY(!frameOf(*m_view, m_paths.first()) || top->property("white").toString() == QLatin1String("false"));
+    // The top entry has given its widgets up by now; built at the top again, it shows the new
+    // look too.
+    QVERIFY(!frameOf(*m_view, m_paths.first()));
     QTest::keyClick(scrollBar(), Qt::Key_Home);
     QVERIFY(frameOf(*m_view, m_paths.first()));
     auto* lateSettings = m_view->findChild<QLabel*>(m_paths.first() + QStringLiteral("#config"));
