@@ -530,19 +530,17 @@ struct StartTimes {
         load.push_back(double(log.startNs - log.runningNs) / 1000.0);
         total.push_back(double(log.startNs - log.commandNs) / 1000.0);
     }
-    static double median(std::vector<double> values)
+    static double percentileOf(std::vector<double> values, double p)
     {
         std::sort(values.begin(), values.end());
-        return percentile(values, 0.5);
+        return percentile(values, p);
     }
     void print(const QString& row) const
     {
-        std::vector<double> sorted = total;
-        std::sort(sorted.begin(), sorted.end());
-        figure(QStringLiteral("replay.start.%1.spawn_p50").arg(row), median(spawn), "us");
-        figure(QStringLiteral("replay.start.%1.load_p50").arg(row), median(load), "us");
-        figure(QStringLiteral("replay.start.%1.total_p50").arg(row), median(total), "us");
-        figure(QStringLiteral("replay.start.%1.total_p90").arg(row), percentile(sorted, 0.9), "us");
+        figure(QStringLiteral("replay.start.%1.spawn_p50").arg(row), percentileOf(spawn, 0.5), "us");
+        figure(QStringLiteral("replay.start.%1.load_p50").arg(row), percentileOf(load, 0.5), "us");
+        figure(QStringLiteral("replay.start.%1.total_p50").arg(row), percentileOf(total, 0.5), "us");
+        figure(QStringLiteral("replay.start.%1.total_p90").arg(row), percentileOf(total, 0.9), "us");
     }
 };
 
@@ -595,9 +593,9 @@ void benchStart(const QString& directory, OurReplay* ours, int starts, std::mt19
     ourTimes.print(QStringLiteral("ours"));
     plainTimes.print(QStringLiteral("plain"));
     const std::pair<const char*, double> ratios[] = {
-        {"total_p50", StartTimes::median(ourTimes.total) / StartTimes::median(plainTimes.total)},
-        {"spawn_p50", StartTimes::median(ourTimes.spawn) / StartTimes::median(plainTimes.spawn)},
-        {"load_p50", StartTimes::median(ourTimes.load) / StartTimes::median(plainTimes.load)}};
+        {"total_p50", StartTimes::percentileOf(ourTimes.total, 0.5) / StartTimes::percentileOf(plainTimes.total, 0.5)},
+        {"spawn_p50", StartTimes::percentileOf(ourTimes.spawn, 0.5) / StartTimes::percentileOf(plainTimes.spawn, 0.5)},
+        {"load_p50", StartTimes::percentileOf(ourTimes.load, 0.5) / StartTimes::percentileOf(plainTimes.load, 0.5)}};
     for (const auto& ratio : ratios)
         figure(QStringLiteral("replay.start.ratio.ours_per_plain.%1").arg(QLatin1String(ratio.first)), ratio.second,
                "x");
